@@ -1,0 +1,146 @@
+#pragma once
+
+// Pane operations and the reveal effects. Every effect repaints Dst with Src's
+// picture, one CopyPixel at a time, in a scan order of its own; Src and Dst are
+// switched to pixel units for the scan and set back afterwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+namespace varcanza {
+
+// 0x00BBGGRR: red in the lowest byte.
+using Colour = std::uint32_t;
+inline constexpr Colour InvalidColour = 0xFFFFFFFFu;
+
+inline constexpr int TwipsPerPixel = 15;
+
+enum class ScaleUnit : std::int16_t { Twips = 1, Pixels = 3 };
+
+// A 16-bit counter, bound or sum left its range; the run ends at once.
+class Overflow : public std::overflow_error {
+public:
+    Overflow() : std::overflow_error("Overflow") {}
+};
+
+// A read-only view of a pane's pixels. Each word holds one pixel as 0x..BBGGRR;
+// the top byte is not part of the colour.
+struct Hdc {
+    const std::uint32_t* bits = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::ptrdiff_t stride = 0; // words from one row to the next
+};
+
+inline bool OnGrid(const Hdc& dc, std::int32_t x, std::int32_t y) noexcept
+{
+    return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(dc.width)
+        && static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(dc.height);
+}
+
+inline Colour GetPixel(const Hdc& dc, std::int32_t x, std::int32_t y) noexcept
+{
+    if (!OnGrid(dc, x, y))
+        return InvalidColour;
+    return dc.bits[y * dc.stride + x] & 0x00FFFFFFu;
+}
+
+class Pane {
+public:
+    virtual ~Pane() = default;
+
+    virtual ScaleUnit ScaleMode() const = 0;
+    virtual void SetScaleMode(ScaleUnit unit) = 0;
+    // The inner area in the current units.
+    virtual float ScaleWidth() const = 0;
+    virtual float ScaleHeight() const = 0;
+    virtual Hdc hdc() const = 0;
+    // Sets one pixel, at a point given in the current units, so that it shows.
+    // A point off the grid, or the invalid colour, changes nothing.
+    virtual void PSet(float x, float y, Colour colour) = 0;
+};
+
+// The pixel grid behind a pane and its unit setting: what every pane needs to
+// answer the operations above. Panes own one and forward to it.
+class PaneSurface {
+public:
+    struct Point {
+        std::int32_t x;
+        std::int32_t y;
+    };
+
+    void Attach(std::uint32_t* bits, std::int32_t width, std::int32_t height, std::ptrdiff_t stride) noexcept
+    {
+        bits_ = bits;
+        width_ = width;
+        height_ = height;
+        stride_ = stride;
+    }
+
+    ScaleUnit ScaleMode() const noexcept { return unit_; }
+    void SetScaleMode(ScaleUnit unit) noexcept { unit_ = unit; }
+    float ScaleWidth() const noexcept { return ToUnits(width_); }
+    float ScaleHeight() const noexcept { return ToUnits(height_); }
+    Hdc hdc() const noexcept { return {bits_, width_, height_, stride_}; }
+
+    // The pixel that holds a point given in the current units; a point that
+    // no pixel could hold maps off the grid.
+    Point ToPixel(float x, float y) const noexcept
+    {
+        if (unit_ == ScaleUnit::Twips) {
+            x /= TwipsPerPixel;
+            y /= TwipsPerPixel;
+        }
+        return {ToPixelIndex(x), ToPixelIndex(y)};
+    }
+
+    // Writes the pixel and returns true, or returns false where PSet changes nothing.
+    bool Put(Point p, Colour colour) noexcept
+    {
+        if (colour == InvalidColour || !OnGrid(hdc(), p.x, p.y))
+            return false;
+        bits_[p.y * stride_ + p.x] = colour | 0xFF000000u;
+        return true;
+    }
+
+private:
+    static std::int32_t ToPixelIndex(float v) noexcept
+    {
+        constexpr float limit = 2147483520.0f; // the largest float below 2^31
+        if (!(v >= -limit && v <= limit))
+            return -1;
+        const auto i = static_cast<std::int32_t>(v);
+        return static_cast<float>(i) > v ? i - 1 : i;
+    }
+
+    float ToUnits(std::int32_t pixels) const noexcept
+    {
+        return unit_ == ScaleUnit::Twips ? static_cast<float>(pixels * TwipsPerPixel) : static_cast<float>(pixels);
+    }
+
+    std::uint32_t* bits_ = nullptr;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::ptrdiff_t stride_ = 0;
+    ScaleUnit unit_ = ScaleUnit::Twips;
+};
+
+// The destination pixel at (x, y) takes the colour of the source pixel there.
+inline void CopyPixel(Pane& Src, Pane& Dst, std::int32_t x, std::int32_t y)
+{
+    Dst.PSet(static_cast<float>(x), static_cast<float>(y), GetPixel(Src.hdc(), x, y));
+}
+
+// Rows from the top, each left to right; or columns from the left, each top to bottom.
+void SweepReveal(Pane& Src, Pane& Dst, bool ByRows);
+// Sweeps over every Passes-th row, then every (Passes - 1)-th, ... down to every row.
+void InterlaceReveal(Pane& Src, Pane& Dst, std::int16_t Passes, bool ByRows);
+// Upper left, upper right, lower left, lower right, alternating rows and columns.
+void QuadrantReveal(Pane& Src, Pane& Dst);
+// Two bands closing on the middle: from the left and right edges, or from the top and bottom.
+void CurtainReveal(Pane& Src, Pane& Dst, bool FromSides);
+// The left half downward, then the right half upward.
+void SplitReveal(Pane& Src, Pane& Dst);
+
+} // namespace varcanza

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "effects.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace varcanza {
+
+// A pane over pixels held in memory, for tools, tests and benchmarks.
+class MemoryPane final : public Pane {
+public:
+    MemoryPane(std::int32_t width, std::int32_t height, Colour fill = 0);
+    MemoryPane(const MemoryPane&) = delete;
+    MemoryPane& operator=(const MemoryPane&) = delete;
+
+    ScaleUnit ScaleMode() const override { return surface_.ScaleMode(); }
+    void SetScaleMode(ScaleUnit unit) override { surface_.SetScaleMode(unit); }
+    float ScaleWidth() const override { return surface_.ScaleWidth(); }
+    float ScaleHeight() const override { return surface_.ScaleHeight(); }
+    Hdc hdc() const override { return surface_.hdc(); }
+    void PSet(float x, float y, Colour colour) override { surface_.Put(surface_.ToPixel(x, y), colour); }
+
+    Colour Pixel(std::int32_t x, std::int32_t y) const { return GetPixel(hdc(), x, y); }
+    void SetPixel(std::int32_t x, std::int32_t y, Colour colour) { surface_.Put({x, y}, colour); }
+    // Every pixel, row by row.
+    std::vector<Colour> Pixels() const;
+
+private:
+    std::vector<std::uint32_t> bits_;
+    PaneSurface surface_;
+};
+
+// A pane of any size that holds no picture: every row reads as one shared
+// scanline, and every point set on it, on the grid or off it, goes to a sink.
+// It shows the order in which a scan visits its positions.
+class TracePane final : public Pane {
+public:
+    using Sink = std::function<void(std::int32_t x, std::int32_t y)>;
+
+    TracePane(std::int32_t width, std::int32_t height, Sink sink = {});
+    TracePane(const TracePane&) = delete;
+    TracePane& operator=(const TracePane&) = delete;
+
+    ScaleUnit ScaleMode() const override { return surface_.ScaleMode(); }
+    void SetScaleMode(ScaleUnit unit) override { surface_.SetScaleMode(unit); }
+    float ScaleWidth() const override { return surface_.ScaleWidth(); }
+    float ScaleHeight() const override { return surface_.ScaleHeight(); }
+    Hdc hdc() const override { return surface_.hdc(); }
+    void PSet(float x, float y, Colour colour) override;
+
+private:
+    std::vector<std::uint32_t> scanline_;
+    PaneSurface surface_;
+    Sink sink_;
+};
+
+} // namespace varcanza

@@ -1,0 +1,27 @@
+#include "effects.h"
+#include "frame.h"
+#include "int16.h"
+
+namespace varcanza {
+
+void SplitReveal(Pane& Src, Pane& Dst)
+{
+    InPixelUnits(Src, Dst, [&] {
+        const std::int32_t HalfW = ToInt32(Src.ScaleWidth()) / 2;
+        const float H = Src.ScaleHeight();
+
+        // The left part, downward.
+        for (Int16 y, lastY = ToInt16(H); y <= lastY; ++y)
+            for (Int16 x, lastX = ToInt16(HalfW - 1); x <= lastX; ++x)
+                CopyPixel(Src, Dst, x, y);
+
+        // The right part, upward.
+        for (Int16 y = ToInt16(H); y >= 0; --y) {
+            const Int16 lastX = ToInt16(Src.ScaleWidth() - 1);
+            for (Int16 x = ToInt16(HalfW); x <= lastX; ++x)
+                CopyPixel(Src, Dst, x, y);
+        }
+    });
+}
+
+} // namespace varcanza

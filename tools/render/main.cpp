@@ -1,0 +1,87 @@
+#include "options.h"
+
+#include "effects.h"
+#include "memory_pane.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace varcanza;
+using render::Effect;
+
+// Collects "x y" lines and writes them out in large blocks.
+class PositionWriter {
+public:
+    ~PositionWriter() { Flush(); }
+
+    void Write(std::int32_t x, std::int32_t y)
+    {
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "%d %d\n", x, y);
+        buffer_.append(line, static_cast<std::size_t>(length));
+        if (buffer_.size() >= 1 << 16)
+            Flush();
+    }
+
+    void Flush()
+    {
+        std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+        std::fflush(stdout);
+        buffer_.clear();
+    }
+
+private:
+    std::string buffer_;
+};
+
+void Play(const render::TraceOptions& options, Pane& Src, Pane& Dst)
+{
+    switch (options.effect) {
+    case Effect::Sweep:
+        return SweepReveal(Src, Dst, options.byRows);
+    case Effect::Interlace:
+        return InterlaceReveal(Src, Dst, options.passes, options.byRows);
+    case Effect::Quadrant:
+        return QuadrantReveal(Src, Dst);
+    case Effect::Curtain:
+        return CurtainReveal(Src, Dst, options.fromSides);
+    case Effect::Split:
+        return SplitReveal(Src, Dst);
+    }
+}
+
+int Trace(const render::TraceOptions& options)
+{
+    PositionWriter out;
+    TracePane source(options.width, options.height);
+    TracePane destination(options.width, options.height,
+                          [&out](std::int32_t x, std::int32_t y) { out.Write(x, y); });
+    try {
+        Play(options, source, destination);
+    } catch (const Overflow& error) {
+        out.Flush();
+        std::fprintf(stderr, "varcanza-render: the run ended in an overflow: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = render::ParseArguments(args);
+    if (!parsed.command) {
+        std::fprintf(stderr, "varcanza-render: %s\n\n%s", parsed.error.c_str(), render::Usage);
+        return 2;
+    }
+    if (parsed.command->help) {
+        std::fputs(render::Usage, stdout);
+        return 0;
+    }
+    return Trace(parsed.command->trace);
+}
