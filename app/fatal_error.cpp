@@ -1,0 +1,38 @@
+#include "fatal_error.h"
+
+#include "effects.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace varcanza {
+
+LoadError::LoadError(const QString& path, const QString& cause)
+    : std::runtime_error((path + QStringLiteral(": ") + cause).toStdString()), path_(path), cause_(cause)
+{
+}
+
+QString FatalErrorText(const std::exception& error)
+{
+    if (const auto* load = dynamic_cast<const LoadError*>(&error))
+        return QStringLiteral("Impossibile caricare l'immagine \"%1\": %2.").arg(load->Path(), load->Cause());
+    if (dynamic_cast<const Overflow*>(&error))
+        return QStringLiteral("Errore di calcolo: overflow (un valore a 16 bit ha superato l'intervallo consentito).");
+    return QStringLiteral("Errore imprevisto: %1.").arg(QString::fromLocal8Bit(error.what()));
+}
+
+void ReportFatalError(const std::exception& error, QWidget* parent)
+{
+    const QString text = FatalErrorText(error);
+    std::fprintf(stderr, "varcanza: %s\n", qPrintable(text));
+    std::fflush(stderr);
+
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Varcanza - Errore"), text, QMessageBox::Ok, parent);
+    box.exec();
+
+    QCoreApplication::exit(FatalExitStatus);
+}
+
+} // namespace varcanza

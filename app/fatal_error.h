@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+class QWidget;
+
+namespace varcanza {
+
+inline constexpr int FatalExitStatus = 1;
+
+// A picture that could not be loaded: the file's full path and the cause, in Italian.
+class LoadError : public std::runtime_error {
+public:
+    LoadError(const QString& path, const QString& cause);
+
+    const QString& Path() const noexcept { return path_; }
+    const QString& Cause() const noexcept { return cause_; }
+
+private:
+    QString path_;
+    QString cause_;
+};
+
+// The line that tells the user what went wrong.
+QString FatalErrorText(const std::exception& error);
+
+// Shows the error in a modal box, writes the same line to stderr and asks the
+// application to end with FatalExitStatus. The one place that reports a fatal error.
+void ReportFatalError(const std::exception& error, QWidget* parent);
+
+// Runs a handler's work; an exception becomes a fatal error report here, so
+// that none crosses Qt's event loop. Returns whether the work completed.
+template <class Work>
+bool RunReportingFatalErrors(QWidget* parent, Work&& work) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        ReportFatalError(error, parent);
+    } catch (...) {
+        ReportFatalError(std::runtime_error("errore sconosciuto"), parent);
+    }
+    return false;
+}
+
+} // namespace varcanza

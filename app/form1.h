@@ -1,0 +1,47 @@
+#pragma once
+
+#include "picture_loader.h"
+
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+
+namespace varcanza {
+
+class PicturePane;
+
+// The program's window: two picture panes, Start, Info and Exit.
+class Form1 final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr QSize ClientSize{511, 544};
+
+    explicit Form1(QString programFolder, PictureLoader loadPicture = LoadPicture, QWidget* parent = nullptr);
+
+    // Loads both pictures before the window is first shown; a failure has
+    // been reported when this returns false.
+    bool LoadAtStartUp();
+
+    // The Info message as the program forms it: three lines joined by a lone carriage return.
+    static QString InfoMessage();
+
+    void Form_Load();
+
+private:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    QString programFolder_;
+    PictureLoader loadPicture_;
+
+    PicturePane* Picture1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    PicturePane* Picture2 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+};
+
+} // namespace varcanza

@@ -1,0 +1,19 @@
+#include "fatal_error.h"
+#include "form1.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varcanza"));
+    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+
+    varcanza::Form1 form(QCoreApplication::applicationDirPath());
+    if (!form.LoadAtStartUp())
+        return varcanza::FatalExitStatus;
+    form.show();
+    return QApplication::exec();
+}
