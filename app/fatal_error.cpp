@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 
@@ -32,7 +33,9 @@ void ReportFatalError(const std::exception& error, QWidget* parent)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Varcanza - Errore"), text, QMessageBox::Ok, parent);
     box.exec();
 
-    QCoreApplication::exit(FatalExitStatus);
+    // At start-up no event loop runs yet, and the caller returns the status itself.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(FatalExitStatus);
 }
 
 } // namespace varcanza

@@ -28,7 +28,8 @@ private:
 QString FatalErrorText(const std::exception& error);
 
 // Shows the error in a modal box, writes the same line to stderr and asks the
-// application to end with FatalExitStatus. The one place that reports a fatal error.
+// running event loop to end the program with FatalExitStatus. The one place
+// that reports a fatal error.
 void ReportFatalError(const std::exception& error, QWidget* parent);
 
 // Runs a handler's work; an exception becomes a fatal error report here, so

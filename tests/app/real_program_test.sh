@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the built program under a virtual X display as a user would: started
+# from another working folder, Alt+I and Alt+E; then with 02.jpg missing.
+# Usage: real_program_test.sh PROGRAM   (runs itself under xvfb-run)
+set -euo pipefail
+
+program=$(realpath "$1")
+if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
+    exec env VARCANZA_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
+fi
+unset QT_QPA_PLATFORM
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+wait_for_window() { # NAME-REGEX -> window id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_for_exit() { # PID -> exit status
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
+        sleep 0.1
+    done
+    kill "$1"
+    fail "the program did not end"
+}
+
+echo "-- started from another folder, Alt+I, then Alt+E"
+(cd "$work" && exec "$program") 2>"$work/stderr" &
+pid=$!
+window=$(wait_for_window '^Varcanza$') || fail "no window titled Varcanza"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 511 ] && [ "$HEIGHT" = 544 ] || fail "client area is ${WIDTH}x${HEIGHT}, not 511x544"
+xdotool windowfocus --sync "$window"
+xdotool key alt+i
+info=$(wait_for_window '^Informazioni$') || fail "Alt+I opened no Informazioni box"
+xdotool windowfocus --sync "$info"
+xdotool key Return
+sleep 0.3
+xdotool windowfocus --sync "$window"
+xdotool key alt+e
+status=0
+wait_for_exit "$pid" || status=$?
+[ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
+
+echo "-- 02.jpg missing"
+mkdir "$work/lonely"
+cp "$program" "$work/lonely/"
+cp "$(dirname "$program")/01.jpg" "$work/lonely/"
+"$work/lonely/$(basename "$program")" 2>"$work/stderr" &
+pid=$!
+box=$(wait_for_window 'Errore') || fail "no error box"
+xdotool search --onlyvisible --name "^Varcanza$" >/dev/null 2>&1 && fail "the main window was shown"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+status=0
+wait_for_exit "$pid" || status=$?
+[ "$status" != 0 ] || fail "ended with status 0"
+grep -q "$work/lonely/02.jpg" "$work/stderr" || fail "stderr does not name 02.jpg: $(cat "$work/stderr")"
+grep -q "01.jpg" "$work/stderr" && fail "01.jpg was named"
+
+echo "2 passed, 0 failed"
