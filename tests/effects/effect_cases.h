@@ -1,0 +1,156 @@
+#pragma once
+
+// Shared by the effects tests: each effect in each of its modes as a callable,
+// a recorder of the positions a run visits, and a pane that logs the unit
+// switches around a run.
+
+#include "effects.h"
+#include "memory_pane.h"
+
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace varcanza::test {
+
+using EffectRun = std::function<void(Pane& Src, Pane& Dst)>;
+
+inline EffectRun Sweep(bool byRows)
+{
+    return [=](Pane& s, Pane& d) { SweepReveal(s, d, byRows); };
+}
+inline EffectRun Interlace(std::int16_t passes, bool byRows)
+{
+    return [=](Pane& s, Pane& d) { InterlaceReveal(s, d, passes, byRows); };
+}
+inline EffectRun Quadrant()
+{
+    return [](Pane& s, Pane& d) { QuadrantReveal(s, d); };
+}
+inline EffectRun Curtain(bool fromSides)
+{
+    return [=](Pane& s, Pane& d) { CurtainReveal(s, d, fromSides); };
+}
+inline EffectRun Split()
+{
+    return [](Pane& s, Pane& d) { SplitReveal(s, d); };
+}
+
+struct NamedRun {
+    std::string name;
+    EffectRun run;
+};
+
+// Every effect in the modes the program can call it with.
+inline std::vector<NamedRun> AllRuns()
+{
+    return {
+        {"SweepRows", Sweep(true)},
+        {"SweepColumns", Sweep(false)},
+        {"Interlace1Rows", Interlace(1, true)},
+        {"Interlace3Columns", Interlace(3, false)},
+        {"Interlace5Rows", Interlace(5, true)},
+        {"Interlace5Columns", Interlace(5, false)},
+        {"Quadrant", Quadrant()},
+        {"CurtainSides", Curtain(true)},
+        {"CurtainRows", Curtain(false)},
+        {"Split", Split()},
+    };
+}
+
+struct Visit {
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// Every position a run hands to the destination, in order, with a source of
+// w x h and a destination of dstW x dstH.
+inline std::vector<Visit> Trace(const EffectRun& run, std::int32_t w, std::int32_t h, std::int32_t dstW, std::int32_t dstH)
+{
+    std::vector<Visit> visits;
+    TracePane src(w, h);
+    TracePane dst(dstW, dstH, [&](std::int32_t x, std::int32_t y) { visits.push_back({x, y}); });
+    run(src, dst);
+    return visits;
+}
+
+inline std::vector<Visit> Trace(const EffectRun& run, std::int32_t w, std::int32_t h)
+{
+    return Trace(run, w, h, w, h);
+}
+
+// "0,0 1,0 0,3*": positions off the w x h grid carry a '*'.
+inline std::string Format(const std::vector<Visit>& visits, std::int32_t w, std::int32_t h)
+{
+    std::string out;
+    for (const Visit& v : visits) {
+        if (!out.empty())
+            out += ' ';
+        out += std::to_string(v.x) + ',' + std::to_string(v.y);
+        if (v.x < 0 || v.x >= w || v.y < 0 || v.y >= h)
+            out += '*';
+    }
+    return out;
+}
+
+// An expected order as written in a table: '/' only separates phases or passes
+// for the reader and is dropped, spaces are collapsed.
+inline std::string Normalise(const std::string& expected)
+{
+    std::istringstream in(expected);
+    std::string token, out;
+    while (in >> token) {
+        if (token == "/")
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += token;
+    }
+    return out;
+}
+
+// A size-only pane that logs, into a log shared by source and destination,
+// every unit switch ("S3", "D1": tag and unit code) and the pixel writes: one
+// '.' for a stretch of writes made with both panes in pixels, a '!' for each
+// write made otherwise, and "S-write" for a write to the source.
+class SpyPane final : public Pane {
+public:
+    SpyPane(char tag, std::int32_t w, std::int32_t h, std::string& log) : tag_(tag), log_(log), pane_(w, h) {}
+
+    void WatchPeer(const Pane& peer) { peer_ = &peer; }
+    std::int64_t Writes() const { return writes_; }
+
+    ScaleUnit ScaleMode() const override { return pane_.ScaleMode(); }
+    void SetScaleMode(ScaleUnit unit) override
+    {
+        if (!log_.empty())
+            log_ += ' ';
+        log_ += tag_;
+        log_ += std::to_string(static_cast<int>(unit));
+        pane_.SetScaleMode(unit);
+    }
+    float ScaleWidth() const override { return pane_.ScaleWidth(); }
+    float ScaleHeight() const override { return pane_.ScaleHeight(); }
+    Hdc hdc() const override { return pane_.hdc(); }
+    void PSet(float, float, Colour) override
+    {
+        ++writes_;
+        if (tag_ == 'S')
+            log_ += " S-write";
+        else if (ScaleMode() != ScaleUnit::Pixels || !peer_ || peer_->ScaleMode() != ScaleUnit::Pixels)
+            log_ += " !";
+        else if (log_.empty() || log_.back() != '.')
+            log_ += " .";
+    }
+
+private:
+    char tag_;
+    std::string& log_;
+    TracePane pane_;
+    const Pane* peer_ = nullptr;
+    std::int64_t writes_ = 0;
+};
+
+} // namespace varcanza::test
