@@ -1,8 +1,9 @@
 #include "form1.h"
 
-#include "effects.h"
 #include "fatal_error.h"
 #include "picture_pane.h"
+#include "presenter.h"
+#include "user_input_block.h"
 #include "window_icon.h"
 
 #include <QMessageBox>
@@ -49,8 +50,13 @@ PicturePane* MakePane(const char* name, QPoint position, QWidget* parent)
 
 } // namespace
 
-Form1::Form1(QString programFolder, PictureLoader loadPicture, QWidget* parent)
-    : QWidget(parent), programFolder_(std::move(programFolder)), loadPicture_(std::move(loadPicture))
+Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture,
+             std::vector<RevealRun> demonstration, QWidget* parent)
+    : QWidget(parent)
+    , programFolder_(std::move(programFolder))
+    , presenter_(presenter)
+    , loadPicture_(std::move(loadPicture))
+    , demonstration_(std::move(demonstration))
 {
     setWindowTitle(QStringLiteral("Varcanza"));
     setWindowIcon(WindowIcon());
@@ -89,8 +95,11 @@ void Form1::Form_Load()
 void Form1::Command1_Click()
 {
     RunReportingFatalErrors(this, [this] {
-        SweepReveal(*Picture1, *Picture2, true);
-        Form_Load();
+        const UserInputBlock block(this);
+        for (const RevealRun& run : demonstration_) {
+            presenter_.Present(*Picture2, [&] { run(*Picture1, *Picture2); });
+            Form_Load();
+        }
     });
 }
 

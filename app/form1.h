@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demonstration.h"
 #include "picture_loader.h"
 
 #include <QString>
@@ -10,6 +11,7 @@ class QPushButton;
 namespace varcanza {
 
 class PicturePane;
+class Presenter;
 
 // The program's window: two picture panes, Start, Info and Exit.
 class Form1 final : public QWidget {
@@ -18,7 +20,8 @@ class Form1 final : public QWidget {
 public:
     static constexpr QSize ClientSize{511, 544};
 
-    explicit Form1(QString programFolder, PictureLoader loadPicture = LoadPicture, QWidget* parent = nullptr);
+    Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture = LoadPicture,
+          std::vector<RevealRun> demonstration = DemonstrationRuns(), QWidget* parent = nullptr);
 
     // Loads both pictures before the window is first shown; a failure has
     // been reported when this returns false.
@@ -35,7 +38,9 @@ private:
     void Command3_Click();
 
     QString programFolder_;
+    Presenter& presenter_;
     PictureLoader loadPicture_;
+    std::vector<RevealRun> demonstration_;
 
     PicturePane* Picture1 = nullptr;
     QPushButton* Command1 = nullptr;

@@ -1,5 +1,6 @@
 #include "fatal_error.h"
 #include "form1.h"
+#include "presenter.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -11,7 +12,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 
-    varcanza::Form1 form(QCoreApplication::applicationDirPath());
+    varcanza::PacedPresenter presenter;
+    varcanza::Form1 form(QCoreApplication::applicationDirPath(), presenter);
     if (!form.LoadAtStartUp())
         return varcanza::FatalExitStatus;
     form.show();

@@ -22,6 +22,7 @@ PicturePane::PicturePane(QWidget* parent) : QFrame(parent)
     canvas_.fill(palette().color(QPalette::Button));
     surface_.Attach(reinterpret_cast<std::uint32_t*>(canvas_.bits()), canvas_.width(), canvas_.height(),
                     canvas_.bytesPerLine() / 4);
+    ClearChanged();
 }
 
 void PicturePane::SetPicture(const QImage& picture)
@@ -31,33 +32,46 @@ void PicturePane::SetPicture(const QImage& picture)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, picture);
     painter.end();
-    TakeChangedRect();
+    ClearChanged();
     update();
 }
 
 void PicturePane::PSet(float x, float y, Colour colour)
 {
     const PaneSurface::Point p = surface_.ToPixel(x, y);
-    if (!surface_.Put(p, colour))
-        return;
-    changedLeft_ = std::min(changedLeft_, p.x);
-    changedTop_ = std::min(changedTop_, p.y);
-    changedRight_ = std::max(changedRight_, p.x);
-    changedBottom_ = std::max(changedBottom_, p.y);
+    if (surface_.Put(p, colour)) {
+        const bool right = p.x >= canvas_.width() / 2;
+        const bool lower = p.y >= canvas_.height() / 2;
+        Bounds& bounds = changed_[(lower ? 2 : 0) + (right ? 1 : 0)];
+        bounds.left = std::min(bounds.left, p.x);
+        bounds.top = std::min(bounds.top, p.y);
+        bounds.right = std::max(bounds.right, p.x);
+        bounds.bottom = std::max(bounds.bottom, p.y);
+    }
+    if (observer_ && --stepsToObserver_ == 0)
+        stepsToObserver_ = observer_->StepsMade();
 }
 
-QRect PicturePane::TakeChangedRect()
+QRegion PicturePane::TakeChangedRegion()
 {
-    QRect changed;
-    if (changedRight_ >= changedLeft_ && changedBottom_ >= changedTop_) {
-        changed = QRect(QPoint(changedLeft_, changedTop_), QPoint(changedRight_, changedBottom_))
-                      .translated(contentsRect().topLeft());
+    QRegion changed;
+    for (const Bounds& bounds : changed_) {
+        if (bounds.right >= bounds.left)
+            changed += QRect(QPoint(bounds.left, bounds.top), QPoint(bounds.right, bounds.bottom));
     }
-    changedLeft_ = canvas_.width();
-    changedTop_ = canvas_.height();
-    changedRight_ = -1;
-    changedBottom_ = -1;
-    return changed;
+    ClearChanged();
+    return changed.translated(contentsRect().topLeft());
+}
+
+void PicturePane::ClearChanged()
+{
+    changed_.fill({canvas_.width(), canvas_.height(), -1, -1});
+}
+
+void PicturePane::WatchSteps(StepObserver* observer, std::int64_t steps)
+{
+    observer_ = observer;
+    stepsToObserver_ = steps;
 }
 
 void PicturePane::paintEvent(QPaintEvent* event)

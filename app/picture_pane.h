@@ -4,8 +4,21 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QRect>
+#include <QRegion>
+
+#include <array>
+#include <cstdint>
 
 namespace varcanza {
+
+// Told every so many pixel steps made on a pane.
+class StepObserver {
+public:
+    virtual ~StepObserver() = default;
+    // The steps asked for have been made; returns how many to make before the next call.
+    virtual std::int64_t StepsMade() = 0;
+};
 
 // A sunken picture box. It shows its picture at the picture's own size from
 // its inner top-left corner, cut off at the right and bottom edges, with its
@@ -31,19 +44,28 @@ public:
     Hdc hdc() const override { return surface_.hdc(); }
     void PSet(float x, float y, Colour colour) override;
 
-    // The part of the inner area set since the last call, in widget coordinates.
-    QRect TakeChangedRect();
+    // The pixels set since the last call, in widget coordinates.
+    QRegion TakeChangedRegion();
+    // Calls the observer once `steps` pixel steps have been made, and then as
+    // it asks; a null observer stops the calls.
+    void WatchSteps(StepObserver* observer, std::int64_t steps);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Bounds of the pixels set, one per quarter of the inner area, so that
+    // bands far apart do not make one large rectangle.
+    struct Bounds {
+        int left, top, right, bottom;
+    };
+    void ClearChanged();
+
     QImage canvas_;
     PaneSurface surface_;
-    int changedLeft_ = 0;
-    int changedTop_ = 0;
-    int changedRight_ = -1;
-    int changedBottom_ = -1;
+    std::array<Bounds, 4> changed_{};
+    StepObserver* observer_ = nullptr;
+    std::int64_t stepsToObserver_ = 0;
 };
 
 } // namespace varcanza

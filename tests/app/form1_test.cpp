@@ -1,6 +1,7 @@
 #include "fatal_error.h"
 #include "form1.h"
 #include "picture_pane.h"
+#include "presenter.h"
 #include "test_pictures.h"
 
 #include <QAbstractButton>
@@ -84,6 +85,9 @@ private slots:
     void picturesAreCutOffOrLeaveTheBackground();
     void loadFailures_data();
     void loadFailures();
+
+private:
+    ImmediatePresenter presenter_;
 };
 
 void Form1Test::layout_data()
@@ -105,7 +109,7 @@ void Form1Test::layout()
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
 
-    Form1 form(QString(), [](const QString&) { return QImage(); });
+    Form1 form(QString(), presenter_, [](const QString&) { return QImage(); });
     QCOMPARE(form.windowTitle(), QStringLiteral("Varcanza"));
     QCOMPARE(form.size(), QSize(511, 544));
     QVERIFY(!form.windowIcon().isNull());
@@ -125,7 +129,7 @@ void Form1Test::layout()
 
 void Form1Test::captionsFitTheirButtons()
 {
-    Form1 form(QString(), [](const QString&) { return QImage(); });
+    Form1 form(QString(), presenter_, [](const QString&) { return QImage(); });
     for (auto* button : form.findChildren<QPushButton*>()) {
         const QString shown = QString(button->text()).remove(QLatin1Char('&'));
         const QFontMetrics metrics(button->font());
@@ -136,7 +140,7 @@ void Form1Test::captionsFitTheirButtons()
 
 void Form1Test::tabOrderAndNoDefaultButton()
 {
-    Form1 form(QString(), [](const QString&) { return QImage(); });
+    Form1 form(QString(), presenter_, [](const QString&) { return QImage(); });
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -154,7 +158,7 @@ void Form1Test::tabOrderAndNoDefaultButton()
 
 void Form1Test::controlsStayWhenTheWindowIsResized()
 {
-    Form1 form(QString(), [](const QString&) { return QImage(); });
+    Form1 form(QString(), presenter_, [](const QString&) { return QImage(); });
     QList<QRect> before;
     for (auto* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         before << child->geometry();
@@ -177,7 +181,7 @@ void Form1Test::infoMessageIsThreeLinesJoinedByCarriageReturns()
 
 void Form1Test::infoShowsThreeLinesInAnInformationBox()
 {
-    Form1 form(QString(), [](const QString&) { return QImage(); });
+    Form1 form(QString(), presenter_, [](const QString&) { return QImage(); });
     form.show();
     ModalBoxCloser seen;
     form.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
@@ -193,7 +197,7 @@ void Form1Test::infoShowsThreeLinesInAnInformationBox()
 
 void Form1Test::mnemonics()
 {
-    Form1 form(QString(), [](const QString&) { return QImage(); });
+    Form1 form(QString(), presenter_, [](const QString&) { return QImage(); });
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -213,7 +217,7 @@ void Form1Test::loadsBothPicturesFromTheProgramFolder()
     PictureFolder folder;
     folder.WriteBoth();
     QStringList opened;
-    Form1 form(folder.Path(), [&opened](const QString& path) {
+    Form1 form(folder.Path(), presenter_, [&opened](const QString& path) {
         opened << path;
         return LoadPicture(path);
     });
@@ -282,7 +286,7 @@ void Form1Test::loadFailures()
     }
 
     QStringList opened;
-    Form1 form(folder.Path(), [&](const QString& path) {
+    Form1 form(folder.Path(), presenter_, [&](const QString& path) {
         opened << QFileInfo(path).fileName();
         return LoadPicture(path);
     });
