@@ -2,58 +2,19 @@
 #include "form1.h"
 #include "picture_pane.h"
 #include "presenter.h"
+#include "modal_box_closer.h"
 #include "test_pictures.h"
 
-#include <QAbstractButton>
 #include <QFile>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 using namespace varcanza;
+using varcanza::testing::ModalBoxCloser;
 using varcanza::testing::PictureFolder;
 
 namespace {
-
-// Closes every modal box that opens while it lives and keeps what the last one showed.
-class ModalBoxCloser {
-public:
-    ModalBoxCloser()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { CloseOpenBox(); });
-        timer_.start(5);
-    }
-
-    int closed = 0;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-    int lines = 0;
-
-private:
-    void CloseOpenBox()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons.clear();
-        for (QAbstractButton* button : box->buttons())
-            buttons << button->text();
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            lines = label->height() / label->fontMetrics().lineSpacing();
-        ++closed;
-        box->accept();
-    }
-
-    QTimer timer_;
-};
 
 QColor CanvasColour(const PicturePane* pane, QPoint at) { return pane->Canvas().pixelColor(at); }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built program under a virtual X display as a user would: started
-# from another working folder, Alt+I and Alt+E; then with 02.jpg missing.
+# from another working folder, Alt+I and Alt+E; Start and the first run on the
+# screen; then with 02.jpg missing.
 # Usage: real_program_test.sh PROGRAM   (runs itself under xvfb-run)
 set -euo pipefail
 
@@ -50,6 +51,38 @@ status=0
 wait_for_exit "$pid" || status=$?
 [ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
 
+echo "-- Start: the first run shows at once; Alt+E while it plays does nothing"
+(cd "$work" && exec "$program") 2>"$work/stderr" &
+pid=$!
+window=$(wait_for_window '^Varcanza$') || fail "no window titled Varcanza"
+xdotool mousemove --window "$window" 456 24 click 1
+sleep 0.6
+import -window "$window" "$work/run.png"
+xdotool windowfocus --sync "$window"
+xdotool key alt+e
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Alt+E ended the program while the demonstration played"
+
+pixel() { convert "$work/run.png" -format "%[pixel:p{$1,$2}]" info:; }
+# The first run closes two bands from the left and right edges of the lower
+# pane (inner area from (2, 274)) onto its middle, copying the upper pane (inner area from (2, 2)).
+middle_differs=no
+for y in 30 90 150 210; do
+    for x in 1 395; do
+        [ "$(pixel $((2 + x)) $((274 + y)))" = "$(pixel $((2 + x)) $((2 + y)))" ] \
+            || fail "lower pane at ($x, $y) does not show the upper picture yet"
+    done
+    [ "$(pixel 200 $((274 + y)))" = "$(pixel 200 $((2 + y)))" ] || middle_differs=yes
+done
+[ "$middle_differs" = yes ] || fail "the middle of the lower pane already shows the upper picture"
+
+sleep 25 # the whole demonstration plays in about 20 seconds
+xdotool windowfocus --sync "$window"
+xdotool key alt+e
+status=0
+wait_for_exit "$pid" || status=$?
+[ "$status" = 0 ] || fail "Alt+E after the demonstration ended the program with status $status"
+
 echo "-- 02.jpg missing"
 mkdir "$work/lonely"
 cp "$program" "$work/lonely/"
@@ -66,4 +99,4 @@ wait_for_exit "$pid" || status=$?
 grep -q "$work/lonely/02.jpg" "$work/stderr" || fail "stderr does not name 02.jpg: $(cat "$work/stderr")"
 grep -q "01.jpg" "$work/stderr" && fail "01.jpg was named"
 
-echo "2 passed, 0 failed"
+echo "3 passed, 0 failed"

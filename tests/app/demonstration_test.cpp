@@ -1,0 +1,227 @@
+#include "demonstration.h"
+#include "fatal_error.h"
+#include "form1.h"
+#include "memory_pane.h"
+#include "modal_box_closer.h"
+#include "picture_pane.h"
+#include "presenter.h"
+#include "test_pictures.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+using namespace varcanza;
+using varcanza::testing::ModalBoxCloser;
+using varcanza::testing::PictureFolder;
+
+namespace {
+
+using Trace = std::vector<std::pair<int, int>>;
+
+Trace TraceOf(const RevealRun& run)
+{
+    Trace trace;
+    TracePane source(7, 5);
+    TracePane destination(7, 5, [&trace](int x, int y) { trace.emplace_back(x, y); });
+    run(source, destination);
+    return trace;
+}
+
+// Plays each run at once, and lets a test act just before a chosen run.
+class ScriptedPresenter final : public Presenter {
+public:
+    std::function<void(int run)> beforeRun;
+    int runs = 0;
+
+    void Present(PicturePane& shown, const std::function<void()>& run) override
+    {
+        if (beforeRun)
+            beforeRun(++runs);
+        else
+            ++runs;
+        run();
+        shown.update(shown.TakeChangedRegion());
+    }
+};
+
+PicturePane* PaneNamed(const Form1& form, const char* name) { return form.findChild<PicturePane*>(name); }
+QPushButton* Button(const Form1& form, const char* name) { return form.findChild<QPushButton*>(name); }
+
+} // namespace
+
+extern Q_GUI_EXPORT void qt_set_sequence_auto_mnemonic(bool enabled);
+
+class DemonstrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qt_set_sequence_auto_mnemonic(true); }
+    void runsAreTheSevenEffectsInOrder();
+    void eachRunIsFollowedByOneReload();
+    void everyRunRevealsTheWholePictureAndTheEndIsAFreshStart();
+    void inputDuringTheSequenceIsDropped();
+    void aReplacedFileShowsAfterTheNextRun();
+    void aFileRemovedMidSequenceEndsTheProgramAtTheNextReload();
+};
+
+void DemonstrationTest::runsAreTheSevenEffectsInOrder()
+{
+    const std::vector<std::pair<const char*, RevealRun>> expected{
+        {"curtain from the sides", [](Pane& s, Pane& d) { CurtainReveal(s, d, true); }},
+        {"curtain from top and bottom", [](Pane& s, Pane& d) { CurtainReveal(s, d, false); }},
+        {"quadrants", [](Pane& s, Pane& d) { QuadrantReveal(s, d); }},
+        {"interlace 5 by rows", [](Pane& s, Pane& d) { InterlaceReveal(s, d, 5, true); }},
+        {"interlace 5 by columns", [](Pane& s, Pane& d) { InterlaceReveal(s, d, 5, false); }},
+        {"sweep by rows", [](Pane& s, Pane& d) { SweepReveal(s, d, true); }},
+        {"sweep by columns", [](Pane& s, Pane& d) { SweepReveal(s, d, false); }},
+    };
+    const std::vector<RevealRun> runs = DemonstrationRuns();
+    QCOMPARE(runs.size(), expected.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        QVERIFY2(TraceOf(runs[i]) == TraceOf(expected[i].second), expected[i].first);
+}
+
+void DemonstrationTest::eachRunIsFollowedByOneReload()
+{
+    PictureFolder folder;
+    folder.WriteBoth();
+    QStringList log;
+    std::vector<RevealRun> runs;
+    for (int i = 1; i <= 7; ++i) {
+        runs.push_back([&log, i](Pane& Src, Pane& Dst) {
+            log << QStringLiteral("run %1 %2->%3")
+                       .arg(i)
+                       .arg(dynamic_cast<PicturePane&>(Src).objectName(), dynamic_cast<PicturePane&>(Dst).objectName());
+        });
+    }
+    ImmediatePresenter presenter;
+    Form1 form(folder.Path(), presenter, [&log](const QString& path) {
+        log << QFileInfo(path).fileName();
+        return LoadPicture(path);
+    }, runs);
+    QVERIFY(form.LoadAtStartUp());
+
+    QStringList onePress;
+    for (int i = 1; i <= 7; ++i)
+        onePress << QStringLiteral("run %1 Picture1->Picture2").arg(i) << "02.jpg" << "01.jpg";
+
+    for (int press = 1; press <= 2; ++press) {
+        log.clear();
+        Button(form, "Command1")->click();
+        QCOMPARE(log, onePress);
+    }
+}
+
+void DemonstrationTest::everyRunRevealsTheWholePictureAndTheEndIsAFreshStart()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    ImmediatePresenter immediate;
+    Form1 fresh(programFolder, immediate);
+    QVERIFY(fresh.LoadAtStartUp());
+
+    class CheckingPresenter final : public Presenter {
+    public:
+        explicit CheckingPresenter(const QImage& source) : source_(source) {}
+        QList<bool> revealed;
+        void Present(PicturePane& shown, const std::function<void()>& run) override
+        {
+            run();
+            revealed << (shown.Canvas() == source_);
+        }
+
+    private:
+        QImage source_;
+    } checking(PaneNamed(fresh, "Picture1")->Canvas());
+
+    Form1 form(programFolder, checking);
+    QVERIFY(form.LoadAtStartUp());
+    Button(form, "Command1")->click();
+
+    QCOMPARE(checking.revealed, QList<bool>(7, true));
+    for (const char* name : {"Picture1", "Picture2"}) {
+        QCOMPARE(PaneNamed(form, name)->Canvas(), PaneNamed(fresh, name)->Canvas());
+        QCOMPARE(PaneNamed(form, name)->ScaleMode(), ScaleUnit::Twips);
+    }
+}
+
+void DemonstrationTest::inputDuringTheSequenceIsDropped()
+{
+    PictureFolder folder;
+    folder.WriteBoth();
+    ScriptedPresenter presenter;
+    Form1 form(folder.Path(), presenter);
+    QVERIFY(form.LoadAtStartUp());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    ModalBoxCloser boxes;
+    presenter.beforeRun = [&form](int run) {
+        if (run != 3)
+            return;
+        QTest::mouseClick(Button(form, "Command3"), Qt::LeftButton);
+        QTest::mouseClick(Button(form, "Command1"), Qt::LeftButton);
+        QTest::keyClick(form.windowHandle(), Qt::Key_I, Qt::AltModifier);
+        QTest::keyClick(form.windowHandle(), Qt::Key_E, Qt::AltModifier);
+        QTest::keyClick(Button(form, "Command2"), Qt::Key_Space);
+        form.close();
+        QCoreApplication::processEvents();
+    };
+    Button(form, "Command1")->click();
+    QTest::qWait(300); // longer than a mnemonic's animated click
+
+    QCOMPARE(presenter.runs, 7);
+    QCOMPARE(boxes.closed, 0);
+    QVERIFY(form.isVisible());
+
+    // Afterwards the window answers again.
+    presenter.beforeRun = nullptr;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(form.windowHandle(), Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(boxes.closed, 1);
+    QCOMPARE(boxes.title, QStringLiteral("Informazioni"));
+}
+
+void DemonstrationTest::aReplacedFileShowsAfterTheNextRun()
+{
+    PictureFolder folder;
+    folder.WriteBoth();
+    ScriptedPresenter presenter;
+    Form1 form(folder.Path(), presenter);
+    QVERIFY(form.LoadAtStartUp());
+
+    presenter.beforeRun = [&folder](int run) {
+        if (run == 7)
+            folder.Write(QStringLiteral("02.jpg"), {400, 296}, Qt::white);
+    };
+    Button(form, "Command1")->click();
+    QCOMPARE(PaneNamed(form, "Picture1")->Canvas().pixelColor(100, 100), QColor(Qt::white));
+}
+
+void DemonstrationTest::aFileRemovedMidSequenceEndsTheProgramAtTheNextReload()
+{
+    PictureFolder folder;
+    folder.WriteBoth();
+    ScriptedPresenter presenter;
+    Form1 form(folder.Path(), presenter);
+    QVERIFY(form.LoadAtStartUp());
+    form.show();
+
+    presenter.beforeRun = [&folder](int run) {
+        if (run == 2)
+            QFile::remove(folder.File(QStringLiteral("01.jpg")));
+    };
+    ModalBoxCloser boxes;
+    QTimer::singleShot(0, Button(form, "Command1"), &QPushButton::click);
+    QTimer::singleShot(10'000, [] { QCoreApplication::exit(-1); }); // in case nothing ends it
+    QCOMPARE(QApplication::exec(), FatalExitStatus);
+
+    QCOMPARE(presenter.runs, 2);
+    QCOMPARE(boxes.closed, 1);
+    QCOMPARE(boxes.icon, QMessageBox::Critical);
+    QVERIFY2(boxes.text.contains(folder.File(QStringLiteral("01.jpg"))), qPrintable(boxes.text));
+}
+
+QTEST_MAIN(DemonstrationTest)
+#include "demonstration_test.moc"
