@@ -52,6 +52,7 @@ wait_for_exit "$pid" || status=$?
 [ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
 
 echo "-- Start: the first run shows at once; Alt+E while it plays does nothing"
+pictures_before=$(cd "$(dirname "$program")" && ls -l --time-style=full-iso 01.jpg 02.jpg && md5sum 01.jpg 02.jpg)
 (cd "$work" && exec "$program") 2>"$work/stderr" &
 pid=$!
 window=$(wait_for_window '^Varcanza$') || fail "no window titled Varcanza"
@@ -82,6 +83,8 @@ xdotool key alt+e
 status=0
 wait_for_exit "$pid" || status=$?
 [ "$status" = 0 ] || fail "Alt+E after the demonstration ended the program with status $status"
+pictures_after=$(cd "$(dirname "$program")" && ls -l --time-style=full-iso 01.jpg 02.jpg && md5sum 01.jpg 02.jpg)
+[ "$pictures_after" = "$pictures_before" ] || fail "the picture files were changed"
 
 echo "-- 02.jpg missing"
 mkdir "$work/lonely"
