@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "demonstration.h"
 #include "fatal_error.h"
 #include "picture_pane.h"
 #include "presenter.h"
@@ -50,8 +51,14 @@ PicturePane* MakePane(const char* name, QPoint position, QWidget* parent)
 
 } // namespace
 
+std::vector<PaneRun> Demonstration()
+{
+    const auto runs = DemonstrationRuns<PicturePane>();
+    return {runs.begin(), runs.end()};
+}
+
 Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture,
-             std::vector<RevealRun> demonstration, QWidget* parent)
+             std::vector<PaneRun> demonstration, QWidget* parent)
     : QWidget(parent)
     , programFolder_(std::move(programFolder))
     , presenter_(presenter)
@@ -96,7 +103,7 @@ void Form1::Command1_Click()
 {
     RunReportingFatalErrors(this, [this] {
         const UserInputBlock block(this);
-        for (const RevealRun& run : demonstration_) {
+        for (const PaneRun& run : demonstration_) {
             presenter_.Present(*Picture2, [&] { run(*Picture1, *Picture2); });
             Form_Load();
         }

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "demonstration.h"
 #include "picture_loader.h"
 
 #include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 class QPushButton;
 
@@ -12,6 +14,10 @@ namespace varcanza {
 
 class PicturePane;
 class Presenter;
+
+// A run played by Start, from Picture1 onto Picture2.
+using PaneRun = std::function<void(PicturePane& Src, PicturePane& Dst)>;
+std::vector<PaneRun> Demonstration();
 
 // The program's window: two picture panes, Start, Info and Exit.
 class Form1 final : public QWidget {
@@ -21,7 +27,7 @@ public:
     static constexpr QSize ClientSize{511, 544};
 
     Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture = LoadPicture,
-          std::vector<RevealRun> demonstration = DemonstrationRuns(), QWidget* parent = nullptr);
+          std::vector<PaneRun> demonstration = Demonstration(), QWidget* parent = nullptr);
 
     // Loads both pictures before the window is first shown; a failure has
     // been reported when this returns false.
@@ -40,7 +46,7 @@ private:
     QString programFolder_;
     Presenter& presenter_;
     PictureLoader loadPicture_;
-    std::vector<RevealRun> demonstration_;
+    std::vector<PaneRun> demonstration_;
 
     PicturePane* Picture1 = nullptr;
     QPushButton* Command1 = nullptr;

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPaintEvent>
 
-#include <algorithm>
 #include <bit>
 
 namespace varcanza {
@@ -34,22 +33,6 @@ void PicturePane::SetPicture(const QImage& picture)
     painter.end();
     ClearChanged();
     update();
-}
-
-void PicturePane::PSet(float x, float y, Colour colour)
-{
-    const PaneSurface::Point p = surface_.ToPixel(x, y);
-    if (surface_.Put(p, colour)) {
-        const bool right = p.x >= canvas_.width() / 2;
-        const bool lower = p.y >= canvas_.height() / 2;
-        Bounds& bounds = changed_[(lower ? 2 : 0) + (right ? 1 : 0)];
-        bounds.left = std::min(bounds.left, p.x);
-        bounds.top = std::min(bounds.top, p.y);
-        bounds.right = std::max(bounds.right, p.x);
-        bounds.bottom = std::max(bounds.bottom, p.y);
-    }
-    if (observer_ && --stepsToObserver_ == 0)
-        stepsToObserver_ = observer_->StepsMade();
 }
 
 QRegion PicturePane::TakeChangedRegion()

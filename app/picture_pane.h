@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -42,7 +43,13 @@ public:
     float ScaleWidth() const override { return surface_.ScaleWidth(); }
     float ScaleHeight() const override { return surface_.ScaleHeight(); }
     Hdc hdc() const override { return surface_.hdc(); }
-    void PSet(float x, float y, Colour colour) override;
+    void PSet(float x, float y, Colour colour) override
+    {
+        if (const auto p = surface_.Put(x, y, colour))
+            NoteChanged(*p);
+        if (observer_ && --stepsToObserver_ == 0)
+            stepsToObserver_ = observer_->StepsMade();
+    }
 
     // The pixels set since the last call, in widget coordinates.
     QRegion TakeChangedRegion();
@@ -59,6 +66,14 @@ private:
     struct Bounds {
         int left, top, right, bottom;
     };
+    void NoteChanged(PaneSurface::Point p)
+    {
+        Bounds& bounds = changed_[(p.y >= canvas_.height() / 2 ? 2 : 0) + (p.x >= canvas_.width() / 2 ? 1 : 0)];
+        bounds.left = std::min(bounds.left, p.x);
+        bounds.top = std::min(bounds.top, p.y);
+        bounds.right = std::max(bounds.right, p.x);
+        bounds.bottom = std::max(bounds.bottom, p.y);
+    }
     void ClearChanged();
 
     QImage canvas_;

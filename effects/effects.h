@@ -4,9 +4,12 @@
 // picture, one CopyPixel at a time, in a scan order of its own; Src and Dst are
 // switched to pixel units for the scan and set back afterwards.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace varcanza {
 
@@ -28,15 +31,15 @@ public:
 // the top byte is not part of the colour.
 struct Hdc {
     const std::uint32_t* bits = nullptr;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
+    std::ptrdiff_t width = 0;
+    std::ptrdiff_t height = 0;
     std::ptrdiff_t stride = 0; // words from one row to the next
 };
 
 inline bool OnGrid(const Hdc& dc, std::int32_t x, std::int32_t y) noexcept
 {
-    return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(dc.width)
-        && static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(dc.height);
+    return static_cast<std::size_t>(x) < static_cast<std::size_t>(dc.width)
+        && static_cast<std::size_t>(y) < static_cast<std::size_t>(dc.height);
 }
 
 inline Colour GetPixel(const Hdc& dc, std::int32_t x, std::int32_t y) noexcept
@@ -45,6 +48,19 @@ inline Colour GetPixel(const Hdc& dc, std::int32_t x, std::int32_t y) noexcept
         return InvalidColour;
     return dc.bits[y * dc.stride + x] & 0x00FFFFFFu;
 }
+
+// The operations every effect needs of a pane. The effects are templates over
+// the pane types, so that with final pane classes the compiler sees through
+// every pixel step; Pane below is the same set as an interface.
+template <class P>
+concept PaneOperations = requires(P& pane, const P& constPane, ScaleUnit unit, float x, float y, Colour colour) {
+    requires std::is_same_v<decltype(constPane.ScaleMode()), ScaleUnit>;
+    pane.SetScaleMode(unit);
+    requires std::is_same_v<decltype(constPane.ScaleWidth()), float>;
+    requires std::is_same_v<decltype(constPane.ScaleHeight()), float>;
+    requires std::is_same_v<decltype(constPane.hdc()), Hdc>;
+    pane.PSet(x, y, colour);
+};
 
 class Pane {
 public:
@@ -76,6 +92,8 @@ public:
         width_ = width;
         height_ = height;
         stride_ = stride;
+        widthInPixels_ = static_cast<float>(width);
+        heightInPixels_ = static_cast<float>(height);
     }
 
     ScaleUnit ScaleMode() const noexcept { return unit_; }
@@ -88,59 +106,86 @@ public:
     // no pixel could hold maps off the grid.
     Point ToPixel(float x, float y) const noexcept
     {
+        ToPixelUnits(x, y);
+        return {ToPixelIndex(x), ToPixelIndex(y)};
+    }
+
+    // Sets the pixel that holds a point given in the current units, and says
+    // which; a point off the grid, or the invalid colour, changes nothing.
+    std::optional<Point> Put(float x, float y, Colour colour) noexcept
+    {
+        ToPixelUnits(x, y);
+        // Tested as floats, so that only points on the grid are converted.
+        const bool onGrid = x >= 0.0f && y >= 0.0f && x < widthInPixels_ && y < heightInPixels_;
+        if (!onGrid || colour == InvalidColour)
+            return std::nullopt;
+        const Point p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+        bits_[p.y * stride_ + p.x] = colour | 0xFF000000u;
+        return p;
+    }
+
+private:
+    void ToPixelUnits(float& x, float& y) const noexcept
+    {
         if (unit_ == ScaleUnit::Twips) {
             x /= TwipsPerPixel;
             y /= TwipsPerPixel;
         }
-        return {ToPixelIndex(x), ToPixelIndex(y)};
     }
 
-    // Writes the pixel and returns true, or returns false where PSet changes nothing.
-    bool Put(Point p, Colour colour) noexcept
-    {
-        if (colour == InvalidColour || !OnGrid(hdc(), p.x, p.y))
-            return false;
-        bits_[p.y * stride_ + p.x] = colour | 0xFF000000u;
-        return true;
-    }
-
-private:
     static std::int32_t ToPixelIndex(float v) noexcept
     {
         constexpr float limit = 2147483520.0f; // the largest float below 2^31
-        if (!(v >= -limit && v <= limit))
+        if (!(std::fabs(v) <= limit))
             return -1;
         const auto i = static_cast<std::int32_t>(v);
         return static_cast<float>(i) > v ? i - 1 : i;
     }
 
-    float ToUnits(std::int32_t pixels) const noexcept
+    float ToUnits(std::ptrdiff_t pixels) const noexcept
     {
-        return unit_ == ScaleUnit::Twips ? static_cast<float>(pixels * TwipsPerPixel) : static_cast<float>(pixels);
+        return static_cast<float>(unit_ == ScaleUnit::Twips ? pixels * TwipsPerPixel : pixels);
     }
 
+    // Sizes are kept wider than a pixel word, so that writing pixels cannot
+    // be taken to change them and they need not be read again at every step.
     std::uint32_t* bits_ = nullptr;
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
+    std::ptrdiff_t width_ = 0;
+    std::ptrdiff_t height_ = 0;
     std::ptrdiff_t stride_ = 0;
+    float widthInPixels_ = 0.0f;
+    float heightInPixels_ = 0.0f;
     ScaleUnit unit_ = ScaleUnit::Twips;
 };
 
 // The destination pixel at (x, y) takes the colour of the source pixel there.
-inline void CopyPixel(Pane& Src, Pane& Dst, std::int32_t x, std::int32_t y)
+template <PaneOperations SrcPane, PaneOperations DstPane>
+[[gnu::always_inline]] inline void CopyPixel(SrcPane& Src, DstPane& Dst, std::int32_t x, std::int32_t y)
 {
     Dst.PSet(static_cast<float>(x), static_cast<float>(y), GetPixel(Src.hdc(), x, y));
 }
 
 // Rows from the top, each left to right; or columns from the left, each top to bottom.
-void SweepReveal(Pane& Src, Pane& Dst, bool ByRows);
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void SweepReveal(SrcPane& Src, DstPane& Dst, bool ByRows);
 // Sweeps over every Passes-th row, then every (Passes - 1)-th, ... down to every row.
-void InterlaceReveal(Pane& Src, Pane& Dst, std::int16_t Passes, bool ByRows);
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void InterlaceReveal(SrcPane& Src, DstPane& Dst, std::int16_t Passes, bool ByRows);
 // Upper left, upper right, lower left, lower right, alternating rows and columns.
-void QuadrantReveal(Pane& Src, Pane& Dst);
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void QuadrantReveal(SrcPane& Src, DstPane& Dst);
 // Two bands closing on the middle: from the left and right edges, or from the top and bottom.
-void CurtainReveal(Pane& Src, Pane& Dst, bool FromSides);
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void CurtainReveal(SrcPane& Src, DstPane& Dst, bool FromSides);
 // The left half downward, then the right half upward.
-void SplitReveal(Pane& Src, Pane& Dst);
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void SplitReveal(SrcPane& Src, DstPane& Dst);
 
 } // namespace varcanza
+
+// The scans, one file each.
+#include "curtain.h"
+#include "interlace.h"
+#include "quadrant.h"
+#include "split.h"
+#include "sweep.h"

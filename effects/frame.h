@@ -6,8 +6,8 @@ namespace varcanza {
 
 // Runs a scan with both panes in pixel units and gives them back their own
 // settings afterwards. A scan that throws leaves the panes as they are.
-template <class Scan>
-void InPixelUnits(Pane& Src, Pane& Dst, Scan&& scan)
+template <PaneOperations SrcPane, PaneOperations DstPane, class Scan>
+void InPixelUnits(SrcPane& Src, DstPane& Dst, Scan&& scan)
 {
     const ScaleUnit srcMode = Src.ScaleMode();
     const ScaleUnit dstMode = Dst.ScaleMode();

@@ -20,10 +20,16 @@ public:
     float ScaleWidth() const override { return surface_.ScaleWidth(); }
     float ScaleHeight() const override { return surface_.ScaleHeight(); }
     Hdc hdc() const override { return surface_.hdc(); }
-    void PSet(float x, float y, Colour colour) override { surface_.Put(surface_.ToPixel(x, y), colour); }
+    void PSet(float x, float y, Colour colour) override { surface_.Put(x, y, colour); }
 
     Colour Pixel(std::int32_t x, std::int32_t y) const { return GetPixel(hdc(), x, y); }
-    void SetPixel(std::int32_t x, std::int32_t y, Colour colour) { surface_.Put({x, y}, colour); }
+    // Sets a pixel by its position in pixels, whatever the unit setting.
+    void SetPixel(std::int32_t x, std::int32_t y, Colour colour)
+    {
+        const Hdc dc = hdc();
+        if (OnGrid(dc, x, y))
+            bits_[static_cast<std::size_t>(y * dc.stride + x)] = colour | 0xFF000000u;
+    }
     // Every pixel, row by row.
     std::vector<Colour> Pixels() const;
 

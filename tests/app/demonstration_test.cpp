@@ -19,7 +19,7 @@ namespace {
 
 using Trace = std::vector<std::pair<int, int>>;
 
-Trace TraceOf(const RevealRun& run)
+Trace TraceOf(const RevealRun<TracePane>& run)
 {
     Trace trace;
     TracePane source(7, 5);
@@ -67,16 +67,17 @@ private slots:
 
 void DemonstrationTest::runsAreTheSevenEffectsInOrder()
 {
-    const std::vector<std::pair<const char*, RevealRun>> expected{
-        {"curtain from the sides", [](Pane& s, Pane& d) { CurtainReveal(s, d, true); }},
-        {"curtain from top and bottom", [](Pane& s, Pane& d) { CurtainReveal(s, d, false); }},
-        {"quadrants", [](Pane& s, Pane& d) { QuadrantReveal(s, d); }},
-        {"interlace 5 by rows", [](Pane& s, Pane& d) { InterlaceReveal(s, d, 5, true); }},
-        {"interlace 5 by columns", [](Pane& s, Pane& d) { InterlaceReveal(s, d, 5, false); }},
-        {"sweep by rows", [](Pane& s, Pane& d) { SweepReveal(s, d, true); }},
-        {"sweep by columns", [](Pane& s, Pane& d) { SweepReveal(s, d, false); }},
+    using P = TracePane;
+    const std::vector<std::pair<const char*, RevealRun<P>>> expected{
+        {"curtain from the sides", [](P& s, P& d) { CurtainReveal(s, d, true); }},
+        {"curtain from top and bottom", [](P& s, P& d) { CurtainReveal(s, d, false); }},
+        {"quadrants", [](P& s, P& d) { QuadrantReveal(s, d); }},
+        {"interlace 5 by rows", [](P& s, P& d) { InterlaceReveal(s, d, 5, true); }},
+        {"interlace 5 by columns", [](P& s, P& d) { InterlaceReveal(s, d, 5, false); }},
+        {"sweep by rows", [](P& s, P& d) { SweepReveal(s, d, true); }},
+        {"sweep by columns", [](P& s, P& d) { SweepReveal(s, d, false); }},
     };
-    const std::vector<RevealRun> runs = DemonstrationRuns();
+    const auto runs = DemonstrationRuns<P>();
     QCOMPARE(runs.size(), expected.size());
     for (std::size_t i = 0; i < runs.size(); ++i)
         QVERIFY2(TraceOf(runs[i]) == TraceOf(expected[i].second), expected[i].first);
@@ -87,12 +88,10 @@ void DemonstrationTest::eachRunIsFollowedByOneReload()
     PictureFolder folder;
     folder.WriteBoth();
     QStringList log;
-    std::vector<RevealRun> runs;
+    std::vector<PaneRun> runs;
     for (int i = 1; i <= 7; ++i) {
-        runs.push_back([&log, i](Pane& Src, Pane& Dst) {
-            log << QStringLiteral("run %1 %2->%3")
-                       .arg(i)
-                       .arg(dynamic_cast<PicturePane&>(Src).objectName(), dynamic_cast<PicturePane&>(Dst).objectName());
+        runs.push_back([&log, i](PicturePane& Src, PicturePane& Dst) {
+            log << QStringLiteral("run %1 %2->%3").arg(i).arg(Src.objectName(), Dst.objectName());
         });
     }
     ImmediatePresenter presenter;

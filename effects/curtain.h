@@ -1,10 +1,13 @@
+#pragma once
+
 #include "effects.h"
 #include "frame.h"
 #include "int16.h"
 
 namespace varcanza {
 
-void CurtainReveal(Pane& Src, Pane& Dst, bool FromSides)
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void CurtainReveal(SrcPane& Src, DstPane& Dst, bool FromSides)
 {
     InPixelUnits(Src, Dst, [&] {
         const std::int32_t HalfW = ToInt32(Src.ScaleWidth()) / 2;

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "effects.h"
 #include "frame.h"
 #include "int16.h"
@@ -5,7 +7,8 @@
 namespace varcanza {
 
 // The column counter x is 32-bit and unchecked; the row counter y is a checked 16-bit.
-void QuadrantReveal(Pane& Src, Pane& Dst)
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void QuadrantReveal(SrcPane& Src, DstPane& Dst)
 {
     InPixelUnits(Src, Dst, [&] {
         const std::int32_t HalfW = ToInt32(Src.ScaleWidth()) / 2;

@@ -1,10 +1,13 @@
+#pragma once
+
 #include "effects.h"
 #include "frame.h"
 #include "int16.h"
 
 namespace varcanza {
 
-void SweepReveal(Pane& Src, Pane& Dst, bool ByRows)
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void SweepReveal(SrcPane& Src, DstPane& Dst, bool ByRows)
 {
     InPixelUnits(Src, Dst, [&] {
         if (ByRows) {

@@ -1,10 +1,13 @@
+#pragma once
+
 #include "effects.h"
 #include "frame.h"
 #include "int16.h"
 
 namespace varcanza {
 
-void InterlaceReveal(Pane& Src, Pane& Dst, std::int16_t Passes, bool ByRows)
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void InterlaceReveal(SrcPane& Src, DstPane& Dst, std::int16_t Passes, bool ByRows)
 {
     InPixelUnits(Src, Dst, [&] {
         for (Int16 p(Passes); p >= 1; --p) {

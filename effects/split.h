@@ -1,10 +1,13 @@
+#pragma once
+
 #include "effects.h"
 #include "frame.h"
 #include "int16.h"
 
 namespace varcanza {
 
-void SplitReveal(Pane& Src, Pane& Dst)
+template <PaneOperations SrcPane, PaneOperations DstPane>
+void SplitReveal(SrcPane& Src, DstPane& Dst)
 {
     InPixelUnits(Src, Dst, [&] {
         const std::int32_t HalfW = ToInt32(Src.ScaleWidth()) / 2;
