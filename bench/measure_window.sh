@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Measures the built program from outside, on a virtual X display:
+#  - start-up: from launch until its window is mapped, polling with xdotool;
+#  - memory: VmRSS half a second after the window shows;
+# each for Varcanza and for the minimal window, RUNS times, alternating, after
+# one unrecorded warm-up start of each; then
+#  - playback: Varcanza's CPU time (user + system) over wall time from the click
+#    on Start until the demonstration has ended.
+# Prints the raw figures as JSON on stdout; progress goes to stderr.
+# Usage: measure_window.sh VARCANZA MINIMAL_WINDOW [RUNS]   (runs itself under xvfb-run)
+# The X server runs with -noreset: by default it resets when its last client
+# leaves, and a program started during the reset cannot connect.
+set -euo pipefail
+export LC_ALL=C # EPOCHREALTIME with a decimal point
+
+varcanza=$(realpath "$1")
+minimal=$(realpath "$2")
+runs=${3:-7}
+if [ -z "${VARCANZA_BENCH_UNDER_XVFB:-}" ]; then
+    exec env VARCANZA_BENCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$varcanza" "$minimal" "$runs"
+fi
+unset QT_QPA_PLATFORM
+
+messages=$(mktemp) # what the programs write to stderr, shown on failure
+trap 'rm -f "$messages"' EXIT
+fail() {
+    echo "measure_window: $*" >&2
+    tail -20 "$messages" >&2
+    exit 1
+}
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Starts PROGRAM and waits, polling as fast as xdotool allows, until a window
+# titled TITLE is mapped. Sets pid, window and startup_us.
+start_and_wait() { # PROGRAM TITLE
+    local started
+    started=$(now_us)
+    "$1" 2>>"$messages" &
+    pid=$!
+    until window=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1) && [ -n "$window" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "$1 ended before showing its window"
+        [ $(($(now_us) - started)) -lt 20000000 ] || fail "$1 showed no window titled $2"
+    done
+    startup_us=$(($(now_us) - started))
+}
+
+resident_kb() { # PID
+    awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"
+}
+
+# CPU time used so far by PID in clock ticks; fails once the process has ended.
+cpu_ticks() { # PID
+    local stat fields
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    read -r -a fields <<<"${stat##*) }" # from field 3, the state, on
+    [ "${fields[0]}" != Z ] || return 1
+    echo $((fields[11] + fields[12])) # utime and stime, fields 14 and 15
+}
+
+wait_for_exit() { # PID -> its exit status
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
+        sleep 0.1
+    done
+    kill "$1"
+    fail "pid $1 did not end"
+}
+
+end_varcanza() {
+    xdotool windowfocus --sync "$window" key alt+e
+    local status=0
+    wait_for_exit "$pid" || status=$?
+    [ "$status" = 0 ] || fail "Alt+E ended Varcanza with status $status"
+}
+
+end_minimal() {
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+# One start of a program: sets startup_ms and rss_kb.
+measure_once() { # PROGRAM TITLE END-FUNCTION
+    start_and_wait "$1" "$2"
+    sleep 0.5
+    rss_kb=$(resident_kb "$pid")
+    "$3"
+    startup_ms=$(awk -v us="$startup_us" 'BEGIN { printf "%.2f", us / 1000 }')
+}
+
+echo "measure_window: start-up and memory, $runs runs of each" >&2
+measure_once "$varcanza" Varcanza end_varcanza
+measure_once "$minimal" Minimal end_minimal
+varcanza_ms=() varcanza_kb=() minimal_ms=() minimal_kb=()
+for _ in $(seq "$runs"); do
+    measure_once "$varcanza" Varcanza end_varcanza
+    varcanza_ms+=("$startup_ms") varcanza_kb+=("$rss_kb")
+    measure_once "$minimal" Minimal end_minimal
+    minimal_ms+=("$startup_ms") minimal_kb+=("$rss_kb")
+done
+
+echo "measure_window: CPU use while the demonstration plays (about 20 s)" >&2
+start_and_wait "$varcanza" Varcanza
+sleep 0.5
+first_ticks=$(cpu_ticks "$pid")
+first_us=$(now_us)
+xdotool mousemove --window "$window" 456 24 click 1
+# Alt+E is dropped while the demonstration plays and ends the program once it
+# has ended: the last sample before the process is gone marks the end.
+last_ticks=$first_ticks
+last_us=$first_us
+while :; do
+    sleep 0.2
+    ticks=$(cpu_ticks "$pid") || break
+    last_ticks=$ticks
+    last_us=$(now_us)
+    [ $((last_us - first_us)) -lt 120000000 ] || { kill "$pid"; fail "the demonstration did not end"; }
+    timeout 5 xdotool windowfocus "$window" key alt+e 2>/dev/null || true
+done
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "Alt+E ended Varcanza with status $status after the demonstration"
+
+join() { local IFS=,; echo "$*"; }
+cat <<EOF
+{
+  "startup_ms": {"varcanza": [$(join "${varcanza_ms[@]}")], "minimal": [$(join "${minimal_ms[@]}")]},
+  "rss_kb": {"varcanza": [$(join "${varcanza_kb[@]}")], "minimal": [$(join "${minimal_kb[@]}")]},
+  "playback": {"cpu_s": $(awk -v t="$((last_ticks - first_ticks))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz }'),
+               "wall_s": $(awk -v us="$((last_us - first_us))" 'BEGIN { printf "%.3f", us / 1e6 }')}
+}
+EOF

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Prints one Markdown table from the figures scripts/bench gathers: each
+figure beside its baseline from the same run, the ratio, the goal, and
+whether the goal is met.
+
+Usage: report.py RESULTS-FOLDER
+  effects.json, reload.json   Google Benchmark JSON with repetitions (medians used)
+  windows.json                the output of bench/measure_window.sh
+"""
+
+import json
+import statistics
+import sys
+from pathlib import Path
+
+ENGINE_GOAL = 25.0
+RELOAD_GOAL = 1.5
+WINDOW_GOAL = 1.5
+PLAYBACK_GOAL_PERCENT = 15.0
+
+# Effect benchmark names, in the order the demonstration plays them.
+RUNS = [
+    ("curtain_sides", "1 curtain from left and right"),
+    ("curtain_rows", "2 curtain from top and bottom"),
+    ("quadrant", "3 quarters"),
+    ("interlace_rows", "4 interlaced rows"),
+    ("interlace_columns", "5 interlaced columns"),
+    ("sweep_rows", "6 sweep by rows"),
+    ("sweep_columns", "7 sweep by columns"),
+    ("split", "split (not played)"),
+]
+
+
+def medians(path):
+    """Median aggregates of a Google Benchmark JSON file, by run name."""
+    report = json.loads(Path(path).read_text())
+    return {b["run_name"]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+
+
+def microseconds(benchmark):
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[benchmark["time_unit"]]
+    return benchmark["real_time"] * scale
+
+
+def verdict(met):
+    return "met" if met else "NOT MET"
+
+
+def main(folder):
+    folder = Path(folder)
+    rows = []
+
+    effects = medians(folder / "effects.json")
+    # The counter is a time per item: seconds in the JSON output.
+    memcpy_ns = effects["Memcpy"]["ns_per_step"] * 1e9
+    for name, label in RUNS:
+        step_ns = effects[f"Effect/{name}"]["ns_per_step"] * 1e9
+        ratio = step_ns / memcpy_ns
+        rows.append((f"Engine: {label}", f"{step_ns:.2f} ns/step", f"memcpy {memcpy_ns:.3f} ns/pixel",
+                     f"{ratio:.1f}x", f"<= {ENGINE_GOAL:g}x", verdict(ratio <= ENGINE_GOAL)))
+
+    reload = medians(folder / "reload.json")
+    form_us = microseconds(reload["FormLoad"])
+    libjpeg_us = microseconds(reload["LibjpegAlone"])
+    ratio = form_us / libjpeg_us
+    rows.append(("Reload: Form_Load, both pictures", f"{form_us:.0f} us", f"libjpeg alone {libjpeg_us:.0f} us",
+                 f"{ratio:.2f}x", f"<= {RELOAD_GOAL:g}x", verdict(ratio <= RELOAD_GOAL)))
+
+    windows = json.loads((folder / "windows.json").read_text())
+    runs = len(windows["startup_ms"]["varcanza"])
+    startup = statistics.median(windows["startup_ms"]["varcanza"])
+    startup_base = statistics.median(windows["startup_ms"]["minimal"])
+    ratio = startup / startup_base
+    rows.append((f"Start-up to shown window (median of {runs})", f"{startup:.0f} ms",
+                 f"minimal window {startup_base:.0f} ms", f"{ratio:.2f}x", f"<= {WINDOW_GOAL:g}x",
+                 verdict(ratio <= WINDOW_GOAL)))
+    rss = statistics.median(windows["rss_kb"]["varcanza"]) / 1024
+    rss_base = statistics.median(windows["rss_kb"]["minimal"]) / 1024
+    ratio = rss / rss_base
+    rows.append((f"Resident memory once shown (median of {runs})", f"{rss:.1f} MiB",
+                 f"minimal window {rss_base:.1f} MiB", f"{ratio:.2f}x", f"<= {WINDOW_GOAL:g}x",
+                 verdict(ratio <= WINDOW_GOAL)))
+
+    playback = windows["playback"]
+    percent = 100 * playback["cpu_s"] / playback["wall_s"]
+    rows.append(("Playback: CPU while the demonstration plays", f"{percent:.1f}% of one core",
+                 f"{playback['cpu_s']:.2f} s CPU in {playback['wall_s']:.1f} s", "-",
+                 f"< {PLAYBACK_GOAL_PERCENT:g}%", verdict(percent < PLAYBACK_GOAL_PERCENT)))
+
+    header = ("Measure", "Figure", "Baseline", "Ratio", "Goal", "Goal met")
+    widths = [max(len(row[i]) for row in [header, *rows]) for i in range(len(header))]
+
+    def line(cells):
+        return "| " + " | ".join(cell.ljust(width) for cell, width in zip(cells, widths)) + " |"
+
+    print(line(header))
+    print("|" + "|".join("-" * (width + 2) for width in widths) + "|")
+    for row in rows:
+        print(line(row))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])
