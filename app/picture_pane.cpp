@@ -19,7 +19,7 @@ PicturePane::PicturePane(QWidget* parent) : QFrame(parent)
 
     canvas_ = QImage(contentsRect().size(), QImage::Format_RGBX8888);
     canvas_.fill(palette().color(QPalette::Button));
-    surface_.Attach(reinterpret_cast<std::uint32_t*>(canvas_.bits()), canvas_.width(), canvas_.height(),
+    Attach(reinterpret_cast<std::uint32_t*>(canvas_.bits()), canvas_.width(), canvas_.height(),
                     canvas_.bytesPerLine() / 4);
     ClearChanged();
 }

@@ -25,7 +25,7 @@ public:
 // its inner top-left corner, cut off at the right and bottom edges, with its
 // background elsewhere, and offers the reveal effects the pane operations over
 // the pixels it shows.
-class PicturePane final : public QFrame, public Pane {
+class PicturePane final : public QFrame, public SurfacePane {
     Q_OBJECT
 
 public:
@@ -38,14 +38,9 @@ public:
     // What the inner area shows now, as a copy.
     QImage Canvas() const { return canvas_.copy(); }
 
-    ScaleUnit ScaleMode() const override { return surface_.ScaleMode(); }
-    void SetScaleMode(ScaleUnit unit) override { surface_.SetScaleMode(unit); }
-    float ScaleWidth() const override { return surface_.ScaleWidth(); }
-    float ScaleHeight() const override { return surface_.ScaleHeight(); }
-    Hdc hdc() const override { return surface_.hdc(); }
     void PSet(float x, float y, Colour colour) override
     {
-        if (const auto p = surface_.Put(x, y, colour))
+        if (const auto p = Put(x, y, colour))
             NoteChanged(*p);
         if (observer_ && --stepsToObserver_ == 0)
             stepsToObserver_ = observer_->StepsMade();
@@ -66,7 +61,7 @@ private:
     struct Bounds {
         int left, top, right, bottom;
     };
-    void NoteChanged(PaneSurface::Point p)
+    void NoteChanged(Point p)
     {
         Bounds& bounds = changed_[(p.y >= canvas_.height() / 2 ? 2 : 0) + (p.x >= canvas_.width() / 2 ? 1 : 0)];
         bounds.left = std::min(bounds.left, p.x);
@@ -77,7 +72,6 @@ private:
     void ClearChanged();
 
     QImage canvas_;
-    PaneSurface surface_;
     std::array<Bounds, 4> changed_{};
     StepObserver* observer_ = nullptr;
     std::int64_t stepsToObserver_ = 0;

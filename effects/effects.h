@@ -77,10 +77,17 @@ public:
     virtual void PSet(float x, float y, Colour colour) = 0;
 };
 
-// The pixel grid behind a pane and its unit setting: what every pane needs to
-// answer the operations above. Panes own one and forward to it.
-class PaneSurface {
+// A pane over pixel words in memory, with its unit setting: the common part
+// of this program's panes. Each final pane class adds how a point is set.
+class SurfacePane : public Pane {
 public:
+    ScaleUnit ScaleMode() const final { return unit_; }
+    void SetScaleMode(ScaleUnit unit) final { unit_ = unit; }
+    float ScaleWidth() const final { return ToUnits(width_); }
+    float ScaleHeight() const final { return ToUnits(height_); }
+    Hdc hdc() const final { return {bits_, width_, height_, stride_}; }
+
+protected:
     struct Point {
         std::int32_t x;
         std::int32_t y;
@@ -95,12 +102,6 @@ public:
         widthInPixels_ = static_cast<float>(width);
         heightInPixels_ = static_cast<float>(height);
     }
-
-    ScaleUnit ScaleMode() const noexcept { return unit_; }
-    void SetScaleMode(ScaleUnit unit) noexcept { unit_ = unit; }
-    float ScaleWidth() const noexcept { return ToUnits(width_); }
-    float ScaleHeight() const noexcept { return ToUnits(height_); }
-    Hdc hdc() const noexcept { return {bits_, width_, height_, stride_}; }
 
     // The pixel that holds a point given in the current units; a point that
     // no pixel could hold maps off the grid.

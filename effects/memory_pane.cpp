@@ -5,17 +5,17 @@
 namespace varcanza {
 
 MemoryPane::MemoryPane(std::int32_t width, std::int32_t height, Colour fill)
-    : bits_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)),
+    : pixels_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)),
             fill | 0xFF000000u)
 {
-    surface_.Attach(bits_.data(), width, height, width);
+    Attach(pixels_.data(), width, height, width);
 }
 
 std::vector<Colour> MemoryPane::Pixels() const
 {
     std::vector<Colour> pixels;
-    pixels.reserve(bits_.size());
-    for (const std::uint32_t word : bits_)
+    pixels.reserve(pixels_.size());
+    for (const std::uint32_t word : pixels_)
         pixels.push_back(word & 0x00FFFFFFu);
     return pixels;
 }
@@ -23,13 +23,13 @@ std::vector<Colour> MemoryPane::Pixels() const
 TracePane::TracePane(std::int32_t width, std::int32_t height, Sink sink)
     : scanline_(static_cast<std::size_t>(std::max(width, 0))), sink_(std::move(sink))
 {
-    surface_.Attach(scanline_.data(), width, height, 0);
+    Attach(scanline_.data(), width, height, 0);
 }
 
 void TracePane::PSet(float x, float y, Colour)
 {
     if (sink_) {
-        const auto p = surface_.ToPixel(x, y);
+        const auto p = ToPixel(x, y);
         sink_(p.x, p.y);
     }
 }
