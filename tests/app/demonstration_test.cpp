@@ -45,6 +45,15 @@ public:
     }
 };
 
+// A window over a folder of two test pictures, played through a ScriptedPresenter.
+struct ScriptedWindow {
+    ScriptedWindow() { folder.WriteBoth(); }
+
+    PictureFolder folder;
+    ScriptedPresenter presenter;
+    Form1 form{folder.Path(), presenter};
+};
+
 PicturePane* PaneNamed(const Form1& form, const char* name) { return form.findChild<PicturePane*>(name); }
 QPushButton* Button(const Form1& form, const char* name) { return form.findChild<QPushButton*>(name); }
 
@@ -146,10 +155,8 @@ void DemonstrationTest::everyRunRevealsTheWholePictureAndTheEndIsAFreshStart()
 
 void DemonstrationTest::inputDuringTheSequenceIsDropped()
 {
-    PictureFolder folder;
-    folder.WriteBoth();
-    ScriptedPresenter presenter;
-    Form1 form(folder.Path(), presenter);
+    ScriptedWindow window;
+    auto& [folder, presenter, form] = window;
     QVERIFY(form.LoadAtStartUp());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -184,10 +191,8 @@ void DemonstrationTest::inputDuringTheSequenceIsDropped()
 
 void DemonstrationTest::aReplacedFileShowsAfterTheNextRun()
 {
-    PictureFolder folder;
-    folder.WriteBoth();
-    ScriptedPresenter presenter;
-    Form1 form(folder.Path(), presenter);
+    ScriptedWindow window;
+    auto& [folder, presenter, form] = window;
     QVERIFY(form.LoadAtStartUp());
 
     presenter.beforeRun = [&folder](int run) {
@@ -200,10 +205,8 @@ void DemonstrationTest::aReplacedFileShowsAfterTheNextRun()
 
 void DemonstrationTest::aFileRemovedMidSequenceEndsTheProgramAtTheNextReload()
 {
-    PictureFolder folder;
-    folder.WriteBoth();
-    ScriptedPresenter presenter;
-    Form1 form(folder.Path(), presenter);
+    ScriptedWindow window;
+    auto& [folder, presenter, form] = window;
     QVERIFY(form.LoadAtStartUp());
     form.show();
 
