@@ -11,15 +11,9 @@ QImage LoadPicture(const QString& path)
 {
     QImageReader reader(path, "jpeg");
     reader.setAutoTransform(false);
-    QImage picture = reader.read();
-    if (!picture.isNull()) {
-        // Qt decodes colour JPEGs to RGB32, the panes keep RGBX8888: converted
-        // here, in place, setting the picture on a pane is a plain copy.
-        // Drawing RGB32 onto RGBX8888 instead converts every pixel, handed
-        // out to a thread pool, on each reload after a run.
-        picture.convertTo(QImage::Format_RGBX8888);
+    const QImage picture = reader.read();
+    if (!picture.isNull())
         return picture;
-    }
 
     const QFileInfo file(path);
     if (!file.exists())

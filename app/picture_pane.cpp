@@ -20,12 +20,14 @@ PicturePane::PicturePane(QWidget* parent) : QFrame(parent)
     canvas_ = QImage(contentsRect().size(), QImage::Format_RGBX8888);
     canvas_.fill(palette().color(QPalette::Button));
     Attach(reinterpret_cast<std::uint32_t*>(canvas_.bits()), canvas_.width(), canvas_.height(),
-                    canvas_.bytesPerLine() / 4);
+           canvas_.bytesPerLine() / 4);
     ClearChanged();
 }
 
-void PicturePane::SetPicture(const QImage& picture)
+void PicturePane::SetPicture(QImage picture)
 {
+    // In the canvas's own format, drawing is a plain copy of the rows.
+    picture.convertTo(canvas_.format());
     canvas_.fill(palette().color(QPalette::Button));
     QPainter painter(&canvas_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -34,7 +34,7 @@ public:
     explicit PicturePane(QWidget* parent = nullptr);
 
     // Replaces everything the pane shows, the pixels set on it included.
-    void SetPicture(const QImage& picture);
+    void SetPicture(QImage picture);
     // What the inner area shows now, as a copy.
     QImage Canvas() const { return canvas_.copy(); }
 

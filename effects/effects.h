@@ -148,8 +148,8 @@ private:
         return static_cast<float>(unit_ == ScaleUnit::Twips ? pixels * TwipsPerPixel : pixels);
     }
 
-    // Sizes are kept wider than a pixel word, so that writing pixels cannot
-    // be taken to change them and they need not be read again at every step.
+    // Sizes are kept wider than a pixel word, so that writing a pixel is never
+    // taken to change them; the float copies spare a scan a conversion a step.
     std::uint32_t* bits_ = nullptr;
     std::ptrdiff_t width_ = 0;
     std::ptrdiff_t height_ = 0;
