@@ -13,7 +13,11 @@ unset QT_QPA_PLATFORM
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/stderr" ] && { echo "-- the program wrote:" >&2; cat "$work/stderr" >&2; }
+    exit 1
+}
 
 wait_for_window() { # NAME-REGEX -> window id
     for _ in $(seq 100); do
