@@ -13,7 +13,12 @@
 
 using namespace varcanza;
 using varcanza::testing::ModalBoxCloser;
+using varcanza::testing::BadPicture;
+using varcanza::testing::CauseOf;
 using varcanza::testing::PictureFolder;
+using varcanza::testing::MayReadAnyFile;
+
+Q_DECLARE_METATYPE(BadPicture)
 
 namespace {
 
@@ -71,7 +76,8 @@ private slots:
     void everyRunRevealsTheWholePictureAndTheEndIsAFreshStart();
     void inputDuringTheSequenceIsDropped();
     void aReplacedFileShowsAfterTheNextRun();
-    void aFileRemovedMidSequenceEndsTheProgramAtTheNextReload();
+    void aBadFileEndsTheProgramAtTheNextReload_data();
+    void aBadFileEndsTheProgramAtTheNextReload();
 };
 
 void DemonstrationTest::runsAreTheSevenEffectsInOrder()
@@ -203,16 +209,39 @@ void DemonstrationTest::aReplacedFileShowsAfterTheNextRun()
     QCOMPARE(PaneNamed(form, "Picture1")->Canvas().pixelColor(100, 100), QColor(Qt::white));
 }
 
-void DemonstrationTest::aFileRemovedMidSequenceEndsTheProgramAtTheNextReload()
+void DemonstrationTest::aBadFileEndsTheProgramAtTheNextReload_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<BadPicture>("kind");
+
+    const std::pair<const char*, BadPicture> kinds[] = {
+        {"removed", BadPicture::Missing},         {"emptied", BadPicture::Empty},
+        {"random bytes", BadPicture::RandomBytes}, {"text", BadPicture::Text},
+        {"directory", BadPicture::Directory},     {"unreadable", BadPicture::Unreadable},
+        {"pipe", BadPicture::Pipe},               {"60000 x 60000 header", BadPicture::HugeHeader},
+    };
+    for (const QString file : {"02.jpg", "01.jpg"})
+        for (const auto& [name, kind] : kinds)
+            QTest::addRow("%s %s", qPrintable(file), name) << file << kind;
+}
+
+// A file spoilt while the second run plays ends the program at the reload
+// after it, through the fatal error box that names it.
+void DemonstrationTest::aBadFileEndsTheProgramAtTheNextReload()
+{
+    QFETCH(QString, file);
+    QFETCH(BadPicture, kind);
+    if (kind == BadPicture::Unreadable && MayReadAnyFile())
+        QSKIP("this process may read any file");
+
     ScriptedWindow window;
     auto& [folder, presenter, form] = window;
     QVERIFY(form.LoadAtStartUp());
     form.show();
 
-    presenter.beforeRun = [&folder](int run) {
+    presenter.beforeRun = [&](int run) {
         if (run == 2)
-            QFile::remove(folder.File(QStringLiteral("01.jpg")));
+            folder.WriteBad(file, kind);
     };
     ModalBoxCloser boxes;
     QTimer::singleShot(0, Button(form, "Command1"), &QPushButton::click);
@@ -222,7 +251,8 @@ void DemonstrationTest::aFileRemovedMidSequenceEndsTheProgramAtTheNextReload()
     QCOMPARE(presenter.runs, 2);
     QCOMPARE(boxes.closed, 1);
     QCOMPARE(boxes.icon, QMessageBox::Critical);
-    QVERIFY2(boxes.text.contains(folder.File(QStringLiteral("01.jpg"))), qPrintable(boxes.text));
+    QVERIFY2(boxes.text.contains(folder.File(file)), qPrintable(boxes.text));
+    QVERIFY2(boxes.text.contains(CauseOf(kind)), qPrintable(boxes.text));
 }
 
 QTEST_MAIN(DemonstrationTest)

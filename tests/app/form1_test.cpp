@@ -12,7 +12,12 @@
 
 using namespace varcanza;
 using varcanza::testing::ModalBoxCloser;
+using varcanza::testing::BadPicture;
+using varcanza::testing::CauseOf;
 using varcanza::testing::PictureFolder;
+using varcanza::testing::MayReadAnyFile;
+
+Q_DECLARE_METATYPE(BadPicture)
 
 namespace {
 
@@ -46,6 +51,7 @@ private slots:
     void picturesAreCutOffOrLeaveTheBackground();
     void loadFailures_data();
     void loadFailures();
+    void aTruncatedPictureShowsWhatWasDecoded();
 
 private:
     ImmediatePresenter presenter_;
@@ -215,36 +221,33 @@ void Form1Test::picturesAreCutOffOrLeaveTheBackground()
 
 void Form1Test::loadFailures_data()
 {
-    QTest::addColumn<QStringList>("present");
-    QTest::addColumn<QString>("broken");
-    QTest::addColumn<QStringList>("expectOpened");
-    QTest::addColumn<QString>("expectNamed");
-    QTest::addColumn<QString>("expectCause");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<BadPicture>("kind");
 
-    QTest::newRow("02.jpg missing") << QStringList{"01.jpg"} << QString() << QStringList{"02.jpg"} << "02.jpg"
-                                    << "il file non esiste";
-    QTest::newRow("01.jpg missing") << QStringList{"02.jpg"} << QString() << QStringList{"02.jpg", "01.jpg"}
-                                    << "01.jpg" << "il file non esiste";
-    QTest::newRow("02.jpg not a JPEG") << QStringList{"01.jpg"} << "02.jpg" << QStringList{"02.jpg"} << "02.jpg"
-                                       << "il file non contiene un'immagine JPEG valida";
+    const std::pair<const char*, BadPicture> kinds[] = {
+        {"missing", BadPicture::Missing},         {"empty", BadPicture::Empty},
+        {"random bytes", BadPicture::RandomBytes}, {"text", BadPicture::Text},
+        {"directory", BadPicture::Directory},     {"unreadable", BadPicture::Unreadable},
+        {"pipe", BadPicture::Pipe},               {"60000 x 60000 header", BadPicture::HugeHeader},
+    };
+    for (const QString file : {"02.jpg", "01.jpg"})
+        for (const auto& [name, kind] : kinds)
+            QTest::addRow("%s %s", qPrintable(file), name) << file << kind;
 }
 
+// Whatever lies where a picture belongs, loading ends in the fatal error box
+// naming the file and the cause, leaves the file as it was and shows no window.
 void Form1Test::loadFailures()
 {
-    QFETCH(QStringList, present);
-    QFETCH(QString, broken);
-    QFETCH(QStringList, expectOpened);
-    QFETCH(QString, expectNamed);
-    QFETCH(QString, expectCause);
+    QFETCH(QString, file);
+    QFETCH(BadPicture, kind);
+    if (kind == BadPicture::Unreadable && MayReadAnyFile())
+        QSKIP("this process may read any file");
 
     PictureFolder folder;
-    for (const QString& name : present)
-        folder.Write(name, {8, 8}, Qt::white);
-    if (!broken.isEmpty()) {
-        QFile file(folder.File(broken));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a picture");
-    }
+    folder.WriteBoth();
+    folder.WriteBad(file, kind);
+    const QFileInfo before(folder.File(file));
 
     QStringList opened;
     Form1 form(folder.Path(), presenter_, [&](const QString& path) {
@@ -254,11 +257,43 @@ void Form1Test::loadFailures()
     ModalBoxCloser seen;
     QVERIFY(!form.LoadAtStartUp());
 
+    const QStringList expectOpened = file == "02.jpg" ? QStringList{"02.jpg"} : QStringList{"02.jpg", "01.jpg"};
     QCOMPARE(opened, expectOpened);
     QVERIFY(!form.isVisible());
     QCOMPARE(seen.icon, QMessageBox::Critical);
-    QVERIFY2(seen.text.contains(folder.File(expectNamed)), qPrintable(seen.text));
-    QVERIFY2(seen.text.contains(expectCause), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(folder.File(file)), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(CauseOf(kind)), qPrintable(seen.text));
+    const QFileInfo after(folder.File(file));
+    QCOMPARE(after.exists(), before.exists());
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), before.lastModified());
+}
+
+// A JPEG cut off half-way may still load: the rows that arrived show as they
+// would from the whole file.
+void Form1Test::aTruncatedPictureShowsWhatWasDecoded()
+{
+    PictureFolder folder;
+    folder.WriteBoth();
+    QImage picture(400, 296, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QVERIFY(picture.save(folder.File("02.jpg"), "JPEG", 90));
+    const QImage whole(folder.File("02.jpg"));
+    QFile file(folder.File("02.jpg"));
+    QVERIFY(file.resize(file.size() / 2));
+
+    Form1 form(folder.Path(), presenter_);
+    ModalBoxCloser seen;
+    if (!form.LoadAtStartUp()) {
+        QVERIFY2(seen.text.contains(folder.File("02.jpg")), qPrintable(seen.text));
+        return;
+    }
+    const QImage shown = form.findChild<PicturePane*>(QStringLiteral("Picture1"))->Canvas();
+    const QRect firstRows(0, 0, 397, 64);
+    QCOMPARE(shown.copy(firstRows).convertToFormat(QImage::Format_RGB32),
+             whole.copy(firstRows).convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(Form1Test)

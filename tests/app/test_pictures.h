@@ -1,12 +1,75 @@
 #pragma once
 
+#include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace varcanza::testing {
+
+// What a picture file can hold instead of a picture.
+enum class BadPicture { Missing, Empty, RandomBytes, Text, Directory, Unreadable, Pipe, HugeHeader };
+
+// The cause that the error report gives for each kind of bad picture.
+inline QString CauseOf(BadPicture kind)
+{
+    switch (kind) {
+    case BadPicture::Missing:
+        return QStringLiteral("il file non esiste");
+    case BadPicture::Empty:
+        return QStringLiteral("il file è vuoto");
+    case BadPicture::RandomBytes:
+    case BadPicture::Text:
+        return QStringLiteral("il file non contiene un'immagine JPEG valida");
+    case BadPicture::Directory:
+        return QStringLiteral("è una cartella, non un file");
+    case BadPicture::Unreadable:
+        return QStringLiteral("il file non si può leggere");
+    case BadPicture::Pipe:
+        return QStringLiteral("non è un file normale");
+    case BadPicture::HugeHeader:
+        return QStringLiteral("l'immagine è troppo grande (60000 x 60000 pixel)");
+    }
+    return {};
+}
+
+// Whether this process may read files whose permissions forbid it, as root may.
+inline bool MayReadAnyFile()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("unreadable")));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    file.close();
+    file.setPermissions({});
+    return file.open(QIODevice::ReadOnly);
+}
+
+// A JPEG picture whose header gives another size than the picture has.
+inline QByteArray JpegClaimingSize(int width, int height)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    // The baseline frame header: FF C0, length, precision, height, width.
+    const qsizetype frame = data.indexOf("\xFF\xC0");
+    Q_ASSERT(frame > 0);
+    data[frame + 5] = char(height >> 8);
+    data[frame + 6] = char(height & 0xFF);
+    data[frame + 7] = char(width >> 8);
+    data[frame + 8] = char(width & 0xFF);
+    return data;
+}
 
 // A folder holding a program's two pictures, in solid colours of our choosing.
 class PictureFolder {
@@ -22,6 +85,46 @@ public:
         picture.fill(colour);
         picture.save(File(name), "JPEG", 100);
     }
+    // Puts something that is not a readable picture where the picture `name` belongs.
+    void WriteBad(const QString& name, BadPicture kind) const
+    {
+        const QString path = File(name);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        const auto write = [&path](const QByteArray& data) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+                qFatal("cannot write %s", qPrintable(path));
+        };
+        switch (kind) {
+        case BadPicture::Missing:
+            return;
+        case BadPicture::Empty:
+            return write({});
+        case BadPicture::RandomBytes: {
+            QByteArray data(4096, '\0');
+            QRandomGenerator generator(12);
+            for (char& byte : data)
+                byte = char(generator.bounded(256));
+            return write(data);
+        }
+        case BadPicture::Text:
+            return write("Questo non è un'immagine.\n");
+        case BadPicture::Directory:
+            QDir().mkpath(path);
+            return;
+        case BadPicture::Unreadable:
+            write(JpegClaimingSize(16, 16));
+            QFile::setPermissions(path, {});
+            return;
+        case BadPicture::Pipe:
+            ::mkfifo(QFile::encodeName(path).constData(), 0600);
+            return;
+        case BadPicture::HugeHeader:
+            return write(JpegClaimingSize(60000, 60000));
+        }
+    }
+
     void WriteBoth() const
     {
         Write(QStringLiteral("02.jpg"), {400, 296}, QColor(200, 40, 30));
