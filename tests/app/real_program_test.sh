@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program under a virtual X display as a user would: started
 # from another working folder, Alt+I and Alt+E; Start and the first run on the
-# screen; then with 02.jpg missing.
+# screen; every kind of bad picture file at start-up; started through a link
+# from a folder whose name has spaces and accents.
 # Usage: real_program_test.sh PROGRAM   (runs itself under xvfb-run)
 set -euo pipefail
 
@@ -90,20 +91,80 @@ wait_for_exit "$pid" || status=$?
 pictures_after=$(cd "$(dirname "$program")" && ls -l --time-style=full-iso 01.jpg 02.jpg && md5sum 01.jpg 02.jpg)
 [ "$pictures_after" = "$pictures_before" ] || fail "the picture files were changed"
 
-echo "-- 02.jpg missing"
-mkdir "$work/lonely"
-cp "$program" "$work/lonely/"
-cp "$(dirname "$program")/01.jpg" "$work/lonely/"
-"$work/lonely/$(basename "$program")" 2>"$work/stderr" &
+# Copies the program and its pictures into a new folder.
+install_copy() { # FOLDER
+    mkdir -p "$1"
+    cp "$program" "$(dirname "$program")/01.jpg" "$(dirname "$program")/02.jpg" "$1/"
+}
+
+# Puts something that is not a readable picture in place of FILE.
+spoil() { # FILE KIND
+    rm -rf "$1"
+    case $2 in
+        missing) ;;
+        empty) : >"$1" ;;
+        random) head -c 4096 /dev/urandom >"$1" ;;
+        text) echo "Questo non è un'immagine." >"$1" ;;
+        directory) mkdir "$1" ;;
+        unreadable) cp "$(dirname "$program")/01.jpg" "$1" && chmod 000 "$1" ;;
+        pipe) mkfifo "$1" ;;
+        huge) # a real JPEG whose frame header claims 60000 x 60000 pixels
+            python3 - "$(dirname "$program")/01.jpg" "$1" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+frame = data.index(b"\xff\xc0")
+data[frame + 5:frame + 9] = (60000).to_bytes(2, "big") * 2
+open(sys.argv[2], "wb").write(data)
+PY
+            ;;
+    esac
+}
+
+here=$(dirname "$(realpath "$0")")
+for file in 02.jpg 01.jpg; do
+    for kind in missing empty random text directory unreadable pipe huge; do
+        echo "-- $file $kind at start-up"
+        folder="$work/bad-$file-$kind"
+        install_copy "$folder"
+        spoil "$folder/$file" "$kind"
+        before=$(ls -ld --time-style=full-iso "$folder/$file" 2>/dev/null || true)
+        (cd "$work" && exec "$here/without_read_override.sh" "$folder/$(basename "$program")") 2>"$work/stderr" &
+        pid=$!
+        box=$(wait_for_window 'Errore') || fail "$file $kind: no error box"
+        xdotool search --onlyvisible --name "^Varcanza$" >/dev/null 2>&1 && fail "$file $kind: the main window was shown"
+        xdotool windowfocus --sync "$box"
+        xdotool key Return
+        status=0
+        wait_for_exit "$pid" || status=$?
+        [ "$status" != 0 ] || fail "$file $kind: ended with status 0"
+        grep -qF "$folder/$file" "$work/stderr" || fail "$file $kind: stderr does not name $file"
+        [ "$file" = 01.jpg ] || ! grep -q "01.jpg" "$work/stderr" || fail "$file $kind: 01.jpg was named"
+        [ "$(ls -ld --time-style=full-iso "$folder/$file" 2>/dev/null || true)" = "$before" ] \
+            || fail "$file $kind: the file was changed"
+    done
+done
+
+echo "-- started through a link from another folder, its own folder named with spaces and accents"
+awkward="$work/Cartella con spazi/Città è più"
+install_copy "$awkward"
+mkdir "$work/collegamenti" "$work/altrove"
+ln -s "$awkward/$(basename "$program")" "$work/collegamenti/varcanza"
+(cd "$work/altrove" && exec ../collegamenti/varcanza) 2>"$work/stderr" &
 pid=$!
-box=$(wait_for_window 'Errore') || fail "no error box"
-xdotool search --onlyvisible --name "^Varcanza$" >/dev/null 2>&1 && fail "the main window was shown"
-xdotool windowfocus --sync "$box"
-xdotool key Return
+window=$(wait_for_window '^Varcanza$') || fail "no window titled Varcanza"
+sleep 0.3
+import -window "$window" "$work/awkward.png"
+# Both pictures are shown: the two panes differ wherever they are compared.
+for at in "50 50" "200 130" "390 250"; do
+    set -- $at
+    [ "$(convert "$work/awkward.png" -format "%[pixel:p{$((2 + $1)),$((2 + $2))}]" info:)" \
+        != "$(convert "$work/awkward.png" -format "%[pixel:p{$((2 + $1)),$((274 + $2))}]" info:)" ] \
+        || fail "the panes look the same at ($1, $2)"
+done
+xdotool windowfocus --sync "$window"
+xdotool key alt+e
 status=0
 wait_for_exit "$pid" || status=$?
-[ "$status" != 0 ] || fail "ended with status 0"
-grep -q "$work/lonely/02.jpg" "$work/stderr" || fail "stderr does not name 02.jpg: $(cat "$work/stderr")"
-grep -q "01.jpg" "$work/stderr" && fail "01.jpg was named"
+[ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
 
-echo "3 passed, 0 failed"
+echo "all passed"
