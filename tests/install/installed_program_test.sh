@@ -72,8 +72,6 @@ echo "-- X11: the window shows the two installed pictures"
 (cd "$home" && exec "$prefix/bin/varcanza") 2>"$work/stderr" &
 pid=$!
 window=$(wait_for_window '^Varcanza$') || fail "no window titled Varcanza: $(cat "$work/stderr")"
-sleep 0.5
-import -window "$window" "$work/window.png"
 # The panes' inner areas (397 x 263, from (2, 2) and (2, 274)) show each
 # picture from its top left corner. Qt and ImageMagick decode the JPEGs
 # each in its own way, so colours may differ a little.
@@ -82,10 +80,19 @@ differing() { # PICTURE X Y -> pixels that differ by more than the fuzz
     convert "$1" -crop 397x263+0+0 +repage "$work/picture.png"
     compare -metric AE -fuzz 6% "$work/pane.png" "$work/picture.png" null: 2>&1 || true
 }
-for pane in "02.jpg 2 2" "01.jpg 2 274"; do
-    set -- $pane
-    count=$(differing "$prefix/lib/varcanza/$1" "$2" "$3")
-    [ "$count" -le 200 ] || fail "the pane at ($2, $3) does not show $1: $count of 104411 pixels differ"
+panes_show_pictures() { # -> the first pane that does not, as a message
+    for pane in "02.jpg 2 2" "01.jpg 2 274"; do
+        set -- $pane
+        count=$(differing "$prefix/lib/varcanza/$1" "$2" "$3")
+        [ "$count" -le 200 ] || { echo "the pane at ($2, $3) does not show $1: $count of 104411 pixels differ"; return 1; }
+    done
+}
+# A window just mapped may not be painted yet: look again a few times.
+for attempt in $(seq 10); do
+    import -window "$window" "$work/window.png"
+    problem=$(panes_show_pictures) && break
+    [ "$attempt" = 10 ] && fail "$problem"
+    sleep 0.3
 done
 # The check above can tell the pictures apart.
 swapped=$(differing "$prefix/lib/varcanza/01.jpg" 2 2)
