@@ -51,10 +51,25 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(VARCANZA_RUNTIME_PLUGINS
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqjpeg.so"
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/libqxcb.so")
-set(VARCANZA_DEPENDS_SCRIPT ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake)
 configure_file(cmake/debian_depends.cmake.in ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake.in @ONLY)
-file(GENERATE OUTPUT ${VARCANZA_DEPENDS_SCRIPT} INPUT ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake.in)
-set(CPACK_PROJECT_CONFIG_FILE ${VARCANZA_DEPENDS_SCRIPT})
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackDebianDepends-$<CONFIG>.cmake
+    INPUT ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake.in)
+if(CMAKE_CONFIGURATION_TYPES)
+    list(GET CMAKE_CONFIGURATION_TYPES 0 default_config)
+else()
+    set(default_config "${CMAKE_BUILD_TYPE}")
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT [[
+# Read by cpack before it packs.
+if(CPACK_GENERATOR STREQUAL "DEB")
+    set(config "${CPACK_BUILD_CONFIG}")
+    if(NOT config)
+        set(config "@default_config@")
+    endif()
+    include("@CMAKE_BINARY_DIR@/CPackDebianDepends-${config}.cmake")
+endif()
+]])
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 
 if(NOT WIN32 AND NOT APPLE)
     set(CPACK_GENERATOR DEB)
