@@ -1,6 +1,7 @@
 #include "fatal_error.h"
 #include "form1.h"
 #include "presenter.h"
+#include "qt_translations.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -10,7 +11,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varcanza"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setDesktopFileName(QStringLiteral(VARCANZA_APP_ID));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    varcanza::InstallQtTranslations(app);
 
     varcanza::PacedPresenter presenter;
     varcanza::Form1 form(QCoreApplication::applicationDirPath(), presenter);

@@ -124,4 +124,9 @@ QIcon WindowIcon()
     return QIcon(QPixmap::fromImage(IconImage()));
 }
 
+QImage WindowIconImage()
+{
+    return IconImage();
+}
+
 } // namespace varcanza

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the Debian package with cpack and checks what it holds and depends on.
+# Exits 77 (skipped) when dpkg-dev is not installed.
+# Usage: debian_package_test.sh BUILD-DIR
+set -euo pipefail
+
+build=$(realpath "$1")
+command -v dpkg-shlibdeps >/dev/null || { echo "dpkg-shlibdeps is not installed (scripts/setup installs dpkg-dev)"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1) \
+    || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+deb="$work/varcanza_1.00_amd64.deb"
+[ -f "$deb" ] || fail "no varcanza_1.00_amd64.deb: $(ls "$work")"
+
+echo "-- control fields"
+dpkg-deb -f "$deb" Package Version Architecture Depends
+[ "$(dpkg-deb -f "$deb" Package)" = varcanza ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = 1.00 ] || fail "version"
+depends=$(dpkg-deb -f "$deb" Depends)
+# Qt Widgets, linked; libqt6gui6, which holds the JPEG and X11 plugins; the
+# JPEG plugin's own library.
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libc6; do
+    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
+done
+
+echo "-- contents"
+contents=$(dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
+for entry in \
+    './usr/bin/varcanza -> ../lib/varcanza/varcanza' \
+    './usr/bin/varcanza-render -> ../lib/varcanza/varcanza-render' \
+    ./usr/lib/varcanza/varcanza ./usr/lib/varcanza/varcanza-render \
+    ./usr/lib/varcanza/01.jpg ./usr/lib/varcanza/02.jpg \
+    ./usr/share/applications/io.github.varcanza.Varcanza.desktop \
+    ./usr/share/metainfo/io.github.varcanza.Varcanza.metainfo.xml \
+    ./usr/share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png; do
+    grep -qxF "$entry" <<<"$contents" || fail "the package lacks $entry"
+done
+files=$(grep -v '/$' <<<"$contents" | wc -l)
+[ "$files" = 10 ] || fail "the package holds $files files, not 10:
+$contents"
+dpkg-deb -c "$deb" | grep -E '^-rwxr-xr-x .* \./usr/lib/varcanza/varcanza$' >/dev/null || fail "the program is not executable"
+echo "all passed"

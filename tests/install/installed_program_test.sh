@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and starts the installed program
+# as a user would, through bin/varcanza from another working folder: under the
+# offscreen platform, then under a virtual X display where both panes must
+# show their pictures; then with the installed 02.jpg removed.
+# Usage: installed_program_test.sh BUILD-DIR   (runs itself under xvfb-run)
+set -euo pipefail
+
+build=$(realpath "$1")
+if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
+    exec env VARCANZA_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
+fi
+unset QT_QPA_PLATFORM
+
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+wait_for_window() { # NAME-REGEX -> window id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_for_exit() { # PID -> exit status
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
+        sleep 0.1
+    done
+    fail "the program did not end"
+}
+
+prefix="$work/prefix with space"
+home="$work/home"
+mkdir "$home"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+echo "-- layout of the installed tree"
+expected="bin/varcanza -> ../lib/varcanza/varcanza
+bin/varcanza-render -> ../lib/varcanza/varcanza-render
+lib/varcanza/01.jpg
+lib/varcanza/02.jpg
+lib/varcanza/varcanza
+lib/varcanza/varcanza-render
+share/applications/io.github.varcanza.Varcanza.desktop
+share/doc/varcanza/pictures.md
+share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png
+share/metainfo/io.github.varcanza.Varcanza.metainfo.xml"
+actual=$(cd "$prefix" && find . ! -type d -printf '%P%l\n' | sed 's/\(varcanza\(-render\)\?\)\(\.\.\/\)/\1 -> \3/' | sort)
+[ "$actual" = "$expected" ] || fail "installed tree differs:$(diff <(echo "$expected") <(echo "$actual"))"
+cmp -s "$prefix/lib/varcanza/02.jpg" "$build/bin/02.jpg" || fail "the installed 02.jpg is not the built one"
+cmp -s "$prefix/share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png" \
+    "$build/data/io.github.varcanza.Varcanza.png" || fail "the installed icon is not the one made from the window icon"
+grep -qx 'Icon=io.github.varcanza.Varcanza' "$prefix/share/applications/io.github.varcanza.Varcanza.desktop" \
+    || fail "the desktop entry does not name the installed icon"
+(cd "$home" && "$prefix/bin/varcanza-render" trace sweep --by-rows=true --size 2x1) | grep -q . \
+    || fail "bin/varcanza-render gave no trace"
+
+echo "-- offscreen: started through bin/varcanza from the home folder, it stays up"
+(cd "$home" && QT_QPA_PLATFORM=offscreen exec "$prefix/bin/varcanza") 2>"$work/stderr" &
+pid=$!
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr")"
+grep -q 'varcanza:' "$work/stderr" && fail "the program reported an error: $(cat "$work/stderr")"
+kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+
+echo "-- X11: the window shows the two installed pictures"
+(cd "$home" && exec "$prefix/bin/varcanza") 2>"$work/stderr" &
+pid=$!
+window=$(wait_for_window '^Varcanza$') || fail "no window titled Varcanza: $(cat "$work/stderr")"
+# The panes' inner areas (397 x 263, from (2, 2) and (2, 274)) show each
+# picture from its top left corner. Qt and ImageMagick decode the JPEGs
+# each in its own way, so colours may differ a little.
+differing() { # PICTURE X Y -> pixels that differ by more than the fuzz
+    convert "$work/window.png" -crop "397x263+$2+$3" +repage "$work/pane.png"
+    convert "$1" -crop 397x263+0+0 +repage "$work/picture.png"
+    compare -metric AE -fuzz 6% "$work/pane.png" "$work/picture.png" null: 2>&1 || true
+}
+panes_show_pictures() { # -> the first pane that does not, as a message
+    for pane in "02.jpg 2 2" "01.jpg 2 274"; do
+        set -- $pane
+        count=$(differing "$prefix/lib/varcanza/$1" "$2" "$3")
+        [ "$count" -le 200 ] || { echo "the pane at ($2, $3) does not show $1: $count of 104411 pixels differ"; return 1; }
+    done
+}
+# A window just mapped may not be painted yet: look again a few times.
+for attempt in $(seq 10); do
+    import -window "$window" "$work/window.png"
+    problem=$(panes_show_pictures) && break
+    [ "$attempt" = 10 ] && fail "$problem"
+    sleep 0.3
+done
+# The check above can tell the pictures apart.
+swapped=$(differing "$prefix/lib/varcanza/01.jpg" 2 2)
+[ "$swapped" -gt 50000 ] || fail "01.jpg and the upper pane differ in $swapped pixels only"
+xdotool windowfocus --sync "$window"
+xdotool key alt+e
+status=0
+wait_for_exit "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
+
+echo "-- the installed 02.jpg removed: an error naming it, status 1"
+rm "$prefix/lib/varcanza/02.jpg"
+(cd "$home" && exec "$prefix/bin/varcanza") 2>"$work/stderr" &
+pid=$!
+box=$(wait_for_window 'Errore') || fail "no error box"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+status=0
+wait_for_exit "$pid" || status=$?
+pid=
+[ "$status" = 1 ] || fail "ended with status $status, not 1"
+grep -qF "$prefix/lib/varcanza/02.jpg" "$work/stderr" || fail "stderr does not name the installed 02.jpg: $(cat "$work/stderr")"
+
+echo "all passed"
