@@ -1,7 +1,10 @@
+#include "export.h"
 #include "options.h"
 
 #include "effects.h"
 #include "memory_pane.h"
+
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <string>
@@ -50,6 +53,8 @@ void Play(const render::TraceOptions& options, Pane& Src, Pane& Dst)
         return CurtainReveal(Src, Dst, options.fromSides);
     case Effect::Split:
         return SplitReveal(Src, Dst);
+    case Effect::Demo: // export only
+        break;
     }
 }
 
@@ -79,9 +84,26 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "varcanza-render: %s\n\n%s", parsed.error.c_str(), render::Usage);
         return 2;
     }
-    if (parsed.command->help) {
+    switch (parsed.command->action) {
+    case render::Action::Help:
         std::fputs(render::Usage, stdout);
         return 0;
+    case render::Action::Trace:
+        return Trace(parsed.command->trace);
+    case render::Action::Export:
+        break;
     }
-    return Trace(parsed.command->trace);
+    // Export reads pictures and takes the panes' colours from Qt; no window
+    // system is needed, and the offscreen platform gives every machine the
+    // same palette.
+    // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
+    // the progress bar: export reports every failure itself.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "varcanza-render: %s\n", qUtf8Printable(message));
+    });
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
+    return render::RunExport(parsed.command->exporting);
 }
