@@ -366,6 +366,22 @@ private slots:
         QCOMPARE(decoded.frames.back(), ComposeAsPane(QImage(bin.filePath("02.jpg")), PaneBackground()));
     }
 
+    // Stopped half-way (SIGTERM, as Ctrl-C's SIGINT), it removes what it wrote.
+    void interruptedLeavesNothingBehind()
+    {
+        QTemporaryDir out;
+        QProcess tool;
+        tool.start(QStringLiteral(VARCANZA_RENDER), {"export", "demo", "--fps", "1000", "--out", out.path()});
+        QVERIFY(tool.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Entries(out.path()).size() >= 10, 60'000); // frames on their way
+        tool.terminate();
+        QVERIFY(tool.waitForFinished(60'000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(QString::fromLocal8Bit(tool.readAllStandardError()).contains(QStringLiteral("interrupted")));
+        QCOMPARE(Entries(out.path()), QStringList{});
+    }
+
     void errorsLeaveNothingBehind_data()
     {
         QTest::addColumn<QStringList>("arguments"); // {out} is the target folder, {pictures} the pictures'

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -22,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,6 +35,24 @@ namespace {
 
 constexpr int MaxPictureSide = 16384;
 constexpr qint64 MaxPicturePixels = 40'000'000;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void NoteInterrupt(int) { interrupted = 1; }
+
+// Ctrl-C or a termination request ends the export between two frames, through
+// the same clean-up as any failure, so that no temporary file stays behind.
+void StopOnInterrupt()
+{
+    std::signal(SIGINT, NoteInterrupt);
+    std::signal(SIGTERM, NoteInterrupt);
+}
+
+void ThrowIfInterrupted()
+{
+    if (interrupted)
+        throw ExportError("interrupted; nothing was written");
+}
 
 std::string Shown(const std::string& option, const QString& path)
 {
@@ -295,23 +313,29 @@ private:
 };
 
 // One PNG a frame, each written to a temporary file in the target folder and
-// all renamed once the last is written.
+// all renamed once the last is written. The temporary files are closed as they
+// are written, so that long sequences do not run out of file handles.
 class PngWriter {
 public:
     PngWriter(const std::string& out, const FramePattern& pattern) : out_(out), pattern_(pattern)
     {
         // The folder is the part of the pattern before its file name.
         const auto slash = pattern.prefix.rfind('/');
-        folder_ = slash == std::string::npos ? "." : pattern.prefix.substr(0, slash + 1);
+        folder_ = slash == std::string::npos ? "./" : pattern.prefix.substr(0, slash + 1);
         const QFileInfo folder(QFile::decodeName(folder_.c_str()));
         if (!folder.isDir())
             throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder_ + "'");
         if (!folder.isWritable())
             throw ExportError("cannot write --out '" + out_ + "': the folder '" + folder_ + "' is not writable");
+        temporaryPrefix_ = folder_ + ".varcanza-export-" + std::to_string(::getpid()) + "-";
     }
     ~PngWriter()
     {
-        // Frames that were not put in place go (temporary files remove themselves).
+        // Whatever was not put in place goes.
+        for (const std::string& name : temporary_) {
+            if (!name.empty())
+                std::remove(name.c_str());
+        }
         for (const std::string& name : placed_)
             std::remove(name.c_str());
     }
@@ -320,26 +344,28 @@ public:
 
     void Add(const QImage& canvas)
     {
-        auto file = std::make_unique<QTemporaryFile>(QDir(QFile::decodeName(folder_.c_str()))
-                                                         .filePath(QStringLiteral(".varcanza-export-XXXXXX.png")));
-        if (!file->open())
-            throw ExportError("cannot write --out '" + out_ + "': " + file->errorString().toStdString());
-        QImageWriter writer(file.get(), "png");
-        if (!writer.write(canvas) || !file->flush())
+        const std::string name = temporaryPrefix_ + std::to_string(temporary_.size()) + ".png";
+        QFile file(QFile::decodeName(name.c_str()));
+        // A new file only: never through a name that is already there.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw ExportError("cannot write --out '" + out_ + "': " + file.errorString().toStdString());
+        temporary_.push_back(name);
+        QImageWriter writer(&file, "png");
+        if (!writer.write(canvas) || !file.flush())
             throw ExportError("cannot write --out '" + out_ + "': " + writer.errorString().toStdString());
-        file->close();
-        temporary_.push_back(std::move(file));
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw ExportError("cannot write --out '" + out_ + "': " + file.errorString().toStdString());
     }
 
     void Finish()
     {
         for (std::size_t i = 0; i < temporary_.size(); ++i) {
             const std::string name = pattern_.Format(static_cast<std::int64_t>(i));
-            const QByteArray from = QFile::encodeName(temporary_[i]->fileName());
-            if (std::rename(from.constData(), name.c_str()) != 0)
+            if (std::rename(temporary_[i].c_str(), name.c_str()) != 0)
                 throw ExportError("cannot write '" + name + "': " + std::strerror(errno));
-            temporary_[i]->setAutoRemove(false);
             placed_.push_back(name);
+            temporary_[i].clear();
         }
         placed_.clear();
         temporary_.clear();
@@ -349,7 +375,8 @@ private:
     std::string out_;
     FramePattern pattern_;
     std::string folder_;
-    std::vector<std::unique_ptr<QTemporaryFile>> temporary_;
+    std::string temporaryPrefix_;
+    std::vector<std::string> temporary_; // emptied once renamed
     std::vector<std::string> placed_;
 };
 
@@ -454,20 +481,25 @@ int RunExport(const ExportOptions& options)
             throw ExportError("the export would have " + std::to_string(timing.Frames())
                               + " frames, more than 100000: lower --fps or give --duration");
         progress.emplace(!options.quiet && isatty(STDERR_FILENO), timing.Frames());
+        StopOnInterrupt();
 
         if (options.outputKind == OutputKind::WebP) {
             WebPWriter writer(options.out, PaneInnerSize, options.quality);
             PlayFrames(options, from, to, timing, [&](std::int64_t k, const QImage& canvas) {
+                ThrowIfInterrupted();
                 writer.Add(canvas, static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k)));
                 progress->Update(k + 1);
             });
+            ThrowIfInterrupted();
             writer.Finish();
         } else {
             PngWriter writer(options.out, options.pattern);
             PlayFrames(options, from, to, timing, [&](std::int64_t k, const QImage& canvas) {
+                ThrowIfInterrupted();
                 writer.Add(canvas);
                 progress->Update(k + 1);
             });
+            ThrowIfInterrupted();
             writer.Finish();
         }
         progress->End();
