@@ -1,33 +1,29 @@
 #include "export.h"
 
+#include "canvas_pane.h"
 #include "demonstration.h"
 #include "effects.h"
 #include "memory_pane.h"
+#include "png_frames_writer.h"
+#include "progress_bar.h"
+#include "webp_writer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPalette>
-#include <QSaveFile>
-
-#include <webp/encode.h>
-#include <webp/mux.h>
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
-#include <vector>
 
 namespace varcanza::render {
 
@@ -58,29 +54,6 @@ std::string Shown(const std::string& option, const QString& path)
 {
     return option + " '" + QFile::encodeName(path).toStdString() + "'";
 }
-
-// A pane over the pixels of a picture in RGBX8888 (0xFFBBGGRR words, as the
-// window's panes), that counts the points set on it and calls `stopped` when
-// the count reaches `stop`.
-class CanvasPane final : public SurfacePane {
-public:
-    explicit CanvasPane(QImage& canvas)
-    {
-        Attach(reinterpret_cast<std::uint32_t*>(canvas.bits()), canvas.width(), canvas.height(),
-               canvas.bytesPerLine() / 4);
-    }
-
-    void PSet(float x, float y, Colour colour) override
-    {
-        Put(x, y, colour);
-        if (++steps == stop) [[unlikely]]
-            stopped();
-    }
-
-    std::int64_t steps = 0;
-    std::int64_t stop = -1;
-    std::function<void()> stopped;
-};
 
 template <PaneOperations P>
 void PlayEffect(const ExportOptions& options, P& Src, P& Dst)
@@ -116,269 +89,6 @@ void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
         run(Src, Dst);
     }
 }
-
-// A progress bar on stderr, redrawn in place.
-class Progress {
-public:
-    Progress(bool shown, std::int64_t frames) : shown_(shown), frames_(frames) {}
-
-    void Update(std::int64_t done)
-    {
-        if (!shown_)
-            return;
-        const int percent = static_cast<int>(done * 100 / std::max<std::int64_t>(frames_, 1));
-        if (percent == percent_ && done != frames_)
-            return;
-        percent_ = percent;
-        constexpr int width = 30;
-        char bar[width + 1];
-        const int filled = percent * width / 100;
-        for (int i = 0; i < width; ++i)
-            bar[i] = i < filled ? '#' : '-';
-        bar[width] = '\0';
-        std::fprintf(stderr, "\rexport [%s] %3d%%  frame %lld/%lld", bar, percent, static_cast<long long>(done),
-                     static_cast<long long>(frames_));
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-
-    // Ends the bar's line, if one was drawn.
-    void End()
-    {
-        if (drawn_)
-            std::fputc('\n', stderr);
-        drawn_ = false;
-    }
-
-private:
-    bool shown_;
-    std::int64_t frames_;
-    int percent_ = -1;
-    bool drawn_ = false;
-};
-
-// An animated WebP built frame by frame: each frame after the first holds
-// only the rectangle that changed since the one before (its corner moved up
-// and left to even coordinates, as WebP asks), drawn over the previous frame.
-// A frame that changes nothing still becomes a frame, of one unchanged pixel,
-// so that the animation has every frame at its own time. (WebPAnimEncoder
-// would merge such frames into the one before.)
-class WebPWriter {
-public:
-    WebPWriter(const std::string& path, QSize size, std::optional<int> quality)
-        : path_(path), file_(QFile::decodeName(path.c_str())), size_(size),
-          previous_(static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()))
-    {
-        if (!file_.open(QIODevice::WriteOnly))
-            throw ExportError("cannot write --out '" + path_ + "': " + file_.errorString().toStdString());
-        mux_ = WebPMuxNew();
-        if (!WebPConfigInit(&config_) || !WebPConfigInit(&unchangedConfig_) || mux_ == nullptr)
-            throw ExportError("cannot start the WebP encoder (libwebp version mismatch?)");
-        if (quality) {
-            config_.lossless = 0;
-            config_.quality = static_cast<float>(*quality);
-            config_.method = LossyMethod;
-        } else {
-            WebPConfigLosslessPreset(&config_, LosslessLevel);
-        }
-        WebPConfigLosslessPreset(&unchangedConfig_, 0);
-    }
-    ~WebPWriter() { WebPMuxDelete(mux_); }
-    WebPWriter(const WebPWriter&) = delete;
-    WebPWriter& operator=(const WebPWriter&) = delete;
-
-    // Adds a frame of the given duration; `canvas` is RGBX8888 of the writer's size.
-    void Add(const QImage& canvas, int durationMs)
-    {
-        const int width = size_.width();
-        const int height = size_.height();
-        const auto* bits = canvas.constBits();
-        const qsizetype stride = canvas.bytesPerLine();
-        const auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(bits + y * stride); };
-        const auto previousRow = [&](int y) { return previous_.data() + static_cast<std::size_t>(y) * width; };
-
-        int left = 0, top = 0, right = width, bottom = height; // [left, right) x [top, bottom)
-        bool lossless = config_.lossless != 0;
-        if (frames_ > 0) {
-            const auto rowChanged = [&](int y) {
-                return std::memcmp(row(y), previousRow(y), static_cast<std::size_t>(width) * 4) != 0;
-            };
-            top = 0;
-            while (top < height && !rowChanged(top))
-                ++top;
-            if (top == height) {
-                // Nothing changed: one pixel, exactly as it is.
-                right = bottom = 1;
-                top = 0;
-                lossless = true;
-            } else {
-                bottom = height;
-                while (!rowChanged(bottom - 1))
-                    --bottom;
-                left = width;
-                right = 0;
-                for (int y = top; y < bottom; ++y) {
-                    const std::uint32_t* now = row(y);
-                    const std::uint32_t* before = previousRow(y);
-                    int l = 0;
-                    while (l < left && now[l] == before[l])
-                        ++l;
-                    left = std::min(left, l);
-                    int r = width;
-                    while (r > right && now[r - 1] == before[r - 1])
-                        --r;
-                    right = std::max(right, r);
-                }
-                left &= ~1;
-                top &= ~1;
-            }
-        }
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(previousRow(y) + left, row(y) + left, static_cast<std::size_t>(right - left) * 4);
-
-        WebPPicture picture;
-        WebPMemoryWriter memory;
-        if (!WebPPictureInit(&picture))
-            throw ExportError("cannot start the WebP encoder");
-        WebPMemoryWriterInit(&memory);
-        struct Cleanup {
-            WebPPicture& picture;
-            WebPMemoryWriter& memory;
-            ~Cleanup()
-            {
-                WebPPictureFree(&picture);
-                WebPMemoryWriterClear(&memory);
-            }
-        } cleanup{picture, memory};
-
-        picture.use_argb = lossless ? 1 : 0;
-        picture.width = right - left;
-        picture.height = bottom - top;
-        picture.writer = WebPMemoryWrite;
-        picture.custom_ptr = &memory;
-        if (!WebPPictureImportRGBX(&picture, bits + top * stride + left * 4, static_cast<int>(stride)))
-            throw std::bad_alloc();
-        const WebPConfig& config = lossless == (config_.lossless != 0) ? config_ : unchangedConfig_;
-        if (!WebPEncode(&config, &picture))
-            throw ExportError("the WebP encoder failed on frame " + std::to_string(frames_) + " (error "
-                              + std::to_string(picture.error_code) + ")");
-
-        WebPMuxFrameInfo frame{};
-        frame.bitstream.bytes = memory.mem;
-        frame.bitstream.size = memory.size;
-        frame.x_offset = left;
-        frame.y_offset = top;
-        frame.duration = durationMs;
-        frame.id = WEBP_CHUNK_ANMF;
-        frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
-        frame.blend_method = WEBP_MUX_NO_BLEND;
-        if (WebPMuxPushFrame(mux_, &frame, 1) != WEBP_MUX_OK)
-            throw ExportError("the WebP encoder could not add frame " + std::to_string(frames_));
-        ++frames_;
-    }
-
-    // Writes the animation, looping forever, and puts it in place.
-    void Finish()
-    {
-        WebPMuxAnimParams params{};
-        params.bgcolor = 0xFFFFFFFFu;
-        params.loop_count = 0;
-        WebPData data;
-        WebPDataInit(&data);
-        if (WebPMuxSetAnimationParams(mux_, &params) != WEBP_MUX_OK
-            || WebPMuxSetCanvasSize(mux_, size_.width(), size_.height()) != WEBP_MUX_OK
-            || WebPMuxAssemble(mux_, &data) != WEBP_MUX_OK) {
-            WebPDataClear(&data);
-            throw ExportError("the WebP encoder could not assemble the animation");
-        }
-        const qint64 written = file_.write(reinterpret_cast<const char*>(data.bytes), static_cast<qint64>(data.size));
-        WebPDataClear(&data);
-        if (written < 0 || !file_.commit())
-            throw ExportError("cannot write --out '" + path_ + "': " + file_.errorString().toStdString());
-    }
-
-    // Lossless level 0..9 and lossy method 0..6: the fastest that keep files small (see README).
-    static constexpr int LosslessLevel = 1;
-    static constexpr int LossyMethod = 2;
-
-private:
-    std::string path_;
-    QSaveFile file_; // a temporary file beside the target until commit
-    QSize size_;
-    std::vector<std::uint32_t> previous_;
-    WebPConfig config_;
-    WebPConfig unchangedConfig_;
-    WebPMux* mux_ = nullptr;
-    std::int64_t frames_ = 0;
-};
-
-// One PNG a frame, each written to a temporary file in the target folder and
-// all renamed once the last is written. The temporary files are closed as they
-// are written, so that long sequences do not run out of file handles.
-class PngWriter {
-public:
-    PngWriter(const std::string& out, const FramePattern& pattern) : out_(out), pattern_(pattern)
-    {
-        // The folder is the part of the pattern before its file name.
-        const auto slash = pattern.prefix.rfind('/');
-        folder_ = slash == std::string::npos ? "./" : pattern.prefix.substr(0, slash + 1);
-        const QFileInfo folder(QFile::decodeName(folder_.c_str()));
-        if (!folder.isDir())
-            throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder_ + "'");
-        if (!folder.isWritable())
-            throw ExportError("cannot write --out '" + out_ + "': the folder '" + folder_ + "' is not writable");
-        temporaryPrefix_ = folder_ + ".varcanza-export-" + std::to_string(::getpid()) + "-";
-    }
-    ~PngWriter()
-    {
-        // Whatever was not put in place goes.
-        for (const std::string& name : temporary_) {
-            if (!name.empty())
-                std::remove(name.c_str());
-        }
-        for (const std::string& name : placed_)
-            std::remove(name.c_str());
-    }
-    PngWriter(const PngWriter&) = delete;
-    PngWriter& operator=(const PngWriter&) = delete;
-
-    void Add(const QImage& canvas)
-    {
-        const std::string name = temporaryPrefix_ + std::to_string(temporary_.size()) + ".png";
-        QFile file(QFile::decodeName(name.c_str()));
-        // A new file only: never through a name that is already there.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw ExportError("cannot write --out '" + out_ + "': " + file.errorString().toStdString());
-        temporary_.push_back(name);
-        QImageWriter writer(&file, "png");
-        if (!writer.write(canvas) || !file.flush())
-            throw ExportError("cannot write --out '" + out_ + "': " + writer.errorString().toStdString());
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            throw ExportError("cannot write --out '" + out_ + "': " + file.errorString().toStdString());
-    }
-
-    void Finish()
-    {
-        for (std::size_t i = 0; i < temporary_.size(); ++i) {
-            const std::string name = pattern_.Format(static_cast<std::int64_t>(i));
-            if (std::rename(temporary_[i].c_str(), name.c_str()) != 0)
-                throw ExportError("cannot write '" + name + "': " + std::strerror(errno));
-            placed_.push_back(name);
-            temporary_[i].clear();
-        }
-        placed_.clear();
-        temporary_.clear();
-    }
-
-private:
-    std::string out_;
-    FramePattern pattern_;
-    std::string folder_;
-    std::string temporaryPrefix_;
-    std::vector<std::string> temporary_; // emptied once renamed
-    std::vector<std::string> placed_;
-};
 
 } // namespace
 
@@ -464,7 +174,13 @@ void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& 
 
 int RunExport(const ExportOptions& options)
 {
-    std::optional<Progress> progress;
+    std::optional<ProgressBar> progress;
+    const auto fail = [&](const char* message) {
+        if (progress)
+            progress->End();
+        std::fprintf(stderr, "varcanza-render: %s\n", message);
+        return 1;
+    };
     try {
         QImageReader::setAllocationLimit(512);
         const QString folder = QCoreApplication::applicationDirPath();
@@ -480,44 +196,30 @@ int RunExport(const ExportOptions& options)
         if (timing.Frames() > MaxFrames)
             throw ExportError("the export would have " + std::to_string(timing.Frames())
                               + " frames, more than 100000: lower --fps or give --duration");
+
+        std::unique_ptr<FrameWriter> writer;
+        if (options.outputKind == OutputKind::WebP)
+            writer = std::make_unique<WebPWriter>(options.out, PaneInnerSize, options.quality);
+        else
+            writer = std::make_unique<PngFramesWriter>(options.out, options.pattern);
         progress.emplace(!options.quiet && isatty(STDERR_FILENO), timing.Frames());
         StopOnInterrupt();
-
-        if (options.outputKind == OutputKind::WebP) {
-            WebPWriter writer(options.out, PaneInnerSize, options.quality);
-            PlayFrames(options, from, to, timing, [&](std::int64_t k, const QImage& canvas) {
-                ThrowIfInterrupted();
-                writer.Add(canvas, static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k)));
-                progress->Update(k + 1);
-            });
+        PlayFrames(options, from, to, timing, [&](std::int64_t k, const QImage& canvas) {
             ThrowIfInterrupted();
-            writer.Finish();
-        } else {
-            PngWriter writer(options.out, options.pattern);
-            PlayFrames(options, from, to, timing, [&](std::int64_t k, const QImage& canvas) {
-                ThrowIfInterrupted();
-                writer.Add(canvas);
-                progress->Update(k + 1);
-            });
-            ThrowIfInterrupted();
-            writer.Finish();
-        }
+            writer->Add(canvas, static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k)));
+            progress->Update(k + 1);
+        });
+        ThrowIfInterrupted();
+        writer->Finish();
         progress->End();
         return 0;
     } catch (const ExportError& error) {
-        if (progress)
-            progress->End();
-        std::fprintf(stderr, "varcanza-render: %s\n", error.what());
+        return fail(error.what());
     } catch (const Overflow&) {
-        if (progress)
-            progress->End();
-        std::fprintf(stderr, "varcanza-render: the run ended in an overflow; nothing was written\n");
+        return fail("the run ended in an overflow; nothing was written");
     } catch (const std::bad_alloc&) {
-        if (progress)
-            progress->End();
-        std::fprintf(stderr, "varcanza-render: out of memory; nothing was written\n");
+        return fail("out of memory; nothing was written");
     }
-    return 1;
 }
 
 } // namespace varcanza::render

@@ -4,6 +4,7 @@
 // pictures as the window's panes do, and writes frames of it at a steady pace.
 // Needs a QGuiApplication (for the palette and the picture formats).
 
+#include "export_error.h"
 #include "options.h"
 #include "timing.h"
 
@@ -14,20 +15,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 namespace varcanza::render {
 
 // The inner area of the window's picture panes (PicturePane), in pixels.
 inline constexpr QSize PaneInnerSize{397, 263};
-
-// A failure that ends the export with exit status 1; the message names the
-// file or option.
-class ExportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The colour the window's panes show where no picture is: the palette's Button colour.
 QColor PaneBackground();

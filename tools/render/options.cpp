@@ -28,17 +28,22 @@ onto another as the window's panes show them (397 x 263 pixels, each picture
 at its own size from the top-left corner, cut off, or filled with the panes'
 background colour) and writes it as an animated WebP or as one PNG a frame.
   EFFECT        as for trace, or demo: the demonstration's seven runs in their
-                order, each starting from the untouched --to picture (the reset
-                after a run shows as the first frame of the next; after the last
-                run the animation loops back to its first frame)
+                order, paced one after the other; each run starts from the
+                untouched --to picture, as after the window's reload (a frame
+                that falls on the end of a run shows it finished, the next one
+                the next run under way); after the last run the animation
+                loops back to its first frame, the untouched picture
   --from FILE   the picture that spreads (default: 02.jpg beside the program)
   --to FILE     the picture it covers (default: 01.jpg beside the program);
-                both in any format Qt reads, at most 16384 x 16384 pixels
+                both in any format Qt reads, at most 16384 pixels a side and
+                40 megapixels
   --fps N       frames a second, from 1 to 1000 (default 30); browsers show
                 frames shorter than 11 ms (above 90 fps) more slowly
   --duration SECONDS
-                spread the steps evenly over round(SECONDS * N) frames: frame k
-                of F shows floor(k * S / (F - 1)) of the S pixel steps.
+                a run makes S pixel steps (points set on the lower pane, on
+                it or off its edge; for demo, the seven runs' together).
+                With --duration, they are spread evenly over F = round(SECONDS
+                * N) frames (at least 2): frame k shows floor(k * S / (F - 1)).
                 Without it, the window's pace of 52,000 steps a second: frame k
                 shows min(S, floor(k * 52000 / N)) steps, and there are
                 ceil(S * N / 52000) + 1 frames, the last showing the whole run.
@@ -48,8 +53,9 @@ background colour) and writes it as an animated WebP or as one PNG a frame.
   --quality Q   lossy WebP of quality Q, from 0 to 100 (default: lossless)
   --quiet       no progress bar (it is drawn only when stderr is a terminal)
   --out PATH    x.webp     an animated WebP that loops forever
-                FOLDER     an existing folder (or a path ending in /): writes
-                           FOLDER/0000.png, FOLDER/0001.png, ...
+                FOLDER     an existing folder, or any path ending in /:
+                           writes FOLDER/0000.png, FOLDER/0001.png, ...;
+                           the folder must exist
                 PATTERN    such as frames/%04d.png: one %d or %0Nd for the
                            frame number from 0, %% for a percent sign, ending
                            in .png; its folder must exist
