@@ -138,6 +138,14 @@ TEST(RenderOptions, ExportToPngFrames)
     ASSERT_TRUE(parsed.command) << parsed.error;
     EXPECT_EQ(parsed.command->exporting.pattern.Format(12), "some/folder/0012.png");
 
+    // What it looks like first: a WebP file, then a folder, then a pattern.
+    parsed = Parse({"export", "split", "--out", "100%.webp"});
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    EXPECT_EQ(parsed.command->exporting.outputKind, OutputKind::WebP);
+    parsed = Parse({"export", "split", "--out", "50%/"});
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    EXPECT_EQ(parsed.command->exporting.pattern.Format(3), "50%/0003.png");
+
     // An existing folder, without the slash.
     parsed = Parse({"export", "split", "--out", "/"});
     ASSERT_TRUE(parsed.command) << parsed.error;

@@ -177,13 +177,10 @@ std::string ReadOutput(std::string_view out, ExportOptions& options)
     const std::string shown = "--out '" + options.out + "'";
     if (out.empty())
         return "empty value for --out";
-    if (out.find('%') != std::string_view::npos) {
-        std::string error;
-        const auto pattern = ParseFramePattern(out, error);
-        if (!pattern)
-            return "bad pattern " + shown + ": " + error;
-        options.outputKind = OutputKind::PngFrames;
-        options.pattern = *pattern;
+    // A file ending in .webp, a folder or a pattern, in that order: so that
+    // "100%.webp" and a folder named "a%d" are what they look like.
+    if (EndsWithNoCase(out, ".webp")) {
+        options.outputKind = OutputKind::WebP;
         return {};
     }
     std::error_code ignored;
@@ -192,8 +189,13 @@ std::string ReadOutput(std::string_view out, ExportOptions& options)
         options.pattern = {options.out + (out.back() == '/' ? "" : "/"), 4, ".png"};
         return {};
     }
-    if (EndsWithNoCase(out, ".webp")) {
-        options.outputKind = OutputKind::WebP;
+    if (out.find('%') != std::string_view::npos) {
+        std::string error;
+        const auto pattern = ParseFramePattern(out, error);
+        if (!pattern)
+            return "bad pattern " + shown + ": " + error;
+        options.outputKind = OutputKind::PngFrames;
+        options.pattern = *pattern;
         return {};
     }
     return "bad " + shown + ": expected a .webp file, a folder or a PNG pattern such as frames/%04d.png";
