@@ -16,8 +16,6 @@
 
 #include <webp/demux.h>
 
-#include <unistd.h>
-
 #include <vector>
 
 using namespace varcanza;
@@ -449,11 +447,9 @@ private slots:
         }
         const Run run = RunTool(arguments);
         QCOMPARE(run.exitCode, exitCode);
-        const QString firstLine = run.err.section(QChar('\n'), 0, 0);
-        QVERIFY2(firstLine.startsWith(QStringLiteral("varcanza-render: ")), qPrintable(run.err));
-        QVERIFY2(firstLine.contains(named), qPrintable(firstLine));
-        if (exitCode == 1)
-            QVERIFY2(run.err.count(QChar('\n')) == 1, qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(QStringLiteral("varcanza-render: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY2(run.err.count(QChar('\n')) == 1, qPrintable(run.err));
         QCOMPARE(Entries(out.path()), prepared);
         QCOMPARE(run.out, QString());
     }

@@ -81,7 +81,8 @@ int main(int argc, char* argv[])
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = render::ParseArguments(args);
     if (!parsed.command) {
-        std::fprintf(stderr, "varcanza-render: %s\n\n%s", parsed.error.c_str(), render::Usage);
+        // One line, which the usage text would bury.
+        std::fprintf(stderr, "varcanza-render: %s (see varcanza-render --help)\n", parsed.error.c_str());
         return 2;
     }
     switch (parsed.command->action) {
