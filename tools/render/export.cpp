@@ -24,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace varcanza::render {
 
@@ -156,6 +157,8 @@ void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& 
     QImage destination = to.copy();
     CanvasPane Src(source);
     CanvasPane Dst(destination);
+    // The panes write through these pixels; `destination` is never detached from them.
+    uchar* const pixels = destination.bits();
 
     std::int64_t next = 0;
     const auto showDue = [&] {
@@ -166,7 +169,7 @@ void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& 
     Dst.stopped = showDue;
     showDue();
     Play(options, Src, Dst, [&] {
-        std::memcpy(destination.bits(), to.constBits(), static_cast<std::size_t>(to.sizeInBytes()));
+        std::memcpy(pixels, to.constBits(), static_cast<std::size_t>(to.sizeInBytes()));
     });
     while (next < timing.Frames())
         frame(next++, std::as_const(destination));

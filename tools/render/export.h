@@ -37,8 +37,9 @@ std::int64_t CountSteps(const ExportOptions& effect, QSize size);
 
 // Plays the effect of `options` once from `from` onto `to` (two composed
 // canvases of one size) and calls `frame` for every frame of `timing`, in
-// order, with the destination as it is after the frame's steps. For the demo,
-// the destination is set back to `to` before each run.
+// order, with the destination as it is after the frame's steps (valid during
+// the call only: copy it to keep it). For the demo, the destination is set
+// back to `to` before each run.
 using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas)>;
 void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
                 const FrameHandler& frame);
