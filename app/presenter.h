@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pacing.h"
 #include "picture_pane.h"
 
 #include <chrono>
@@ -27,7 +28,7 @@ public:
 // frames it sleeps, and it keeps the window system's events flowing.
 class PacedPresenter final : public Presenter, private StepObserver {
 public:
-    static constexpr std::int64_t StepsPerSecond = 52'000;
+    static constexpr std::int64_t StepsPerSecond = PacedStepsPerSecond;
     static constexpr std::int64_t FramesPerSecond = 60;
     static constexpr std::int64_t StepsPerFrame = StepsPerSecond / FramesPerSecond;
 

@@ -6,6 +6,7 @@ whether the goal is met.
 Usage: report.py RESULTS-FOLDER
   effects.json, reload.json   Google Benchmark JSON with repetitions (medians used)
   windows.json                the output of bench/measure_window.sh
+  export.json                 the output of bench/measure_export.py
 """
 
 import json
@@ -17,6 +18,7 @@ ENGINE_GOAL = 25.0
 RELOAD_GOAL = 1.5
 WINDOW_GOAL = 1.5
 PLAYBACK_GOAL_PERCENT = 15.0
+EXPORT_GOAL = 1.0
 
 # Effect benchmark names, in the order the demonstration plays them.
 RUNS = [
@@ -86,6 +88,15 @@ def main(folder):
     rows.append(("Playback: CPU while the demonstration plays", f"{percent:.1f}% of one core",
                  f"{playback['cpu_s']:.2f} s CPU in {playback['wall_s']:.1f} s", "-",
                  f"< {PLAYBACK_GOAL_PERCENT:g}%", verdict(percent < PLAYBACK_GOAL_PERCENT)))
+
+    export = json.loads((folder / "export.json").read_text())
+    runs = len(export["export_s"])
+    ours_ms = 1000 * statistics.median(export["export_s"])
+    ffmpeg_ms = 1000 * statistics.median(export["ffmpeg_s"])
+    ratio = ours_ms / ffmpeg_ms
+    rows.append((f"Export: 2 s row sweep, lossless WebP (median of {runs})", f"{ours_ms:.0f} ms",
+                 f"ffmpeg xfade {ffmpeg_ms:.0f} ms", f"{ratio:.2f}x", f"<= {EXPORT_GOAL:g}x",
+                 verdict(ratio <= EXPORT_GOAL)))
 
     header = ("Measure", "Figure", "Baseline", "Ratio", "Goal", "Goal met")
     widths = [max(len(row[i]) for row in [header, *rows]) for i in range(len(header))]

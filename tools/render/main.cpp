@@ -1,7 +1,10 @@
+#include "export.h"
 #include "options.h"
 
 #include "effects.h"
 #include "memory_pane.h"
+
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <string>
@@ -50,6 +53,8 @@ void Play(const render::TraceOptions& options, Pane& Src, Pane& Dst)
         return CurtainReveal(Src, Dst, options.fromSides);
     case Effect::Split:
         return SplitReveal(Src, Dst);
+    case Effect::Demo: // export only
+        break;
     }
 }
 
@@ -76,12 +81,30 @@ int main(int argc, char* argv[])
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = render::ParseArguments(args);
     if (!parsed.command) {
-        std::fprintf(stderr, "varcanza-render: %s\n\n%s", parsed.error.c_str(), render::Usage);
+        // One line, which the usage text would bury.
+        std::fprintf(stderr, "varcanza-render: %s (see varcanza-render --help)\n", parsed.error.c_str());
         return 2;
     }
-    if (parsed.command->help) {
+    switch (parsed.command->action) {
+    case render::Action::Help:
         std::fputs(render::Usage, stdout);
         return 0;
+    case render::Action::Trace:
+        return Trace(parsed.command->trace);
+    case render::Action::Export:
+        break;
     }
-    return Trace(parsed.command->trace);
+    // Export reads pictures and takes the panes' colours from Qt; no window
+    // system is needed, and the offscreen platform gives every machine the
+    // same palette.
+    // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
+    // the progress bar: export reports every failure itself.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "varcanza-render: %s\n", qUtf8Printable(message));
+    });
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
+    return render::RunExport(parsed.command->exporting);
 }
