@@ -57,14 +57,7 @@ cpu_ticks() { # PID
     echo $((fields[11] + fields[12])) # utime and stime, fields 14 and 15
 }
 
-wait_for_exit() { # PID -> its exit status
-    for _ in $(seq 100); do
-        kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
-        sleep 0.1
-    done
-    kill "$1"
-    fail "pid $1 did not end"
-}
+. "$(dirname "$(realpath "$0")")/../tests/lib/x11_wait.sh"
 
 end_varcanza() {
     xdotool windowfocus --sync "$window" key alt+e

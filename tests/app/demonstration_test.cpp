@@ -18,8 +18,6 @@ using varcanza::testing::CauseOf;
 using varcanza::testing::PictureFolder;
 using varcanza::testing::MayReadAnyFile;
 
-Q_DECLARE_METATYPE(BadPicture)
-
 namespace {
 
 using Trace = std::vector<std::pair<int, int>>;
@@ -211,18 +209,7 @@ void DemonstrationTest::aReplacedFileShowsAfterTheNextRun()
 
 void DemonstrationTest::aBadFileEndsTheProgramAtTheNextReload_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<BadPicture>("kind");
-
-    const std::pair<const char*, BadPicture> kinds[] = {
-        {"removed", BadPicture::Missing},         {"emptied", BadPicture::Empty},
-        {"random bytes", BadPicture::RandomBytes}, {"text", BadPicture::Text},
-        {"directory", BadPicture::Directory},     {"unreadable", BadPicture::Unreadable},
-        {"pipe", BadPicture::Pipe},               {"60000 x 60000 header", BadPicture::HugeHeader},
-    };
-    for (const QString file : {"02.jpg", "01.jpg"})
-        for (const auto& [name, kind] : kinds)
-            QTest::addRow("%s %s", qPrintable(file), name) << file << kind;
+    varcanza::testing::AddBadPictureRows();
 }
 
 // A file spoilt while the second run plays ends the program at the reload

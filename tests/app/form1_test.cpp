@@ -17,8 +17,6 @@ using varcanza::testing::CauseOf;
 using varcanza::testing::PictureFolder;
 using varcanza::testing::MayReadAnyFile;
 
-Q_DECLARE_METATYPE(BadPicture)
-
 namespace {
 
 QColor CanvasColour(const PicturePane* pane, QPoint at) { return pane->Canvas().pixelColor(at); }
@@ -221,18 +219,7 @@ void Form1Test::picturesAreCutOffOrLeaveTheBackground()
 
 void Form1Test::loadFailures_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<BadPicture>("kind");
-
-    const std::pair<const char*, BadPicture> kinds[] = {
-        {"missing", BadPicture::Missing},         {"empty", BadPicture::Empty},
-        {"random bytes", BadPicture::RandomBytes}, {"text", BadPicture::Text},
-        {"directory", BadPicture::Directory},     {"unreadable", BadPicture::Unreadable},
-        {"pipe", BadPicture::Pipe},               {"60000 x 60000 header", BadPicture::HugeHeader},
-    };
-    for (const QString file : {"02.jpg", "01.jpg"})
-        for (const auto& [name, kind] : kinds)
-            QTest::addRow("%s %s", qPrintable(file), name) << file << kind;
+    varcanza::testing::AddBadPictureRows();
 }
 
 // Whatever lies where a picture belongs, loading ends in the fatal error box

@@ -20,23 +20,7 @@ fail() {
     exit 1
 }
 
-wait_for_window() { # NAME-REGEX -> window id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_for_exit() { # PID -> exit status
-    for _ in $(seq 100); do
-        kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
-        sleep 0.1
-    done
-    kill "$1"
-    fail "the program did not end"
-}
+. "$(dirname "$(realpath "$0")")/../lib/x11_wait.sh"
 
 echo "-- started from another folder, Alt+I, then Alt+E"
 (cd "$work" && exec "$program") 2>"$work/stderr" &

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -16,6 +19,29 @@ namespace varcanza::testing {
 
 // What a picture file can hold instead of a picture.
 enum class BadPicture { Missing, Empty, RandomBytes, Text, Directory, Unreadable, Pipe, HugeHeader };
+
+} // namespace varcanza::testing
+
+Q_DECLARE_METATYPE(varcanza::testing::BadPicture)
+
+namespace varcanza::testing {
+
+// The columns "file" and "kind" of a test table, with a row for each kind of
+// bad picture in place of each of the two pictures.
+inline void AddBadPictureRows()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<BadPicture>("kind");
+    const std::pair<const char*, BadPicture> kinds[] = {
+        {"missing", BadPicture::Missing},         {"empty", BadPicture::Empty},
+        {"random bytes", BadPicture::RandomBytes}, {"text", BadPicture::Text},
+        {"directory", BadPicture::Directory},     {"unreadable", BadPicture::Unreadable},
+        {"pipe", BadPicture::Pipe},               {"60000 x 60000 header", BadPicture::HugeHeader},
+    };
+    for (const QString file : {"02.jpg", "01.jpg"})
+        for (const auto& [name, kind] : kinds)
+            QTest::addRow("%s %s", qPrintable(file), name) << file << kind;
+}
 
 // The cause that the error report gives for each kind of bad picture.
 inline QString CauseOf(BadPicture kind)

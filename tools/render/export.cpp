@@ -4,6 +4,7 @@
 #include "demonstration.h"
 #include "effects.h"
 #include "memory_pane.h"
+#include "play.h"
 #include "png_frames_writer.h"
 #include "progress_bar.h"
 #include "webp_writer.h"
@@ -54,25 +55,6 @@ void ThrowIfInterrupted()
 std::string Shown(const std::string& option, const QString& path)
 {
     return option + " '" + QFile::encodeName(path).toStdString() + "'";
-}
-
-template <PaneOperations P>
-void PlayEffect(const ExportOptions& options, P& Src, P& Dst)
-{
-    switch (options.effect) {
-    case Effect::Sweep:
-        return SweepReveal(Src, Dst, options.byRows);
-    case Effect::Interlace:
-        return InterlaceReveal(Src, Dst, options.passes, options.byRows);
-    case Effect::Quadrant:
-        return QuadrantReveal(Src, Dst);
-    case Effect::Curtain:
-        return CurtainReveal(Src, Dst, options.fromSides);
-    case Effect::Split:
-        return SplitReveal(Src, Dst);
-    case Effect::Demo:
-        break;
-    }
 }
 
 // Runs the effect, or each run of the demonstration with `reset` before every

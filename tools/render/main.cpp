@@ -1,5 +1,6 @@
 #include "export.h"
 #include "options.h"
+#include "play.h"
 
 #include "effects.h"
 #include "memory_pane.h"
@@ -40,24 +41,6 @@ private:
     std::string buffer_;
 };
 
-void Play(const render::TraceOptions& options, Pane& Src, Pane& Dst)
-{
-    switch (options.effect) {
-    case Effect::Sweep:
-        return SweepReveal(Src, Dst, options.byRows);
-    case Effect::Interlace:
-        return InterlaceReveal(Src, Dst, options.passes, options.byRows);
-    case Effect::Quadrant:
-        return QuadrantReveal(Src, Dst);
-    case Effect::Curtain:
-        return CurtainReveal(Src, Dst, options.fromSides);
-    case Effect::Split:
-        return SplitReveal(Src, Dst);
-    case Effect::Demo: // export only
-        break;
-    }
-}
-
 int Trace(const render::TraceOptions& options)
 {
     PositionWriter out;
@@ -65,7 +48,7 @@ int Trace(const render::TraceOptions& options)
     TracePane destination(options.width, options.height,
                           [&out](std::int32_t x, std::int32_t y) { out.Write(x, y); });
     try {
-        Play(options, source, destination);
+        render::PlayEffect(options, source, destination);
     } catch (const Overflow& error) {
         out.Flush();
         std::fprintf(stderr, "varcanza-render: the run ended in an overflow: %s\n", error.what());
