@@ -16,10 +16,8 @@ export LC_ALL=C # EPOCHREALTIME with a decimal point
 varcanza=$(realpath "$1")
 minimal=$(realpath "$2")
 runs=${3:-7}
-if [ -z "${VARCANZA_BENCH_UNDER_XVFB:-}" ]; then
-    exec env VARCANZA_BENCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$varcanza" "$minimal" "$runs"
-fi
-unset QT_QPA_PLATFORM
+. "$(dirname "$(realpath "$0")")/../tests/lib/xvfb.sh"
+XVFB_EXTRA=-noreset under_xvfb "$0" "$varcanza" "$minimal" "$runs"
 
 messages=$(mktemp) # what the programs write to stderr, shown on failure
 trap 'rm -f "$messages"' EXIT
@@ -57,14 +55,7 @@ cpu_ticks() { # PID
     echo $((fields[11] + fields[12])) # utime and stime, fields 14 and 15
 }
 
-. "$(dirname "$(realpath "$0")")/../tests/lib/x11_wait.sh"
-
-end_varcanza() {
-    xdotool windowfocus --sync "$window" key alt+e
-    local status=0
-    wait_for_exit "$pid" || status=$?
-    [ "$status" = 0 ] || fail "Alt+E ended Varcanza with status $status"
-}
+end_varcanza() { quit_with_alt_e "$window" "$pid"; }
 
 end_minimal() {
     kill "$pid"

@@ -7,10 +7,8 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
-    exec env VARCANZA_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
-fi
-unset QT_QPA_PLATFORM
+. "$(dirname "$(realpath "$0")")/../lib/xvfb.sh"
+under_xvfb "$0" "$program"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,8 +17,6 @@ fail() {
     [ -s "$work/stderr" ] && { echo "-- the program wrote:" >&2; cat "$work/stderr" >&2; }
     exit 1
 }
-
-. "$(dirname "$(realpath "$0")")/../lib/x11_wait.sh"
 
 echo "-- started from another folder, Alt+I, then Alt+E"
 (cd "$work" && exec "$program") 2>"$work/stderr" &
@@ -34,11 +30,7 @@ info=$(wait_for_window '^Informazioni$') || fail "Alt+I opened no Informazioni b
 xdotool windowfocus --sync "$info"
 xdotool key Return
 sleep 0.3
-xdotool windowfocus --sync "$window"
-xdotool key alt+e
-status=0
-wait_for_exit "$pid" || status=$?
-[ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
+quit_with_alt_e "$window" "$pid"
 
 echo "-- Start: the first run shows at once; Alt+E while it plays does nothing"
 pictures_before=$(cd "$(dirname "$program")" && ls -l --time-style=full-iso 01.jpg 02.jpg && md5sum 01.jpg 02.jpg)
@@ -67,11 +59,7 @@ done
 [ "$middle_differs" = yes ] || fail "the middle of the lower pane already shows the upper picture"
 
 sleep 25 # the whole demonstration plays in about 20 seconds
-xdotool windowfocus --sync "$window"
-xdotool key alt+e
-status=0
-wait_for_exit "$pid" || status=$?
-[ "$status" = 0 ] || fail "Alt+E after the demonstration ended the program with status $status"
+quit_with_alt_e "$window" "$pid"
 pictures_after=$(cd "$(dirname "$program")" && ls -l --time-style=full-iso 01.jpg 02.jpg && md5sum 01.jpg 02.jpg)
 [ "$pictures_after" = "$pictures_before" ] || fail "the picture files were changed"
 
@@ -145,10 +133,6 @@ for at in "50 50" "200 130" "390 250"; do
         != "$(convert "$work/awkward.png" -format "%[pixel:p{$((2 + $1)),$((274 + $2))}]" info:)" ] \
         || fail "the panes look the same at ($1, $2)"
 done
-xdotool windowfocus --sync "$window"
-xdotool key alt+e
-status=0
-wait_for_exit "$pid" || status=$?
-[ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
+quit_with_alt_e "$window" "$pid"
 
 echo "all passed"

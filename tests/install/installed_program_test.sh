@@ -7,17 +7,13 @@
 set -euo pipefail
 
 build=$(realpath "$1")
-if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
-    exec env VARCANZA_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
-fi
-unset QT_QPA_PLATFORM
+. "$(dirname "$(realpath "$0")")/../lib/xvfb.sh"
+under_xvfb "$0" "$build"
 
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-. "$(dirname "$(realpath "$0")")/../lib/x11_wait.sh"
 
 prefix="$work/prefix with space"
 home="$work/home"
@@ -82,12 +78,8 @@ done
 # The check above can tell the pictures apart.
 swapped=$(differing "$prefix/lib/varcanza/01.jpg" 2 2)
 [ "$swapped" -gt 50000 ] || fail "01.jpg and the upper pane differ in $swapped pixels only"
-xdotool windowfocus --sync "$window"
-xdotool key alt+e
-status=0
-wait_for_exit "$pid" || status=$?
+quit_with_alt_e "$window" "$pid"
 pid=
-[ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
 
 echo "-- the installed 02.jpg removed: an error naming it, status 1"
 rm "$prefix/lib/varcanza/02.jpg"

@@ -149,14 +149,8 @@ const std::set<std::string_view> ExportFlags{"--quiet"};
 
 ParseResult Fail(std::string message) { return {std::nullopt, std::move(message)}; }
 
-struct EffectValues {
-    bool byRows = true;
-    bool fromSides = true;
-    std::int16_t passes = 0;
-};
-
 std::string ReadEffectOptions(const EffectInfo& info, std::map<std::string_view, std::string_view>& values,
-                              EffectValues& effect)
+                              EffectChoice& effect)
 {
     for (const auto name : info.options) {
         if (!values.contains(name))
@@ -357,7 +351,7 @@ ParseResult ParseArguments(std::span<const std::string_view> args)
             return Fail("option '" + std::string(name) + "' given twice");
     }
 
-    EffectValues effect;
+    EffectChoice effect{.effect = info.effect};
     if (auto error = ReadEffectOptions(info, values, effect); !error.empty())
         return Fail(std::move(error));
 
@@ -365,10 +359,7 @@ ParseResult ParseArguments(std::span<const std::string_view> args)
     if (exporting) {
         command.action = Action::Export;
         ExportOptions& options = command.exporting;
-        options.effect = info.effect;
-        options.byRows = effect.byRows;
-        options.fromSides = effect.fromSides;
-        options.passes = effect.passes;
+        static_cast<EffectChoice&>(options) = effect;
         options.quiet = flags.contains("--quiet");
         if (auto error = ReadExportOptions(values, options); !error.empty())
             return Fail(std::move(error));
@@ -377,10 +368,7 @@ ParseResult ParseArguments(std::span<const std::string_view> args)
 
     command.action = Action::Trace;
     TraceOptions& trace = command.trace;
-    trace.effect = info.effect;
-    trace.byRows = effect.byRows;
-    trace.fromSides = effect.fromSides;
-    trace.passes = effect.passes;
+    static_cast<EffectChoice&>(trace) = effect;
     if (!values.contains("--size"))
         return Fail("missing option '--size'");
     if (!ParseSize(values["--size"], trace.width, trace.height))

@@ -11,13 +11,17 @@ namespace varcanza::render {
 // Demo (only for export) is the demonstration's seven runs in their order.
 enum class Effect { Sweep, Interlace, Quadrant, Curtain, Split, Demo };
 
-struct TraceOptions {
+// An effect with its arguments; those it does not take keep their defaults.
+struct EffectChoice {
     Effect effect = Effect::Sweep;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
     bool byRows = true;
     bool fromSides = true;
     std::int16_t passes = 0;
+};
+
+struct TraceOptions : EffectChoice {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
 };
 
 // Where export writes: one animated WebP file, or a PNG a frame named by a
@@ -39,12 +43,7 @@ struct FramePattern {
 // ".png". Returns nothing, with the reason, otherwise.
 std::optional<FramePattern> ParseFramePattern(std::string_view text, std::string& error);
 
-struct ExportOptions {
-    Effect effect = Effect::Sweep;
-    bool byRows = true;
-    bool fromSides = true;
-    std::int16_t passes = 0;
-
+struct ExportOptions : EffectChoice {
     std::string from; // empty: 02.jpg beside the program
     std::string to;   // empty: 01.jpg beside the program
     int fps = 30;

@@ -5,10 +5,10 @@
 
 namespace varcanza::render {
 
-// Runs the one effect that the options name, with its arguments. The
-// demonstration is a sequence of effects, not one, and runs nothing here.
-template <PaneOperations P, class Options>
-void PlayEffect(const Options& options, P& Src, P& Dst)
+// Runs the one effect chosen, with its arguments. The demonstration is a
+// sequence of effects, not one, and runs nothing here.
+template <PaneOperations P>
+void PlayEffect(const EffectChoice& options, P& Src, P& Dst)
 {
     switch (options.effect) {
     case Effect::Sweep:

@@ -1,0 +1,35 @@
+# For scripts that drive the program on a virtual X display with xdotool.
+# Sourced; the script defines fail MESSAGE, which must not return.
+
+under_xvfb() { # SCRIPT ARGUMENTS... : runs the script again under xvfb-run, unless it is there
+    if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
+        exec env VARCANZA_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 ${XVFB_EXTRA:-}" "$@"
+    fi
+    unset QT_QPA_PLATFORM
+}
+
+wait_for_window() { # NAME-REGEX -> the first visible window's id, within 10 s
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_for_exit() { # PID -> its exit status, within 10 s
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
+        sleep 0.1
+    done
+    kill "$1"
+    fail "pid $1 did not end"
+}
+
+quit_with_alt_e() { # WINDOW PID: Alt+E in the window must end the program with status 0
+    xdotool windowfocus --sync "$1" key alt+e
+    local status=0
+    wait_for_exit "$2" || status=$?
+    [ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
+}
