@@ -20,17 +20,6 @@ using varcanza::testing::MayReadAnyFile;
 
 namespace {
 
-using Trace = std::vector<std::pair<int, int>>;
-
-Trace TraceOf(const RevealRun<TracePane>& run)
-{
-    Trace trace;
-    TracePane source(7, 5);
-    TracePane destination(7, 5, [&trace](int x, int y) { trace.emplace_back(x, y); });
-    run(source, destination);
-    return trace;
-}
-
 // Plays each run at once, and lets a test act just before a chosen run.
 class ScriptedPresenter final : public Presenter {
 public:
@@ -78,22 +67,37 @@ private slots:
     void aBadFileEndsTheProgramAtTheNextReload();
 };
 
+// Each run's whole order on a 4 x 3 pane, written out by hand from the scans:
+// positions on row 3 or column 4 lie off the grid.
 void DemonstrationTest::runsAreTheSevenEffectsInOrder()
 {
-    using P = TracePane;
-    const std::vector<std::pair<const char*, RevealRun<P>>> expected{
-        {"curtain from the sides", [](P& s, P& d) { CurtainReveal(s, d, true); }},
-        {"curtain from top and bottom", [](P& s, P& d) { CurtainReveal(s, d, false); }},
-        {"quadrants", [](P& s, P& d) { QuadrantReveal(s, d); }},
-        {"interlace 5 by rows", [](P& s, P& d) { InterlaceReveal(s, d, 5, true); }},
-        {"interlace 5 by columns", [](P& s, P& d) { InterlaceReveal(s, d, 5, false); }},
-        {"sweep by rows", [](P& s, P& d) { SweepReveal(s, d, true); }},
-        {"sweep by columns", [](P& s, P& d) { SweepReveal(s, d, false); }},
+    const char* const expected[] = {
+        // curtain from the left and right edges
+        "0,3 4,3 0,2 4,2 0,1 4,1 0,0 4,0 1,3 3,3 1,2 3,2 1,1 3,1 1,0 3,0 2,3 2,3 2,2 2,2 2,1 2,1 2,0 2,0",
+        // curtain from the top and bottom edges
+        "4,0 4,2 3,0 3,2 2,0 2,2 1,0 1,2 0,0 0,2 4,1 4,1 3,1 3,1 2,1 2,1 1,1 1,1 0,1 0,1",
+        // the four quarters
+        "0,0 1,0 0,1 1,1 2,0 2,1 3,0 3,1 0,1 0,2 0,3 1,1 1,2 1,3 2,1 3,1 2,2 3,2 2,3 3,3",
+        // interlaced rows over passes 5, 4, 3, 2, 1
+        "0,0 1,0 2,0 3,0 0,0 1,0 2,0 3,0 0,0 1,0 2,0 3,0 0,3 1,3 2,3 3,3 0,0 1,0 2,0 3,0 0,2 1,2 2,2 3,2 "
+        "0,0 1,0 2,0 3,0 0,1 1,1 2,1 3,1 0,2 1,2 2,2 3,2 0,3 1,3 2,3 3,3",
+        // the same passes column by column
+        "0,0 1,0 2,0 3,0 0,0 1,0 2,0 3,0 0,0 0,3 1,0 1,3 2,0 2,3 3,0 3,3 0,0 0,2 1,0 1,2 2,0 2,2 3,0 3,2 "
+        "0,0 0,1 0,2 0,3 1,0 1,1 1,2 1,3 2,0 2,1 2,2 2,3 3,0 3,1 3,2 3,3",
+        // sweep by rows
+        "0,0 1,0 2,0 3,0 0,1 1,1 2,1 3,1 0,2 1,2 2,2 3,2 0,3 1,3 2,3 3,3",
+        // sweep by columns
+        "0,0 0,1 0,2 0,3 1,0 1,1 1,2 1,3 2,0 2,1 2,2 2,3 3,0 3,1 3,2 3,3",
     };
-    const auto runs = DemonstrationRuns<P>();
-    QCOMPARE(runs.size(), expected.size());
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        QVERIFY2(TraceOf(runs[i]) == TraceOf(expected[i].second), expected[i].first);
+    const auto runs = DemonstrationRuns<TracePane>();
+    QCOMPARE(runs.size(), std::size(expected));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        QStringList visited;
+        TracePane source(4, 3);
+        TracePane destination(4, 3, [&visited](int x, int y) { visited << QStringLiteral("%1,%2").arg(x).arg(y); });
+        runs[i](source, destination);
+        QCOMPARE(visited.join(QLatin1Char(' ')), QString::fromLatin1(expected[i]));
+    }
 }
 
 void DemonstrationTest::eachRunIsFollowedByOneReload()

@@ -49,7 +49,7 @@ private slots:
     void picturesAreCutOffOrLeaveTheBackground();
     void loadFailures_data();
     void loadFailures();
-    void aTruncatedPictureShowsWhatWasDecoded();
+    void aTruncatedPictureShowsTheRowsThatArrived();
 
 private:
     ImmediatePresenter presenter_;
@@ -256,9 +256,9 @@ void Form1Test::loadFailures()
     QCOMPARE(after.lastModified(), before.lastModified());
 }
 
-// A JPEG cut off half-way may still load: the rows that arrived show as they
-// would from the whole file.
-void Form1Test::aTruncatedPictureShowsWhatWasDecoded()
+// A JPEG cut off half-way loads as browsers and viewers show it: the rows that
+// arrived are the whole file's rows, and no error is reported.
+void Form1Test::aTruncatedPictureShowsTheRowsThatArrived()
 {
     PictureFolder folder;
     folder.WriteBoth();
@@ -268,15 +268,14 @@ void Form1Test::aTruncatedPictureShowsWhatWasDecoded()
             picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
     QVERIFY(picture.save(folder.File("02.jpg"), "JPEG", 90));
     const QImage whole(folder.File("02.jpg"));
+    QVERIFY(!whole.isNull());
     QFile file(folder.File("02.jpg"));
     QVERIFY(file.resize(file.size() / 2));
 
     Form1 form(folder.Path(), presenter_);
     ModalBoxCloser seen;
-    if (!form.LoadAtStartUp()) {
-        QVERIFY2(seen.text.contains(folder.File("02.jpg")), qPrintable(seen.text));
-        return;
-    }
+    QVERIFY(form.LoadAtStartUp());
+    QCOMPARE(seen.closed, 0);
     const QImage shown = form.findChild<PicturePane*>(QStringLiteral("Picture1"))->Canvas();
     const QRect firstRows(0, 0, 397, 64);
     QCOMPARE(shown.copy(firstRows).convertToFormat(QImage::Format_RGB32),

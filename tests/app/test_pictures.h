@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QString>
@@ -16,6 +17,14 @@
 #include <sys/stat.h>
 
 namespace varcanza::testing {
+
+// A fixture that cannot be made ends the test program at once, naming what
+// failed, rather than showing up as a puzzling failure elsewhere.
+inline void Require(bool done, const char* what, const QString& path = {})
+{
+    if (!done)
+        qFatal("test fixture: cannot %s %s", what, qPrintable(path));
+}
 
 // What a picture file can hold instead of a picture.
 enum class BadPicture { Missing, Empty, RandomBytes, Text, Directory, Unreadable, Pipe, HugeHeader };
@@ -70,11 +79,11 @@ inline QString CauseOf(BadPicture kind)
 inline bool MayReadAnyFile()
 {
     QTemporaryDir dir;
+    Require(dir.isValid(), "make a temporary folder");
     QFile file(dir.filePath(QStringLiteral("unreadable")));
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(file.fileName()));
+    Require(file.open(QIODevice::WriteOnly), "write", file.fileName());
     file.close();
-    file.setPermissions({});
+    Require(file.setPermissions({}), "take the permissions of", file.fileName());
     return file.open(QIODevice::ReadOnly);
 }
 
@@ -85,11 +94,10 @@ inline QByteArray JpegClaimingSize(int width, int height)
     picture.fill(Qt::gray);
     QByteArray data;
     QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
+    Require(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG"), "encode a JPEG picture");
     // The baseline frame header: FF C0, length, precision, height, width.
     const qsizetype frame = data.indexOf("\xFF\xC0");
-    Q_ASSERT(frame > 0);
+    Require(frame > 0, "find the frame header of a JPEG picture");
     data[frame + 5] = char(height >> 8);
     data[frame + 6] = char(height & 0xFF);
     data[frame + 7] = char(width >> 8);
@@ -100,7 +108,7 @@ inline QByteArray JpegClaimingSize(int width, int height)
 // A folder holding a program's two pictures, in solid colours of our choosing.
 class PictureFolder {
 public:
-    PictureFolder() { Q_ASSERT(dir_.isValid()); }
+    PictureFolder() { Require(dir_.isValid(), "make a temporary folder"); }
 
     QString Path() const { return dir_.path(); }
     QString File(const QString& name) const { return dir_.filePath(name); }
@@ -109,7 +117,7 @@ public:
     {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(colour);
-        picture.save(File(name), "JPEG", 100);
+        Require(picture.save(File(name), "JPEG", 100), "write", File(name));
     }
     // Puts something that is not a readable picture where the picture `name` belongs.
     void WriteBad(const QString& name, BadPicture kind) const
@@ -117,10 +125,10 @@ public:
         const QString path = File(name);
         QFile::remove(path);
         QDir(path).removeRecursively();
+        Require(!QFileInfo::exists(path), "remove", path);
         const auto write = [&path](const QByteArray& data) {
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-                qFatal("cannot write %s", qPrintable(path));
+            Require(file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush(), "write", path);
         };
         switch (kind) {
         case BadPicture::Missing:
@@ -137,15 +145,12 @@ public:
         case BadPicture::Text:
             return write("Questo non è un'immagine.\n");
         case BadPicture::Directory:
-            QDir().mkpath(path);
-            return;
+            return Require(QDir().mkpath(path), "make the folder", path);
         case BadPicture::Unreadable:
             write(JpegClaimingSize(16, 16));
-            QFile::setPermissions(path, {});
-            return;
+            return Require(QFile::setPermissions(path, {}), "take the permissions of", path);
         case BadPicture::Pipe:
-            ::mkfifo(QFile::encodeName(path).constData(), 0600);
-            return;
+            return Require(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, "make the pipe", path);
         case BadPicture::HugeHeader:
             return write(JpegClaimingSize(60000, 60000));
         }

@@ -17,9 +17,7 @@ constexpr std::int32_t kMaxSize = 9;
 std::int64_t RowsOfPass(std::int32_t h, std::int32_t p) { return h / p + 1; }
 
 struct CountCase {
-    const char* name;
-    EffectRun run;
-    std::function<std::int64_t(std::int32_t W, std::int32_t H)> steps;
+    Mode mode;
     std::function<std::int64_t(std::int32_t W, std::int32_t H)> onGrid;
     std::function<int(std::int32_t W, std::int32_t H, std::int32_t x, std::int32_t y)> writes;
     bool reachesColumnW; // besides row H, column W is the only place off the grid
@@ -28,24 +26,21 @@ struct CountCase {
 std::vector<CountCase> CountCases()
 {
     const auto once = [](std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 1; };
-    const auto sweepSteps = [](std::int32_t W, std::int32_t H) { return std::int64_t{H + 1} * W; };
     const auto grid = [](std::int32_t W, std::int32_t H) { return std::int64_t{W} * H; };
 
     std::vector<CountCase> cases = {
-        {"sweep rows", Sweep(true), sweepSteps, grid, once, false},
-        {"sweep columns", Sweep(false), sweepSteps, grid, once, false},
-        {"quadrant", Quadrant(), [](std::int32_t W, std::int32_t H) { return std::int64_t{W} * (H + 2); },
+        {{Effect::Sweep, 0, true}, grid, once, false},
+        {{Effect::Sweep, 0, false}, grid, once, false},
+        {{Effect::Quadrant},
          [](std::int32_t W, std::int32_t H) { return H >= 1 ? std::int64_t{W} * H + W : 0; },
          [](std::int32_t, std::int32_t H, std::int32_t, std::int32_t y) { return y == H / 2 ? 2 : 1; }, false},
-        {"curtain sides", Curtain(true),
-         [](std::int32_t W, std::int32_t H) { return 2 * std::int64_t{W / 2 + 1} * (H + 1); },
+        {{Effect::Curtain, 0, true},
          [](std::int32_t W, std::int32_t H) { return W >= 1 ? std::int64_t{W} * H + H : 0; },
          [](std::int32_t W, std::int32_t, std::int32_t x, std::int32_t) { return x == W / 2 ? 2 : 1; }, true},
-        {"curtain rows", Curtain(false),
-         [](std::int32_t W, std::int32_t H) { return 2 * std::int64_t{H / 2 + 1} * (W + 1); },
+        {{Effect::Curtain, 0, false},
          [](std::int32_t W, std::int32_t H) { return H >= 1 ? std::int64_t{W} * H + W : 0; },
          [](std::int32_t, std::int32_t H, std::int32_t, std::int32_t y) { return y == H / 2 ? 2 : 1; }, true},
-        {"split", Split(), sweepSteps, grid, once, false},
+        {{Effect::Split}, grid, once, false},
     };
     for (const std::int16_t passes : {1, 2, 3, 5})
         for (const bool byRows : {true, false}) {
@@ -56,20 +51,13 @@ std::vector<CountCase> CountCases()
                     n += y % p == 0;
                 return n;
             };
-            const auto steps = [passes](std::int32_t W, std::int32_t H) {
-                std::int64_t rows = 0;
-                for (std::int32_t p = 1; p <= passes; ++p)
-                    rows += RowsOfPass(H, p);
-                return W * rows;
-            };
             const auto onGrid = [passes](std::int32_t W, std::int32_t H) {
                 std::int64_t rows = 0;
                 for (std::int32_t p = 1; p <= passes && H >= 1; ++p)
                     rows += RowsOfPass(H - 1, p);
                 return W * rows;
             };
-            cases.push_back({byRows ? "interlace rows" : "interlace columns", Interlace(passes, byRows), steps,
-                             onGrid, writes, false});
+            cases.push_back({{Effect::Interlace, passes, byRows}, onGrid, writes, false});
         }
     return cases;
 }
@@ -79,10 +67,10 @@ TEST(Coverage, StepCountsAndWritesPerGridPosition)
     for (const CountCase& c : CountCases())
         for (std::int32_t W = 0; W <= kMaxSize; ++W)
             for (std::int32_t H = 0; H <= kMaxSize; ++H) {
-                SCOPED_TRACE(testing::Message() << c.name << " " << W << "x" << H);
+                SCOPED_TRACE(testing::Message() << NameOf(c.mode) << " " << W << "x" << H);
                 std::map<std::pair<std::int32_t, std::int32_t>, int> count;
                 std::int64_t onGrid = 0;
-                const auto visits = Trace(c.run, W, H);
+                const auto visits = Trace(RunOf(c.mode), W, H);
                 for (const Visit& v : visits) {
                     ++count[{v.x, v.y}];
                     onGrid += v.x < W && v.y < H;
@@ -90,7 +78,7 @@ TEST(Coverage, StepCountsAndWritesPerGridPosition)
                     ASSERT_TRUE(v.x >= 0 && v.y >= 0 && v.y <= H && v.x <= (c.reachesColumnW ? W : W - 1))
                         << "at " << v.x << "," << v.y;
                 }
-                EXPECT_EQ(static_cast<std::int64_t>(visits.size()), c.steps(W, H));
+                EXPECT_EQ(static_cast<std::int64_t>(visits.size()), ExpectedSteps(c.mode, W, H));
                 EXPECT_EQ(onGrid, c.onGrid(W, H));
                 for (std::int32_t y = 0; y < H; ++y)
                     for (std::int32_t x = 0; x < W; ++x)

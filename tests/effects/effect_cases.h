@@ -38,6 +38,68 @@ inline EffectRun Split()
     return [](Pane& s, Pane& d) { SplitReveal(s, d); };
 }
 
+// An effect with its arguments, as the tests pick them: passes for the
+// interlace; ByRows, or FromSides for the curtain, in `flag`.
+enum class Effect { Sweep, Interlace, Quadrant, Curtain, Split };
+
+struct Mode {
+    Effect effect;
+    std::int16_t passes = 0;
+    bool flag = false;
+};
+
+inline EffectRun RunOf(const Mode& mode)
+{
+    switch (mode.effect) {
+    case Effect::Sweep:
+        return Sweep(mode.flag);
+    case Effect::Interlace:
+        return Interlace(mode.passes, mode.flag);
+    case Effect::Quadrant:
+        return Quadrant();
+    case Effect::Curtain:
+        return Curtain(mode.flag);
+    case Effect::Split:
+        return Split();
+    }
+    return {};
+}
+
+inline std::string NameOf(const Mode& mode)
+{
+    static constexpr const char* names[] = {"sweep", "interlace", "quadrant", "curtain", "split"};
+    std::string name = names[static_cast<int>(mode.effect)];
+    if (mode.effect == Effect::Interlace)
+        name += " passes " + std::to_string(mode.passes);
+    if (mode.effect == Effect::Sweep || mode.effect == Effect::Interlace || mode.effect == Effect::Curtain)
+        name += mode.flag ? " true" : " false";
+    return name;
+}
+
+// The CopyPixel steps a run makes over a W x H source, as its loops give them:
+// a sweep or a split visits rows 0 ... H of W columns; an interlace pass of
+// spacing p visits H / p + 1 rows; the quadrants visit row HalfH twice; each
+// curtain pass makes two steps a position on a line one longer than the side.
+inline std::int64_t ExpectedSteps(const Mode& mode, std::int64_t W, std::int64_t H)
+{
+    switch (mode.effect) {
+    case Effect::Sweep:
+    case Effect::Split:
+        return (H + 1) * W;
+    case Effect::Interlace: {
+        std::int64_t rows = 0;
+        for (std::int64_t p = mode.passes; p >= 1; --p)
+            rows += H / p + 1;
+        return rows * W;
+    }
+    case Effect::Quadrant:
+        return W * (H + 2);
+    case Effect::Curtain:
+        return mode.flag ? 2 * (W / 2 + 1) * (H + 1) : 2 * (H / 2 + 1) * (W + 1);
+    }
+    return -1;
+}
+
 struct NamedRun {
     std::string name;
     EffectRun run;

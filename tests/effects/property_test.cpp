@@ -13,63 +13,16 @@
 namespace varcanza::test {
 namespace {
 
-enum class Effect { Sweep, Interlace, Quadrant, Curtain, Split };
-
 struct Case {
-    Effect effect;
+    Mode mode;
     std::int32_t w, h;
-    std::int16_t passes;
-    bool flag; // ByRows or FromSides, where the effect takes one
     ScaleUnit srcUnit, dstUnit;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c)
 {
-    static constexpr const char* names[] = {"sweep", "interlace", "quadrant", "curtain", "split"};
-    out << names[static_cast<int>(c.effect)] << ' ' << c.w << 'x' << c.h;
-    if (c.effect == Effect::Interlace)
-        out << " passes " << c.passes;
-    if (c.effect == Effect::Sweep || c.effect == Effect::Interlace || c.effect == Effect::Curtain)
-        out << (c.flag ? " true" : " false");
-    return out << " units " << static_cast<int>(c.srcUnit) << '/' << static_cast<int>(c.dstUnit);
-}
-
-EffectRun RunOf(const Case& c)
-{
-    switch (c.effect) {
-    case Effect::Sweep:
-        return Sweep(c.flag);
-    case Effect::Interlace:
-        return Interlace(c.passes, c.flag);
-    case Effect::Quadrant:
-        return Quadrant();
-    case Effect::Curtain:
-        return Curtain(c.flag);
-    case Effect::Split:
-        return Split();
-    }
-    return {};
-}
-
-std::int64_t ExpectedSteps(const Case& c)
-{
-    const std::int64_t W = c.w, H = c.h;
-    switch (c.effect) {
-    case Effect::Sweep:
-    case Effect::Split:
-        return (H + 1) * W;
-    case Effect::Interlace: {
-        std::int64_t rows = 0;
-        for (std::int64_t p = c.passes; p >= 1; --p)
-            rows += H / p + 1;
-        return rows * W;
-    }
-    case Effect::Quadrant:
-        return W * (H + 2);
-    case Effect::Curtain:
-        return c.flag ? 2 * (W / 2 + 1) * (H + 1) : 2 * (H / 2 + 1) * (W + 1);
-    }
-    return -1;
+    return out << NameOf(c.mode) << ' ' << c.w << 'x' << c.h << " units " << static_cast<int>(c.srcUnit) << '/'
+               << static_cast<int>(c.dstUnit);
 }
 
 // Forwards to a pane in memory and counts the points set on it.
@@ -109,9 +62,11 @@ std::vector<Case> RandomCases(int count)
     const auto unit = [&] { return pick(0, 1) ? ScaleUnit::Pixels : ScaleUnit::Twips; };
     std::vector<Case> cases;
     for (int i = 0; i < count; ++i) {
-        Case c{static_cast<Effect>(i % 5), pick(0, 64), pick(0, 64), static_cast<std::int16_t>(pick(-2, 8)),
-               pick(0, 1) == 1, unit(), unit()};
-        cases.push_back(c);
+        const auto effect = static_cast<Effect>(i % 5);
+        const std::int32_t w = pick(0, 64), h = pick(0, 64);
+        const auto passes = static_cast<std::int16_t>(pick(-2, 8));
+        const bool flag = pick(0, 1) == 1;
+        cases.push_back({{effect, passes, flag}, w, h, unit(), unit()});
     }
     return cases;
 }
@@ -133,9 +88,9 @@ TEST(Properties, EveryEffectOverRandomSizesAndArguments)
         // Larger than the source, so that a write off the source's grid would show.
         CountingPane dst(c.w + kMargin, c.h + kMargin, kBackground, c.dstUnit);
 
-        RunOf(c)(src, dst);
+        RunOf(c.mode)(src, dst);
 
-        const bool copies = c.effect != Effect::Interlace || c.passes >= 1;
+        const bool copies = c.mode.effect != Effect::Interlace || c.mode.passes >= 1;
         for (std::int32_t y = 0; y < c.h + kMargin; ++y)
             for (std::int32_t x = 0; x < c.w + kMargin; ++x) {
                 const bool onGrid = x < c.w && y < c.h;
@@ -144,7 +99,7 @@ TEST(Properties, EveryEffectOverRandomSizesAndArguments)
             }
         ASSERT_EQ(src.Memory().Pixels(), sourceBefore);
         ASSERT_EQ(src.Steps(), 0);
-        ASSERT_EQ(dst.Steps(), ExpectedSteps(c));
+        ASSERT_EQ(dst.Steps(), ExpectedSteps(c.mode, c.w, c.h));
         ASSERT_EQ(src.ScaleMode(), c.srcUnit);
         ASSERT_EQ(dst.ScaleMode(), c.dstUnit);
     }

@@ -86,7 +86,8 @@ std::vector<RevealRun<P>> RunsOf(const ExportOptions& options)
         const auto runs = DemonstrationRuns<P>();
         return {runs.begin(), runs.end()};
     }
-    Q_ASSERT(options.effect == Effect::Sweep && options.byRows);
+    if (options.effect != Effect::Sweep || !options.byRows)
+        qFatal("RunsOf: only the demonstration and a row sweep are modelled here");
     return {[](P& Src, P& Dst) { SweepReveal(Src, Dst, true); }};
 }
 
