@@ -7,9 +7,7 @@
 #  - playback: Varcanza's CPU time (user + system) over wall time from the click
 #    on Start until the demonstration has ended.
 # Prints the raw figures as JSON on stdout; progress goes to stderr.
-# Usage: measure_window.sh VARCANZA MINIMAL_WINDOW [RUNS]   (runs itself under xvfb-run)
-# The X server runs with -noreset: by default it resets when its last client
-# leaves, and a program started during the reset cannot connect.
+# Usage: measure_window.sh VARCANZA MINIMAL_WINDOW [RUNS]   (runs itself on a virtual X display)
 set -euo pipefail
 export LC_ALL=C # EPOCHREALTIME with a decimal point
 
@@ -17,7 +15,7 @@ varcanza=$(realpath "$1")
 minimal=$(realpath "$2")
 runs=${3:-7}
 . "$(dirname "$(realpath "$0")")/../tests/lib/xvfb.sh"
-XVFB_EXTRA=-noreset under_xvfb "$0" "$varcanza" "$minimal" "$runs"
+under_xvfb "$0" "$varcanza" "$minimal" "$runs"
 
 messages=$(mktemp) # what the programs write to stderr, shown on failure
 trap 'rm -f "$messages"' EXIT

@@ -3,7 +3,7 @@
 # as a user would, through bin/varcanza from another working folder: under the
 # offscreen platform, then under a virtual X display where both panes must
 # show their pictures; then with the installed 02.jpg removed.
-# Usage: installed_program_test.sh BUILD-DIR   (runs itself under xvfb-run)
+# Usage: installed_program_test.sh BUILD-DIR   (runs itself on a virtual X display)
 set -euo pipefail
 
 build=$(realpath "$1")

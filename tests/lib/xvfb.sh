@@ -1,9 +1,9 @@
 # For scripts that drive the program on a virtual X display with xdotool.
 # Sourced; the script defines fail MESSAGE, which must not return.
 
-under_xvfb() { # SCRIPT ARGUMENTS... : runs the script again under xvfb-run, unless it is there
+under_xvfb() { # SCRIPT ARGUMENTS... : runs the script again on a display of its own, unless it is there
     if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
-        exec env VARCANZA_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 ${XVFB_EXTRA:-}" "$@"
+        exec env VARCANZA_UNDER_XVFB=1 "$(dirname "${BASH_SOURCE[0]}")/with_xvfb.sh" "$@"
     fi
     unset QT_QPA_PLATFORM
 }
