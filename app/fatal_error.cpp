@@ -1,6 +1,7 @@
 #include "fatal_error.h"
 
-#include "effects.h"
+#include "int16.h"
+#include "picture_loader.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -10,15 +11,10 @@
 
 namespace varcanza {
 
-LoadError::LoadError(const QString& path, const QString& cause)
-    : std::runtime_error((path + QStringLiteral(": ") + cause).toStdString()), path_(path), cause_(cause)
-{
-}
-
 QString FatalErrorText(const std::exception& error)
 {
     if (const auto* load = dynamic_cast<const LoadError*>(&error))
-        return QStringLiteral("Impossibile caricare l'immagine \"%1\": %2.").arg(load->Path(), load->Cause());
+        return QStringLiteral("Impossibile caricare l'immagine \"%1\": %2.").arg(load->Path(), CauseInItalian(*load));
     if (dynamic_cast<const Overflow*>(&error))
         return QStringLiteral("Errore di calcolo: overflow (un valore a 16 bit ha superato l'intervallo consentito).");
     return QStringLiteral("Errore imprevisto: %1.").arg(QString::fromLocal8Bit(error.what()));

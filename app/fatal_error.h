@@ -11,19 +11,6 @@ namespace varcanza {
 
 inline constexpr int FatalExitStatus = 1;
 
-// A picture that could not be loaded: the file's full path and the cause, in Italian.
-class LoadError : public std::runtime_error {
-public:
-    LoadError(const QString& path, const QString& cause);
-
-    const QString& Path() const noexcept { return path_; }
-    const QString& Cause() const noexcept { return cause_; }
-
-private:
-    QString path_;
-    QString cause_;
-};
-
 // The line that tells the user what went wrong.
 QString FatalErrorText(const std::exception& error);
 

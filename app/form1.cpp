@@ -57,6 +57,11 @@ std::vector<PaneRun> Demonstration()
     return {runs.begin(), runs.end()};
 }
 
+QImage LoadPanePicture(const QString& path)
+{
+    return LoadPicture(path, {.format = "jpeg"});
+}
+
 Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture,
              std::vector<PaneRun> demonstration, QWidget* parent)
     : QWidget(parent)
@@ -70,15 +75,15 @@ Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPict
     setGeometry(QRect(QPoint(4, 23), ClientSize));
 
     // Created in tab order.
-    Picture1 = MakePane("Picture1", {0, 0}, this);
-    Command1 = MakeButton(QStringLiteral("Avvia Conversione"), "Command1", {408, 8}, this);
-    Picture2 = MakePane("Picture2", {0, 272}, this);
-    Command2 = MakeButton(QStringLiteral("&Esci"), "Command2", {408, 72}, this);
-    Command3 = MakeButton(QStringLiteral("&Info"), "Command3", {408, 40}, this);
+    upperPane_ = MakePane("Picture1", {0, 0}, this);
+    startButton_ = MakeButton(QStringLiteral("Avvia Conversione"), "Command1", {408, 8}, this);
+    lowerPane_ = MakePane("Picture2", {0, 272}, this);
+    exitButton_ = MakeButton(QStringLiteral("&Esci"), "Command2", {408, 72}, this);
+    infoButton_ = MakeButton(QStringLiteral("&Info"), "Command3", {408, 40}, this);
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(startButton_, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(exitButton_, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(infoButton_, &QPushButton::clicked, this, &Form1::Command3_Click);
 }
 
 bool Form1::LoadAtStartUp()
@@ -95,8 +100,8 @@ QString Form1::InfoMessage()
 
 void Form1::Form_Load()
 {
-    Picture1->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/02.jpg")));
-    Picture2->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/01.jpg")));
+    upperPane_->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/02.jpg")));
+    lowerPane_->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/01.jpg")));
 }
 
 void Form1::Command1_Click()
@@ -104,7 +109,7 @@ void Form1::Command1_Click()
     RunReportingFatalErrors(this, [this] {
         const UserInputBlock block(this);
         for (const PaneRun& run : demonstration_) {
-            presenter_.Present(*Picture2, [&] { run(*Picture1, *Picture2); });
+            presenter_.Present(*lowerPane_, [&] { run(*upperPane_, *lowerPane_); });
             Form_Load();
         }
     });

@@ -19,6 +19,9 @@ class Presenter;
 using PaneRun = std::function<void(PicturePane& Src, PicturePane& Dst)>;
 std::vector<PaneRun> Demonstration();
 
+// Reads one of the window's pictures: JPEG files.
+QImage LoadPanePicture(const QString& path);
+
 // The program's window: two picture panes, Start, Info and Exit.
 class Form1 final : public QWidget {
     Q_OBJECT
@@ -26,7 +29,7 @@ class Form1 final : public QWidget {
 public:
     static constexpr QSize ClientSize{511, 544};
 
-    Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture = LoadPicture,
+    Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture = LoadPanePicture,
           std::vector<PaneRun> demonstration = Demonstration(), QWidget* parent = nullptr);
 
     // Loads both pictures before the window is first shown; a failure has
@@ -48,11 +51,12 @@ private:
     PictureLoader loadPicture_;
     std::vector<PaneRun> demonstration_;
 
-    PicturePane* Picture1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    PicturePane* Picture2 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
+    // Picture1, Command1, Picture2, Command2 and Command3, in tab order.
+    PicturePane* upperPane_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    PicturePane* lowerPane_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
+    QPushButton* infoButton_ = nullptr;
 };
 
 } // namespace varcanza

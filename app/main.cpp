@@ -2,6 +2,7 @@
 #include "form1.h"
 #include "presenter.h"
 #include "qt_translations.h"
+#include "varcanza_info.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -10,7 +11,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varcanza"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setApplicationVersion(QStringLiteral(VARCANZA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(VARCANZA_APP_ID));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     varcanza::InstallQtTranslations(app);

@@ -19,13 +19,13 @@ void PacedPresenter::Present(PicturePane& shown, const std::function<void()>& ru
 
     struct StopWatching {
         PicturePane& pane;
-        ~StopWatching() { pane.WatchSteps(nullptr, 0); }
+        ~StopWatching() { pane.WatchSteps(0, {}); }
     } stopWatching{shown};
 
     shown_ = &shown;
     stepsMade_ = 0;
     start_ = Clock::now();
-    shown.WatchSteps(this, StepsPerFrame);
+    shown.WatchSteps(StepsPerFrame, [this] { return StepsMade(); });
     run();
     ShowFrame();
 }

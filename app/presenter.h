@@ -26,7 +26,7 @@ public:
 // Paces a run at a constant number of pixel steps a second, so that it can be
 // watched, and shows the steps made so far at the display's rate. Between
 // frames it sleeps, and it keeps the window system's events flowing.
-class PacedPresenter final : public Presenter, private StepObserver {
+class PacedPresenter final : public Presenter {
 public:
     static constexpr std::int64_t StepsPerSecond = PacedStepsPerSecond;
     static constexpr std::int64_t FramesPerSecond = 60;
@@ -37,7 +37,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    std::int64_t StepsMade() override;
+    // The steps of a frame have been made: shows them, waits for the frame's
+    // time and returns the steps of the next.
+    std::int64_t StepsMade();
     void ShowFrame();
 
     PicturePane* shown_ = nullptr;

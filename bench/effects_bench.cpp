@@ -17,16 +17,6 @@ constexpr int Width = 397;
 constexpr int Height = 263;
 
 template <class Run>
-std::int64_t CountSteps(const Run& run)
-{
-    std::int64_t steps = 0;
-    TracePane source(Width, Height);
-    TracePane destination(Width, Height, [&steps](int, int) { ++steps; });
-    run(source, destination);
-    return steps;
-}
-
-template <class Run>
 void Effect(benchmark::State& state, Run run)
 {
     MemoryPane source(Width, Height);
@@ -34,7 +24,7 @@ void Effect(benchmark::State& state, Run run)
         for (int x = 0; x < Width; ++x)
             source.SetPixel(x, y, static_cast<Colour>(x * 2654435761u + y));
     MemoryPane destination(Width, Height, 0x123456);
-    const std::int64_t steps = CountSteps(run);
+    const std::int64_t steps = CountSteps(Width, Height, run);
 
     for (auto _ : state) {
         run(source, destination);

@@ -1,4 +1,4 @@
-# Installation and packaging.
+# Installation and packaging, in the folders of GNUInstallDirs.
 #
 # On Linux the program and its pictures stay together in lib/varcanza, since
 # the program reads the pictures beside its own (resolved) file; bin/ holds
@@ -12,21 +12,23 @@ elseif(WIN32)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION .)
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION .)
 else()
-    set(program_dir lib/varcanza)
+    set(program_dir ${CMAKE_INSTALL_LIBDIR}/varcanza)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION ${program_dir})
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION ${program_dir})
 
     set(links_dir ${CMAKE_BINARY_DIR}/install-links)
     file(MAKE_DIRECTORY ${links_dir})
+    cmake_path(RELATIVE_PATH program_dir BASE_DIRECTORY ${CMAKE_INSTALL_BINDIR} OUTPUT_VARIABLE from_bin)
     foreach(program varcanza varcanza-render)
-        file(CREATE_LINK ../${program_dir}/${program} ${links_dir}/${program} SYMBOLIC)
-        install(FILES ${links_dir}/${program} DESTINATION bin)
+        file(CREATE_LINK ${from_bin}/${program} ${links_dir}/${program} SYMBOLIC)
+        install(FILES ${links_dir}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
     endforeach()
 
-    install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.desktop DESTINATION share/applications)
-    install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
-    install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.png DESTINATION share/icons/hicolor/32x32/apps)
-    install(FILES app/resources/images/LICENSE.md DESTINATION share/doc/varcanza RENAME pictures.md)
+    set(share ${CMAKE_INSTALL_DATADIR})
+    install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.desktop DESTINATION ${share}/applications)
+    install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.metainfo.xml DESTINATION ${share}/metainfo)
+    install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.png DESTINATION ${share}/icons/hicolor/32x32/apps)
+    install(FILES app/resources/images/LICENSE.md DESTINATION ${share}/doc/varcanza RENAME pictures.md)
 endif()
 
 set(CPACK_PACKAGE_NAME varcanza)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects.h"
+#include "pane.h"
 
 namespace varcanza {
 

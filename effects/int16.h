@@ -3,14 +3,19 @@
 // The checked 16-bit integer of the scans' counters, bounds and sums. Leaving
 // -32768 ... 32767 throws Overflow, as does converting a value that does not fit.
 
-#include "effects.h"
-
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 namespace varcanza {
+
+// A 16-bit counter, bound or sum left its range; the run ends at once.
+class Overflow : public std::overflow_error {
+public:
+    Overflow() : std::overflow_error("Overflow") {}
+};
 
 class Int16 {
 public:

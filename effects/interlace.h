@@ -1,8 +1,11 @@
 #pragma once
 
-#include "effects.h"
+// InterlaceReveal: a sweep over every Passes-th row, then every
+// (Passes - 1)-th, ... down to every row; row by row, or column by column.
+
 #include "frame.h"
 #include "int16.h"
+#include "pane.h"
 #include "sweep.h"
 
 namespace varcanza {

@@ -8,7 +8,7 @@ MemoryPane::MemoryPane(std::int32_t width, std::int32_t height, Colour fill)
     : pixels_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)),
             fill | 0xFF000000u)
 {
-    Attach(pixels_.data(), width, height, width);
+    Attach({pixels_.data(), width, height, width});
 }
 
 std::vector<Colour> MemoryPane::Pixels() const
@@ -23,15 +23,7 @@ std::vector<Colour> MemoryPane::Pixels() const
 TracePane::TracePane(std::int32_t width, std::int32_t height, Sink sink)
     : scanline_(static_cast<std::size_t>(std::max(width, 0))), sink_(std::move(sink))
 {
-    Attach(scanline_.data(), width, height, 0);
-}
-
-void TracePane::PSet(float x, float y, Colour)
-{
-    if (sink_) {
-        const auto p = ToPixel(x, y);
-        sink_(p.x, p.y);
-    }
+    Attach({scanline_.data(), width, height, 0});
 }
 
 } // namespace varcanza

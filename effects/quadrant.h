@@ -1,8 +1,11 @@
 #pragma once
 
-#include "effects.h"
+// QuadrantReveal: upper left, upper right, lower left, lower right, by rows
+// and by columns in turn.
+
 #include "frame.h"
 #include "int16.h"
+#include "pane.h"
 
 namespace varcanza {
 
@@ -18,13 +21,13 @@ void QuadrantReveal(SrcPane& Src, DstPane& Dst)
         const std::int32_t lastX = W - Int16(1);
 
         // Upper left, row by row.
-        for (Int16 y, lastY = ToInt16(HalfH); y <= lastY; ++y)
+        for (Int16 y{0}, lastY = ToInt16(HalfH); y <= lastY; ++y)
             for (std::int32_t x = 0; x <= HalfW - 1; ++x)
                 CopyPixel(Src, Dst, x, y);
 
         // Upper right, column by column.
         for (std::int32_t x = HalfW; x <= lastX; ++x)
-            for (Int16 y, lastY = ToInt16(HalfH); y <= lastY; ++y)
+            for (Int16 y{0}, lastY = ToInt16(HalfH); y <= lastY; ++y)
                 CopyPixel(Src, Dst, x, y);
 
         // Lower left, column by column.

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "effects.h"
+// SplitReveal: the left half downward, then the right half upward.
+
 #include "frame.h"
 #include "int16.h"
+#include "pane.h"
 
 namespace varcanza {
 
@@ -14,8 +16,8 @@ void SplitReveal(SrcPane& Src, DstPane& Dst)
         const float H = Src.ScaleHeight();
 
         // The left part, downward.
-        for (Int16 y, lastY = ToInt16(H); y <= lastY; ++y)
-            for (Int16 x, lastX = ToInt16(HalfW - 1); x <= lastX; ++x)
+        for (Int16 y{0}, lastY = ToInt16(H); y <= lastY; ++y)
+            for (Int16 x{0}, lastX = ToInt16(HalfW - 1); x <= lastX; ++x)
                 CopyPixel(Src, Dst, x, y);
 
         // The right part, upward.

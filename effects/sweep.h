@@ -1,8 +1,11 @@
 #pragma once
 
-#include "effects.h"
+// SweepReveal: rows from the top, each from the left; or columns from the
+// left, each from the top.
+
 #include "frame.h"
 #include "int16.h"
+#include "pane.h"
 
 namespace varcanza {
 
@@ -13,16 +16,16 @@ void SweepPass(SrcPane& Src, DstPane& Dst, Int16 spacing, bool ByRows)
 {
     if (ByRows) {
         const Int16 lastY = ToInt16(Src.ScaleHeight());
-        for (Int16 y; y <= lastY; y += spacing) {
+        for (Int16 y{0}; y <= lastY; y += spacing) {
             const Int16 lastX = ToInt16(Src.ScaleWidth() - 1);
-            for (Int16 x; x <= lastX; ++x)
+            for (Int16 x{0}; x <= lastX; ++x)
                 CopyPixel(Src, Dst, x, y);
         }
     } else {
         const Int16 lastX = ToInt16(Src.ScaleWidth() - 1);
-        for (Int16 x; x <= lastX; ++x) {
+        for (Int16 x{0}; x <= lastX; ++x) {
             const Int16 lastY = ToInt16(Src.ScaleHeight());
-            for (Int16 y; y <= lastY; y += spacing)
+            for (Int16 y{0}; y <= lastY; y += spacing)
                 CopyPixel(Src, Dst, x, y);
         }
     }

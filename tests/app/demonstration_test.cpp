@@ -114,7 +114,7 @@ void DemonstrationTest::eachRunIsFollowedByOneReload()
     ImmediatePresenter presenter;
     Form1 form(folder.Path(), presenter, [&log](const QString& path) {
         log << QFileInfo(path).fileName();
-        return LoadPicture(path);
+        return LoadPanePicture(path);
     }, runs);
     QVERIFY(form.LoadAtStartUp());
 

@@ -184,7 +184,7 @@ void Form1Test::loadsBothPicturesFromTheProgramFolder()
     QStringList opened;
     Form1 form(folder.Path(), presenter_, [&opened](const QString& path) {
         opened << path;
-        return LoadPicture(path);
+        return LoadPanePicture(path);
     });
     QVERIFY(form.LoadAtStartUp());
 
@@ -198,7 +198,11 @@ void Form1Test::loadsBothPicturesFromTheProgramFolder()
 void Form1Test::picturesAreCutOffOrLeaveTheBackground()
 {
     PicturePane pane;
+    QCOMPARE(pane.contentsRect().size(), PaneInnerSize);
+    QCOMPARE(pane.Canvas().size(), PaneInnerSize);
+    // The colour that varcanza-render takes for the panes' background, too.
     const QColor background = pane.Canvas().pixelColor(0, 0);
+    QCOMPARE(background, PaneBackground());
 
     QImage small(10, 5, QImage::Format_RGB32);
     small.fill(Qt::green);
@@ -239,7 +243,7 @@ void Form1Test::loadFailures()
     QStringList opened;
     Form1 form(folder.Path(), presenter_, [&](const QString& path) {
         opened << QFileInfo(path).fileName();
-        return LoadPicture(path);
+        return LoadPanePicture(path);
     });
     ModalBoxCloser seen;
     QVERIFY(!form.LoadAtStartUp());

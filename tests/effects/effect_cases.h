@@ -8,35 +8,11 @@
 #include "memory_pane.h"
 
 #include <cstdint>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace varcanza::test {
-
-using EffectRun = std::function<void(Pane& Src, Pane& Dst)>;
-
-inline EffectRun Sweep(bool byRows)
-{
-    return [=](Pane& s, Pane& d) { SweepReveal(s, d, byRows); };
-}
-inline EffectRun Interlace(std::int16_t passes, bool byRows)
-{
-    return [=](Pane& s, Pane& d) { InterlaceReveal(s, d, passes, byRows); };
-}
-inline EffectRun Quadrant()
-{
-    return [](Pane& s, Pane& d) { QuadrantReveal(s, d); };
-}
-inline EffectRun Curtain(bool fromSides)
-{
-    return [=](Pane& s, Pane& d) { CurtainReveal(s, d, fromSides); };
-}
-inline EffectRun Split()
-{
-    return [](Pane& s, Pane& d) { SplitReveal(s, d); };
-}
 
 // An effect with its arguments, as the tests pick them: passes for the
 // interlace; ByRows, or FromSides for the curtain, in `flag`.
@@ -48,22 +24,34 @@ struct Mode {
     bool flag = false;
 };
 
-inline EffectRun RunOf(const Mode& mode)
-{
-    switch (mode.effect) {
-    case Effect::Sweep:
-        return Sweep(mode.flag);
-    case Effect::Interlace:
-        return Interlace(mode.passes, mode.flag);
-    case Effect::Quadrant:
-        return Quadrant();
-    case Effect::Curtain:
-        return Curtain(mode.flag);
-    case Effect::Split:
-        return Split();
+// An effect in one mode, to be run on any two panes.
+struct EffectRun {
+    Mode mode;
+
+    template <PaneOperations SrcPane, PaneOperations DstPane>
+    void operator()(SrcPane& Src, DstPane& Dst) const
+    {
+        switch (mode.effect) {
+        case Effect::Sweep:
+            return SweepReveal(Src, Dst, mode.flag);
+        case Effect::Interlace:
+            return InterlaceReveal(Src, Dst, mode.passes, mode.flag);
+        case Effect::Quadrant:
+            return QuadrantReveal(Src, Dst);
+        case Effect::Curtain:
+            return CurtainReveal(Src, Dst, mode.flag);
+        case Effect::Split:
+            return SplitReveal(Src, Dst);
+        }
     }
-    return {};
-}
+};
+
+inline EffectRun RunOf(const Mode& mode) { return {mode}; }
+inline EffectRun Sweep(bool byRows) { return {{Effect::Sweep, 0, byRows}}; }
+inline EffectRun Interlace(std::int16_t passes, bool byRows) { return {{Effect::Interlace, passes, byRows}}; }
+inline EffectRun Quadrant() { return {{Effect::Quadrant}}; }
+inline EffectRun Curtain(bool fromSides) { return {{Effect::Curtain, 0, fromSides}}; }
+inline EffectRun Split() { return {{Effect::Split}}; }
 
 inline std::string NameOf(const Mode& mode)
 {
@@ -177,15 +165,15 @@ inline std::string Normalise(const std::string& expected)
 // every unit switch ("S3", "D1": tag and unit code) and the pixel writes: one
 // '.' for a stretch of writes made with both panes in pixels, a '!' for each
 // write made otherwise, and "S-write" for a write to the source.
-class SpyPane final : public Pane {
+class SpyPane final {
 public:
     SpyPane(char tag, std::int32_t w, std::int32_t h, std::string& log) : tag_(tag), log_(log), pane_(w, h) {}
 
-    void WatchPeer(const Pane& peer) { peer_ = &peer; }
+    void WatchPeer(const SpyPane& peer) { peer_ = &peer; }
     std::int64_t Writes() const { return writes_; }
 
-    ScaleUnit ScaleMode() const override { return pane_.ScaleMode(); }
-    void SetScaleMode(ScaleUnit unit) override
+    ScaleUnit ScaleMode() const { return pane_.ScaleMode(); }
+    void SetScaleMode(ScaleUnit unit)
     {
         if (!log_.empty())
             log_ += ' ';
@@ -193,10 +181,10 @@ public:
         log_ += std::to_string(static_cast<int>(unit));
         pane_.SetScaleMode(unit);
     }
-    float ScaleWidth() const override { return pane_.ScaleWidth(); }
-    float ScaleHeight() const override { return pane_.ScaleHeight(); }
-    Hdc hdc() const override { return pane_.hdc(); }
-    void PSet(float, float, Colour) override
+    float ScaleWidth() const { return pane_.ScaleWidth(); }
+    float ScaleHeight() const { return pane_.ScaleHeight(); }
+    Hdc hdc() const { return pane_.hdc(); }
+    void PSet(float, float, Colour)
     {
         ++writes_;
         if (tag_ == 'S')
@@ -211,7 +199,7 @@ private:
     char tag_;
     std::string& log_;
     TracePane pane_;
-    const Pane* peer_ = nullptr;
+    const SpyPane* peer_ = nullptr;
     std::int64_t writes_ = 0;
 };
 

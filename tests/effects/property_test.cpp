@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& out, const Case& c)
 }
 
 // Forwards to a pane in memory and counts the points set on it.
-class CountingPane final : public Pane {
+class CountingPane final {
 public:
     CountingPane(std::int32_t w, std::int32_t h, Colour fill, ScaleUnit unit) : pane_(w, h, fill)
     {
@@ -36,12 +36,12 @@ public:
     MemoryPane& Memory() { return pane_; }
     std::int64_t Steps() const { return steps_; }
 
-    ScaleUnit ScaleMode() const override { return pane_.ScaleMode(); }
-    void SetScaleMode(ScaleUnit unit) override { pane_.SetScaleMode(unit); }
-    float ScaleWidth() const override { return pane_.ScaleWidth(); }
-    float ScaleHeight() const override { return pane_.ScaleHeight(); }
-    Hdc hdc() const override { return pane_.hdc(); }
-    void PSet(float x, float y, Colour colour) override
+    ScaleUnit ScaleMode() const { return pane_.ScaleMode(); }
+    void SetScaleMode(ScaleUnit unit) { pane_.SetScaleMode(unit); }
+    float ScaleWidth() const { return pane_.ScaleWidth(); }
+    float ScaleHeight() const { return pane_.ScaleHeight(); }
+    Hdc hdc() const { return pane_.hdc(); }
+    void PSet(float x, float y, Colour colour)
     {
         ++steps_;
         pane_.PSet(x, y, colour);

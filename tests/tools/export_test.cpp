@@ -5,8 +5,11 @@
 #include "demonstration.h"
 #include "effects.h"
 #include "export.h"
+#include "image_pixels.h"
 #include "memory_pane.h"
 #include "pacing.h"
+#include "pane_canvas.h"
+#include "placement.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,12 +45,8 @@ class StoppingPane final : public SurfacePane {
 public:
     struct Stopped {};
 
-    explicit StoppingPane(const QImage& canvas) : image_(canvas.copy())
-    {
-        Attach(reinterpret_cast<std::uint32_t*>(image_.bits()), image_.width(), image_.height(),
-               image_.bytesPerLine() / 4);
-    }
-    void PSet(float x, float y, Colour colour) override
+    explicit StoppingPane(const QImage& canvas) : image_(canvas.copy()) { Attach(PixelsOf(image_)); }
+    void PSet(float x, float y, Colour colour)
     {
         if (steps_ == limit)
             throw Stopped{};
@@ -97,13 +96,8 @@ std::vector<RevealRun<P>> RunsOf(const ExportOptions& options)
 QImage StateAfter(const ExportOptions& options, const QImage& from, const QImage& to, std::int64_t steps)
 {
     std::vector<std::int64_t> counts;
-    for (const auto run : RunsOf<TracePane>(options)) {
-        std::int64_t count = 0;
-        TracePane source(to.width(), to.height());
-        TracePane destination(to.width(), to.height(), [&count](int, int) { ++count; });
-        run(source, destination);
-        counts.push_back(count);
-    }
+    for (const auto run : RunsOf<TracePane>(options))
+        counts.push_back(CountSteps(to.width(), to.height(), run));
     std::size_t r = 0;
     while (r + 1 < counts.size() && steps > counts[r])
         steps -= counts[r++];
@@ -213,8 +207,8 @@ private slots:
         toPath_ = pictures_.filePath(QStringLiteral("to.png"));
         QVERIFY(Pattern({420, 280}, 1).save(fromPath_));
         QVERIFY(Pattern({40, 30}, 2).save(toPath_));
-        from_ = ComposeAsPane(ReadPicture(fromPath_, "--from"), PaneBackground());
-        to_ = ComposeAsPane(ReadPicture(toPath_, "--to"), PaneBackground());
+        from_ = Place(ReadPicture(fromPath_, "--from"), Canvas, Fit::None, PaneBackground());
+        to_ = Place(ReadPicture(toPath_, "--to"), Canvas, Fit::None, PaneBackground());
         QCOMPARE(from_.size(), Canvas);
         QCOMPARE(to_.pixel(100, 100), PaneBackground().rgb());
         QCOMPARE(to_.pixel(39, 29), Pattern({40, 30}, 2).pixel(39, 29));
@@ -228,7 +222,7 @@ private slots:
     void framesFollowTheStepsOfADuration()
     {
         const ExportOptions options = Sweep(true);
-        const std::int64_t steps = CountSteps(options, Canvas);
+        const std::int64_t steps = StepsOf(options, Canvas);
         QCOMPARE(steps, std::int64_t{397 * 264});
         const FrameTiming timing(steps, 30, 1.0);
         const auto frames = Frames(options, timing);
@@ -243,7 +237,7 @@ private slots:
     void demoFramesFollowTheWindowsPace()
     {
         const ExportOptions options = Demo();
-        const std::int64_t steps = CountSteps(options, Canvas);
+        const std::int64_t steps = StepsOf(options, Canvas);
         const FrameTiming timing(steps, 30, std::nullopt);
         QCOMPARE(timing.Frames(), (steps * 30 + PacedStepsPerSecond - 1) / PacedStepsPerSecond + 1);
         const std::int64_t last = timing.Frames() - 1;
@@ -267,7 +261,7 @@ private slots:
         QCOMPARE(run.err, QString()); // no progress bar off a terminal
         QCOMPARE(Entries(out.path()), QStringList{"sweep.webp"});
 
-        const FrameTiming timing(CountSteps(Sweep(true), Canvas), 30, 1.0);
+        const FrameTiming timing(StepsOf(Sweep(true), Canvas), 30, 1.0);
         const auto expected = Frames(Sweep(true), timing);
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.width, 397);
@@ -329,7 +323,7 @@ private slots:
         const Run run = RunTool({"export", "sweep", "--by-rows=true", "--from", fromPath_, "--to", toPath_, "--fps",
                                  "10", "--duration", "1", "--out", out.path()});
         QCOMPARE(run.exitCode, 0);
-        const auto expected = Frames(Sweep(true), FrameTiming(CountSteps(Sweep(true), Canvas), 10, 1.0));
+        const auto expected = Frames(Sweep(true), FrameTiming(StepsOf(Sweep(true), Canvas), 10, 1.0));
         QStringList names;
         for (int k = 0; k < 10; ++k)
             names << QStringLiteral("%1.png").arg(k, 4, 10, QChar('0'));
@@ -361,8 +355,8 @@ private slots:
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{60});
         QCOMPARE(decoded.endsMs.back(), 2000);
-        QCOMPARE(decoded.frames.front(), ComposeAsPane(QImage(bin.filePath("01.jpg")), PaneBackground()));
-        QCOMPARE(decoded.frames.back(), ComposeAsPane(QImage(bin.filePath("02.jpg")), PaneBackground()));
+        QCOMPARE(decoded.frames.front(), Place(QImage(bin.filePath("01.jpg")), Canvas, Fit::None, PaneBackground()));
+        QCOMPARE(decoded.frames.back(), Place(QImage(bin.filePath("02.jpg")), Canvas, Fit::None, PaneBackground()));
     }
 
     // Stopped half-way (SIGTERM, as Ctrl-C's SIGINT), it removes what it wrote.

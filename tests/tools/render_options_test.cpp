@@ -79,7 +79,7 @@ TEST(FrameTiming, DurationRoundsToWholeFrames)
     EXPECT_EQ(timing.StepsAt(9), 3);
 }
 
-TEST(RenderOptions, TraceAsBefore)
+TEST(RenderOptions, TraceTakesAnEffectItsOptionsAndASizeOnly)
 {
     const auto parsed = Parse({"trace", "interlace", "--passes=5", "--by-rows", "false", "--size", "4x3"});
     ASSERT_TRUE(parsed.command) << parsed.error;

@@ -1,23 +1,19 @@
 #include "export.h"
 
-#include "canvas_pane.h"
 #include "demonstration.h"
 #include "effects.h"
 #include "memory_pane.h"
+#include "pane_canvas.h"
+#include "picture_loader.h"
+#include "placement.h"
 #include "play.h"
 #include "png_frames_writer.h"
 #include "progress_bar.h"
+#include "terminal.h"
 #include "webp_writer.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QImageReader>
-#include <QPainter>
-#include <QPalette>
-
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -30,9 +26,6 @@
 namespace varcanza::render {
 
 namespace {
-
-constexpr int MaxPictureSide = 16384;
-constexpr qint64 MaxPicturePixels = 40'000'000;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -75,86 +68,46 @@ void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
 
 } // namespace
 
-QColor PaneBackground() { return QGuiApplication::palette().color(QPalette::Button); }
-
 QImage ReadPicture(const QString& path, const std::string& option)
 {
-    const std::string shown = Shown(option, path);
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw ExportError(shown + ": no such file");
-    if (!info.isFile())
-        throw ExportError(shown + ": not a file");
-    if (!info.isReadable())
-        throw ExportError(shown + ": not readable");
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (!reader.canRead())
-        throw ExportError(shown + ": not a picture in a format Qt reads");
-    if (size.isValid()
-        && (size.width() > MaxPictureSide || size.height() > MaxPictureSide
-            || qint64(size.width()) * size.height() > MaxPicturePixels))
-        throw ExportError(shown + ": the picture is too large (" + std::to_string(size.width()) + " x "
-                          + std::to_string(size.height()) + "); at most 16384 pixels a side and 40 megapixels");
-    QImage picture = reader.read();
-    if (picture.isNull())
-        throw ExportError(shown + ": cannot read the picture: " + reader.errorString().toStdString());
-    return picture;
+    try {
+        return LoadPicture(path);
+    } catch (const LoadError& error) {
+        throw ExportError(Shown(option, path) + ": " + CauseInEnglish(error).toStdString());
+    }
 }
 
-QImage ComposeAsPane(QImage picture, const QColor& background)
+std::int64_t StepsOf(const ExportOptions& effect, QSize size)
 {
-    // Only the top-left part shows; the format conversion goes pixel by pixel,
-    // so cutting first changes nothing but the time it takes.
-    if (picture.width() > PaneInnerSize.width() || picture.height() > PaneInnerSize.height())
-        picture = picture.copy(0, 0, std::min(picture.width(), PaneInnerSize.width()),
-                               std::min(picture.height(), PaneInnerSize.height()));
-    picture.convertTo(QImage::Format_RGBX8888);
-    QImage canvas(PaneInnerSize, QImage::Format_RGBX8888);
-    canvas.fill(background);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    return canvas;
-}
-
-std::int64_t CountSteps(const ExportOptions& effect, QSize size)
-{
-    std::int64_t steps = 0;
-    TracePane source(size.width(), size.height());
-    TracePane destination(size.width(), size.height(), [&steps](std::int32_t, std::int32_t) { ++steps; });
-    Play(effect, source, destination, [] {});
-    return steps;
+    return CountSteps(size.width(), size.height(),
+                      [&effect](TracePane& Src, TracePane& Dst) { Play(effect, Src, Dst, [] {}); });
 }
 
 void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
                 const FrameHandler& frame)
 {
-    if (from.size() != to.size() || from.format() != QImage::Format_RGBX8888
-        || to.format() != QImage::Format_RGBX8888)
-        throw std::invalid_argument("PlayFrames: two RGBX8888 canvases of one size expected");
-    QImage source = from.copy();
-    QImage destination = to.copy();
-    CanvasPane Src(source);
-    CanvasPane Dst(destination);
-    // The panes write through these pixels; `destination` is never detached from them.
-    uchar* const pixels = destination.bits();
+    PaneCanvas Src(from.size(), Qt::black);
+    PaneCanvas Dst(to.size(), Qt::black);
+    Src.Show(from);
+    Dst.Show(to);
 
+    // Called with the steps made so far: writes the frames due, and returns the
+    // steps to the next frame's, if any.
+    std::int64_t made = 0;
     std::int64_t next = 0;
-    const auto showDue = [&] {
-        while (next < timing.Frames() && timing.StepsAt(next) <= Dst.steps)
-            frame(next++, std::as_const(destination));
-        Dst.stop = next < timing.Frames() ? timing.StepsAt(next) : -1;
+    const auto showDue = [&]() -> std::int64_t {
+        while (next < timing.Frames() && timing.StepsAt(next) <= made)
+            frame(next++, Dst.Image());
+        if (next == timing.Frames())
+            return 0;
+        const std::int64_t steps = timing.StepsAt(next) - made;
+        made += steps;
+        return steps;
     };
-    Dst.stopped = showDue;
-    showDue();
-    Play(options, Src, Dst, [&] {
-        std::memcpy(pixels, to.constBits(), static_cast<std::size_t>(to.sizeInBytes()));
-    });
+    Dst.WatchSteps(showDue(), showDue);
+    Play(options, Src, Dst, [&] { Dst.Show(to); });
     while (next < timing.Frames())
-        frame(next++, std::as_const(destination));
+        frame(next++, Dst.Image());
 }
 
 int RunExport(const ExportOptions& options)
@@ -167,17 +120,16 @@ int RunExport(const ExportOptions& options)
         return 1;
     };
     try {
-        QImageReader::setAllocationLimit(512);
         const QString folder = QCoreApplication::applicationDirPath();
         const QString fromPath = options.from.empty() ? folder + QStringLiteral("/02.jpg")
                                                       : QFile::decodeName(options.from.c_str());
         const QString toPath
             = options.to.empty() ? folder + QStringLiteral("/01.jpg") : QFile::decodeName(options.to.c_str());
         const QColor background = PaneBackground();
-        const QImage from = ComposeAsPane(ReadPicture(fromPath, "--from"), background);
-        const QImage to = ComposeAsPane(ReadPicture(toPath, "--to"), background);
+        const QImage from = Place(ReadPicture(fromPath, "--from"), PaneInnerSize, Fit::None, background);
+        const QImage to = Place(ReadPicture(toPath, "--to"), PaneInnerSize, Fit::None, background);
 
-        const FrameTiming timing(CountSteps(options, PaneInnerSize), options.fps, options.duration);
+        const FrameTiming timing(StepsOf(options, PaneInnerSize), options.fps, options.duration);
         if (timing.Frames() > MaxFrames)
             throw ExportError("the export would have " + std::to_string(timing.Frames())
                               + " frames, more than 100000: lower --fps or give --duration");
@@ -187,7 +139,7 @@ int RunExport(const ExportOptions& options)
             writer = std::make_unique<WebPWriter>(options.out, PaneInnerSize, options.quality);
         else
             writer = std::make_unique<PngFramesWriter>(options.out, options.pattern);
-        progress.emplace(!options.quiet && isatty(STDERR_FILENO), timing.Frames());
+        progress.emplace(!options.quiet && StderrIsATerminal(), timing.Frames());
         StopOnInterrupt();
         PlayFrames(options, from, to, timing, [&](std::int64_t k, const QImage& canvas) {
             ThrowIfInterrupted();

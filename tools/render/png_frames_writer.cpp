@@ -2,11 +2,10 @@
 
 #include "export_error.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +23,7 @@ PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pat
         throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder + "'");
     if (!info.isWritable())
         throw ExportError("cannot write --out '" + out_ + "': the folder '" + folder + "' is not writable");
-    temporaryPrefix_ = folder + ".varcanza-export-" + std::to_string(::getpid()) + "-";
+    temporaryPrefix_ = folder + ".varcanza-export-" + std::to_string(QCoreApplication::applicationPid()) + "-";
 }
 
 PngFramesWriter::~PngFramesWriter()
