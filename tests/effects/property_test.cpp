@@ -52,7 +52,7 @@ private:
     std::int64_t steps_ = 0;
 };
 
-constexpr Colour kBackground = 0x00123456u;
+constexpr Colour kDestinationBackground = 0x00123456u;
 constexpr std::int32_t kMargin = 3;
 
 std::vector<Case> RandomCases(int count)
@@ -86,7 +86,7 @@ TEST(Properties, EveryEffectOverRandomSizesAndArguments)
                 src.Memory().SetPixel(x, y, colourAt(x, y));
         const auto sourceBefore = src.Memory().Pixels();
         // Larger than the source, so that a write off the source's grid would show.
-        CountingPane dst(c.w + kMargin, c.h + kMargin, kBackground, c.dstUnit);
+        CountingPane dst(c.w + kMargin, c.h + kMargin, kDestinationBackground, c.dstUnit);
 
         RunOf(c.mode)(src, dst);
 
@@ -94,7 +94,7 @@ TEST(Properties, EveryEffectOverRandomSizesAndArguments)
         for (std::int32_t y = 0; y < c.h + kMargin; ++y)
             for (std::int32_t x = 0; x < c.w + kMargin; ++x) {
                 const bool onGrid = x < c.w && y < c.h;
-                const Colour want = onGrid && copies ? colourAt(x, y) : kBackground;
+                const Colour want = onGrid && copies ? colourAt(x, y) : kDestinationBackground;
                 ASSERT_EQ(dst.Memory().Pixel(x, y), want) << "at " << x << "," << y;
             }
         ASSERT_EQ(src.Memory().Pixels(), sourceBefore);
