@@ -147,7 +147,7 @@ extern "C" {
 // is refused.
 EMSCRIPTEN_KEEPALIVE int vz_set_size(int width, int height)
 {
-    if (!ValidSize(width, height) || static_cast<long long>(width) * height > (1 << 24))
+    if (!ValidSize(width, height) || static_cast<long long>(width) * height > (1 << 22))
         return 0;
     player = Player{};
     player.width = width;
@@ -156,6 +156,14 @@ EMSCRIPTEN_KEEPALIVE int vz_set_size(int width, int height)
     for (auto* pane : {&player.upper, &player.lower, &player.upperPicture, &player.lowerPicture})
         pane->assign(pixels, 0xFF000000u);
     player.ClearChanged();
+    // Every run of the demonstration recorded once now, so that the positions
+    // take the room of the longest at once and no run start, while the
+    // demonstration plays, has to grow them.
+    for (const auto run : DemonstrationRuns<StepRecorder>()) {
+        if (Record(width, height, run) < 0)
+            return 0;
+    }
+    player.steps.clear();
     return 1;
 }
 
