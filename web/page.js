@@ -384,6 +384,10 @@
     window.addEventListener('drop', (event) => event.preventDefault());
 
     setBusy(true);
+    if (typeof Varcanza !== 'function') {
+        message('La pagina non è riuscita a partire: manca varcanza.js.');
+        return;
+    }
     Varcanza().then(async (module) => {
         player = module;
         if (!player._vz_set_size(W, H))
