@@ -123,7 +123,12 @@ class WebPage(unittest.TestCase):
         # Every file the page asked for was there, the favicon among them.
         self.assertNoConsoleErrors()
         self.assertTrue(all(status == 200 for _, _, status in self.requests), self.requests)
-        self.assertIn(("GET", "/favicon.png", 200), self.requests)
+        icon = run_async(self.driver, """
+            const response = await fetch(document.querySelector('link[rel="icon"]').href);
+            const bytes = new Uint8Array(await response.arrayBuffer());
+            return [response.status, response.headers.get('content-type'), [...bytes.slice(1, 4)]];
+        """)
+        self.assertEqual(icon, [200, "image/png", list(b"PNG")], "the favicon")
 
         # The window's geometry, relative to its client area.
         boxes = self.js("""
