@@ -7,9 +7,11 @@ Usage: report.py RESULTS-FOLDER
   effects.json, reload.json   Google Benchmark JSON with repetitions (medians used)
   windows.json                the output of bench/measure_window.sh
   export.json                 the output of bench/measure_export.py
+  web.json                    the output of bench/measure_web.py
 """
 
 import json
+import math
 import statistics
 import sys
 from pathlib import Path
@@ -19,6 +21,9 @@ RELOAD_GOAL = 1.5
 WINDOW_GOAL = 1.5
 PLAYBACK_GOAL_PERCENT = 15.0
 EXPORT_GOAL = 1.0
+WEB_WEIGHT_GOAL_KB = 250.0
+WEB_FPS_GOAL = 55.0
+WEB_FRAME_WORK_GOAL_MS = 4.0
 
 # Effect benchmark names, in the order the demonstration plays them.
 RUNS = [
@@ -42,6 +47,12 @@ def medians(path):
 def microseconds(benchmark):
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[benchmark["time_unit"]]
     return benchmark["real_time"] * scale
+
+
+def percentile(values, fraction):
+    """The value below which `fraction` of the values lie (nearest rank)."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
 
 
 def verdict(met):
@@ -97,6 +108,21 @@ def main(folder):
     rows.append((f"Export: 2 s row sweep, lossless WebP (median of {runs})", f"{ours_ms:.0f} ms",
                  f"ffmpeg xfade {ffmpeg_ms:.0f} ms", f"{ratio:.2f}x", f"<= {EXPORT_GOAL:g}x",
                  verdict(ratio <= EXPORT_GOAL)))
+
+    web = json.loads((folder / "web.json").read_text())
+    weight_kb = web["weight_bytes"] / 1000
+    rows.append(("Web page: weight without its two pictures", f"{weight_kb:.1f} KB", "-", "-",
+                 f"<= {WEB_WEIGHT_GOAL_KB:g} KB", verdict(weight_kb <= WEB_WEIGHT_GOAL_KB)))
+    fps = (web["frames"] - 1) / web["demonstration_s"]
+    rows.append(("Web: frames a second while the demonstration plays", f"{fps:.1f} fps",
+                 f"idle page {web['idle_fps']:.1f} fps", f"{fps / web['idle_fps']:.2f}x",
+                 f">= {WEB_FPS_GOAL:g} fps", verdict(fps >= WEB_FPS_GOAL)))
+    work = percentile(web["frame_work_ms"], 0.99)
+    whole = percentile(web["whole_pane_ms"], 0.99)
+    ratio = f"{work / whole:.1f}x" if whole > 0 else "-"
+    rows.append((f"Web: the page's work per frame, 99th percentile of {web['frames']}", f"{work:.2f} ms",
+                 f"whole-pane putImageData {whole:.2f} ms", ratio, f"< {WEB_FRAME_WORK_GOAL_MS:g} ms",
+                 verdict(work < WEB_FRAME_WORK_GOAL_MS)))
 
     header = ("Measure", "Figure", "Baseline", "Ratio", "Goal", "Goal met")
     widths = [max(len(row[i]) for row in [header, *rows]) for i in range(len(header))]
