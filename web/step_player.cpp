@@ -9,6 +9,7 @@
 
 #include "demonstration.h"
 #include "effects.h"
+#include "memory_pane.h"
 #include "pacing.h"
 
 #include <emscripten/emscripten.h>
@@ -28,29 +29,6 @@ using namespace varcanza;
 struct Position {
     std::int32_t x;
     std::int32_t y;
-};
-
-// A pane of any size that holds no picture: every row reads as one shared
-// blank scanline, and each point set on it is noted, in pixels, in order.
-class StepRecorder final : public SurfacePane {
-public:
-    StepRecorder(std::int32_t width, std::int32_t height, std::vector<Position>* steps)
-        : scanline_(static_cast<std::size_t>(std::max(width, 0))), steps_(steps)
-    {
-        Attach(scanline_.data(), width, height, 0);
-    }
-
-    void PSet(float x, float y, Colour)
-    {
-        if (steps_) {
-            const Point p = ToPixel(x, y);
-            steps_->push_back({p.x, p.y});
-        }
-    }
-
-private:
-    std::vector<std::uint32_t> scanline_;
-    std::vector<Position>* steps_;
 };
 
 enum EffectId { Sweep, Interlace, Quadrant, Curtain, Split };
@@ -115,8 +93,9 @@ int Record(std::int32_t width, std::int32_t height, Run run)
     player.shown = 0;
     player.overflowed = false;
     try {
-        StepRecorder source(width, height, nullptr);
-        StepRecorder destination(width, height, &player.steps);
+        TracePane source(width, height);
+        TracePane destination(width, height,
+                              [](std::int32_t x, std::int32_t y) { player.steps.push_back({x, y}); });
         try {
             run(source, destination);
         } catch (const Overflow&) {
@@ -159,7 +138,7 @@ EMSCRIPTEN_KEEPALIVE int vz_set_size(int width, int height)
     // Every run of the demonstration recorded once now, so that the positions
     // take the room of the longest at once and no run start, while the
     // demonstration plays, has to grow them.
-    for (const auto run : DemonstrationRuns<StepRecorder>()) {
+    for (const auto run : DemonstrationRuns<TracePane>()) {
         if (Record(width, height, run) < 0)
             return 0;
     }
@@ -224,13 +203,13 @@ EMSCRIPTEN_KEEPALIVE int vz_paced_steps_per_second()
 
 EMSCRIPTEN_KEEPALIVE int vz_demonstration_runs()
 {
-    return static_cast<int>(DemonstrationRuns<StepRecorder>().size());
+    return static_cast<int>(DemonstrationRuns<TracePane>().size());
 }
 
 // Records run `run` (from 0) of the demonstration on the player's panes.
 EMSCRIPTEN_KEEPALIVE int vz_record_demonstration_run(int run)
 {
-    const auto runs = DemonstrationRuns<StepRecorder>();
+    const auto runs = DemonstrationRuns<TracePane>();
     if (run < 0 || static_cast<std::size_t>(run) >= runs.size())
         return -1;
     return Record(player.width, player.height, runs[static_cast<std::size_t>(run)]);
