@@ -27,6 +27,10 @@ constexpr QSize ButtonSize{97, 33};
 constexpr int ButtonsRightMargin = 6;
 constexpr int ButtonsBottomMargin = 8;
 
+// The pictures, beside the program: the upper one spreads over the lower.
+constexpr QLatin1StringView UpperPicture("02.jpg");
+constexpr QLatin1StringView LowerPicture("01.jpg");
+
 CommandButton* MakeButton(const QString& caption, const char* name, const QString& description, QWidget* parent)
 {
     auto* button = new CommandButton(caption, parent);
@@ -74,14 +78,14 @@ Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPict
     setGeometry(QRect(QPoint(4, 23), ClientSize));
 
     // Created in tab order.
-    upperPane_ = MakePane("Picture1", QStringLiteral("Immagine superiore: 02.jpg"),
+    upperPane_ = MakePane("Picture1", QStringLiteral("Immagine superiore: ") + UpperPicture,
                           QStringLiteral("L'immagine che la dimostrazione porta sull'immagine inferiore."), this);
     startButton_ = MakeButton(QStringLiteral("Avvia Conversione"), "Command1",
                               QStringLiteral("Avvia la dimostrazione: sette effetti ricoprono l'immagine inferiore "
                                              "con quella superiore, per circa venti secondi, durante i quali la "
                                              "finestra non risponde ai comandi."),
                               this);
-    lowerPane_ = MakePane("Picture2", QStringLiteral("Immagine inferiore: 01.jpg"),
+    lowerPane_ = MakePane("Picture2", QStringLiteral("Immagine inferiore: ") + LowerPicture,
                           QStringLiteral("L'immagine che la dimostrazione ricopre con quella superiore; dopo ogni "
                                          "effetto torna com'era."),
                           this);
@@ -168,8 +172,8 @@ QString Form1::InfoMessage()
 
 void Form1::Form_Load()
 {
-    upperPane_->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/02.jpg")));
-    lowerPane_->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/01.jpg")));
+    upperPane_->SetPicture(loadPicture_(programFolder_ + QLatin1Char('/') + UpperPicture));
+    lowerPane_->SetPicture(loadPicture_(programFolder_ + QLatin1Char('/') + LowerPicture));
 }
 
 void Form1::Command1_Click()
