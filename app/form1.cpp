@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include "accessible_role.h"
+#include "command_button.h"
 #include "demonstration.h"
 #include "fatal_error.h"
 #include "picture_pane.h"
@@ -8,44 +10,41 @@
 #include "window_icon.h"
 
 #include <QMessageBox>
-#include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace varcanza {
 
 namespace {
 
+// The layout at captions that fit their buttons as they are: the panes, and
+// the column of buttons right of them.
+constexpr QPoint UpperPanePlace{0, 0};
+constexpr QPoint LowerPanePlace{0, 272};
+constexpr int ButtonsLeft = 408;
 constexpr QSize ButtonSize{97, 33};
+constexpr int ButtonsRightMargin = 6;
+constexpr int ButtonsBottomMargin = 8;
 
-// Steps the caption font down until the caption fits its button, as small dialog fonts do.
-void FitCaption(QPushButton* button)
-{
-    const QString caption = QString(button->text()).remove(QLatin1Char('&'));
-    const QSize room = button->size() - QSize(10, 6);
-    QFont font = button->font();
-    while (font.pointSizeF() > 6.0) {
-        const QFontMetrics metrics(font);
-        if (metrics.horizontalAdvance(caption) <= room.width() && metrics.height() <= room.height())
-            break;
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    }
-    button->setFont(font);
-}
+// The pictures, beside the program: the upper one spreads over the lower.
+constexpr QLatin1StringView UpperPicture("02.jpg");
+constexpr QLatin1StringView LowerPicture("01.jpg");
 
-QPushButton* MakeButton(const QString& caption, const char* name, QPoint position, QWidget* parent)
+CommandButton* MakeButton(const QString& caption, const char* name, const QString& description, QWidget* parent)
 {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = new CommandButton(caption, parent);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(QRect(position, ButtonSize));
-    button->setAutoDefault(false);
-    FitCaption(button);
+    button->setAccessibleDescription(description);
     return button;
 }
 
-PicturePane* MakePane(const char* name, QPoint position, QWidget* parent)
+PicturePane* MakePane(const char* name, const QString& shows, const QString& description, QWidget* parent)
 {
     auto* pane = new PicturePane(parent);
     pane->setObjectName(QLatin1String(name));
-    pane->move(position);
+    pane->setAccessibleName(shows);
+    pane->setAccessibleDescription(description);
     return pane;
 }
 
@@ -59,7 +58,7 @@ std::vector<PaneRun> Demonstration()
 
 QImage LoadPanePicture(const QString& path)
 {
-    return LoadPicture(path, {.format = "jpeg"});
+    return LoadPicture(path, {.format = "jpeg", .upright = true});
 }
 
 Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture,
@@ -70,20 +69,93 @@ Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPict
     , loadPicture_(std::move(loadPicture))
     , demonstration_(std::move(demonstration))
 {
+    ShowAccessibleAs<Form1, QAccessible::Window>();
     setWindowTitle(QStringLiteral("Varcanza"));
     setWindowIcon(WindowIcon());
+    setAccessibleDescription(
+        QStringLiteral("Due immagini, una sopra l'altra, e tre pulsanti: Avvia Conversione ricopre l'immagine "
+                       "inferiore con quella superiore attraverso effetti animati."));
     setGeometry(QRect(QPoint(4, 23), ClientSize));
 
     // Created in tab order.
-    upperPane_ = MakePane("Picture1", {0, 0}, this);
-    startButton_ = MakeButton(QStringLiteral("Avvia Conversione"), "Command1", {408, 8}, this);
-    lowerPane_ = MakePane("Picture2", {0, 272}, this);
-    exitButton_ = MakeButton(QStringLiteral("&Esci"), "Command2", {408, 72}, this);
-    infoButton_ = MakeButton(QStringLiteral("&Info"), "Command3", {408, 40}, this);
+    upperPane_ = MakePane("Picture1", QStringLiteral("Immagine superiore: ") + UpperPicture,
+                          QStringLiteral("L'immagine che la dimostrazione porta sull'immagine inferiore."), this);
+    startButton_ = MakeButton(QStringLiteral("Avvia Conversione"), "Command1",
+                              QStringLiteral("Avvia la dimostrazione: sette effetti ricoprono l'immagine inferiore "
+                                             "con quella superiore, per circa venti secondi, durante i quali la "
+                                             "finestra non risponde ai comandi."),
+                              this);
+    lowerPane_ = MakePane("Picture2", QStringLiteral("Immagine inferiore: ") + LowerPicture,
+                          QStringLiteral("L'immagine che la dimostrazione ricopre con quella superiore; dopo ogni "
+                                         "effetto torna com'era."),
+                          this);
+    exitButton_ = MakeButton(QStringLiteral("&Esci"), "Command2", QStringLiteral("Chiude il programma."), this);
+    infoButton_ = MakeButton(QStringLiteral("&Info"), "Command3", QStringLiteral("Mostra le informazioni sul programma."),
+                             this);
+    LayOut();
 
     connect(startButton_, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(exitButton_, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(infoButton_, &QPushButton::clicked, this, &Form1::Command3_Click);
+}
+
+void Form1::LayOut()
+{
+    const std::pair<CommandButton*, int> buttonTops[] = {{startButton_, 8}, {infoButton_, 40}, {exitButton_, 72}};
+
+    // The column of buttons grows, a pixel of height at a time, until every
+    // caption shows whole; the panes keep their size, as they show their
+    // pictures pixel for pixel.
+    double scale = 1;
+    for (int height = ButtonSize.height(); height <= 8 * ButtonSize.height(); ++height) {
+        scale = double(height) / ButtonSize.height();
+        const QSize size(qRound(ButtonSize.width() * scale), height);
+        if (std::ranges::none_of(buttonTops, [size](const auto& place) {
+                return place.first->CaptionShownAt(size).isEmpty();
+            }))
+            break;
+    }
+    const auto scaled = [scale](int length) { return qRound(length * scale); };
+
+    places_ = {{upperPane_, QRect(UpperPanePlace, PicturePane::OuterSize)},
+               {lowerPane_, QRect(LowerPanePlace, PicturePane::OuterSize)}};
+    int buttonsBottom = 0;
+    for (const auto& [button, top] : buttonTops) {
+        const QRect place(ButtonsLeft, scaled(top), scaled(ButtonSize.width()), scaled(ButtonSize.height()));
+        places_.emplace_back(button, place);
+        buttonsBottom = std::max(buttonsBottom, place.bottom() + 1);
+    }
+    layoutSize_ = QSize(ButtonsLeft + scaled(ButtonSize.width() + ButtonsRightMargin),
+                        std::max(ClientSize.height(), buttonsBottom + scaled(ButtonsBottomMargin)));
+
+    // The pictures show at their own size and the controls at fixed places, so
+    // more room would only ever be empty, and less would hide them: the window
+    // keeps one size, and window managers offer neither resizing nor maximising.
+    setFixedSize(layoutSize_);
+    PlaceControls();
+}
+
+void Form1::PlaceControls()
+{
+    const QSize spare = (size() - layoutSize_).expandedTo(QSize(0, 0));
+    const QPoint offset(spare.width() / 2, spare.height() / 2);
+    for (const auto& [control, place] : places_)
+        control->setGeometry(place.translated(offset));
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The buttons may take a new font or style after the window does: measure
+    // their captions once every one has it.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        QMetaObject::invokeMethod(this, &Form1::LayOut, Qt::QueuedConnection);
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceControls();
 }
 
 bool Form1::LoadAtStartUp()
@@ -100,8 +172,8 @@ QString Form1::InfoMessage()
 
 void Form1::Form_Load()
 {
-    upperPane_->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/02.jpg")));
-    lowerPane_->SetPicture(loadPicture_(programFolder_ + QStringLiteral("/01.jpg")));
+    upperPane_->SetPicture(loadPicture_(programFolder_ + QLatin1Char('/') + UpperPicture));
+    lowerPane_->SetPicture(loadPicture_(programFolder_ + QLatin1Char('/') + LowerPicture));
 }
 
 void Form1::Command1_Click()

@@ -2,16 +2,17 @@
 
 #include "picture_loader.h"
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
-
-class QPushButton;
 
 namespace varcanza {
 
+class CommandButton;
 class PicturePane;
 class Presenter;
 
@@ -19,14 +20,18 @@ class Presenter;
 using PaneRun = std::function<void(PicturePane& Src, PicturePane& Dst)>;
 std::vector<PaneRun> Demonstration();
 
-// Reads one of the window's pictures: JPEG files.
+// Reads one of the window's pictures: JPEG files, turned upright as their
+// EXIF orientation says.
 QImage LoadPanePicture(const QString& path);
 
-// The program's window: two picture panes, Start, Info and Exit.
+// The program's window: two picture panes, Start, Info and Exit, at fixed
+// places. The window has the one size its controls need; should the window
+// system make it larger all the same, they stay together in its middle.
 class Form1 final : public QWidget {
     Q_OBJECT
 
 public:
+    // The window's size with captions that fit their buttons as they are.
     static constexpr QSize ClientSize{511, 544};
 
     Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture = LoadPanePicture,
@@ -41,10 +46,19 @@ public:
 
     void Form_Load();
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+
+    // Sizes the buttons, and the window with them, for their captions.
+    void LayOut();
+    // Puts the controls in their places, in the middle of a larger window.
+    void PlaceControls();
 
     QString programFolder_;
     Presenter& presenter_;
@@ -53,10 +67,14 @@ private:
 
     // Picture1, Command1, Picture2, Command2 and Command3, in tab order.
     PicturePane* upperPane_ = nullptr;
-    QPushButton* startButton_ = nullptr;
+    CommandButton* startButton_ = nullptr;
     PicturePane* lowerPane_ = nullptr;
-    QPushButton* exitButton_ = nullptr;
-    QPushButton* infoButton_ = nullptr;
+    CommandButton* exitButton_ = nullptr;
+    CommandButton* infoButton_ = nullptr;
+
+    // Each control's place in the layout, and the layout's size.
+    std::vector<std::pair<QWidget*, QRect>> places_;
+    QSize layoutSize_;
 };
 
 } // namespace varcanza

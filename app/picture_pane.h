@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <functional>
 
+class QPainter;
+
 namespace varcanza {
 
 // A sunken picture box. It shows its picture at the picture's own size from
 // its inner top-left corner, cut off at the right and bottom edges, with its
 // background elsewhere, and offers the reveal effects the pane operations
-// over the pixels it shows.
+// over the pixels it shows. With the keyboard focus it shows a focus frame
+// over its own frame, never over the picture. Assistive technology sees it
+// as an image, named by setAccessibleName.
 class PicturePane final : public QFrame {
     Q_OBJECT
 
@@ -50,6 +54,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void DrawFocusFrame(QPainter& painter) const;
+
     PaneCanvas canvas_;
 };
 

@@ -1,6 +1,7 @@
 #include "user_input_block.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -38,10 +39,12 @@ bool IsUserInput(QEvent::Type type)
 UserInputBlock::UserInputBlock(QWidget* window) : window_(window)
 {
     QCoreApplication::instance()->installEventFilter(this);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 UserInputBlock::~UserInputBlock()
 {
+    QGuiApplication::restoreOverrideCursor();
     QCoreApplication::instance()->removeEventFilter(this);
 }
 

@@ -62,6 +62,7 @@ private slots:
     void eachRunIsFollowedByOneReload();
     void everyRunRevealsTheWholePictureAndTheEndIsAFreshStart();
     void inputDuringTheSequenceIsDropped();
+    void theBusyCursorShowsWhileTheSequencePlays();
     void aReplacedFileShowsAfterTheNextRun();
     void aBadFileEndsTheProgramAtTheNextReload_data();
     void aBadFileEndsTheProgramAtTheNextReload();
@@ -178,6 +179,8 @@ void DemonstrationTest::inputDuringTheSequenceIsDropped()
         QTest::keyClick(form.windowHandle(), Qt::Key_I, Qt::AltModifier);
         QTest::keyClick(form.windowHandle(), Qt::Key_E, Qt::AltModifier);
         QTest::keyClick(Button(form, "Command2"), Qt::Key_Space);
+        Button(form, "Command3")->setFocus();
+        QTest::keyClick(form.windowHandle(), Qt::Key_Return);
         form.close();
         QCoreApplication::processEvents();
     };
@@ -195,6 +198,24 @@ void DemonstrationTest::inputDuringTheSequenceIsDropped()
     QTest::keyClick(form.windowHandle(), Qt::Key_I, Qt::AltModifier);
     QTRY_COMPARE(boxes.closed, 1);
     QCOMPARE(boxes.title, QStringLiteral("Informazioni"));
+}
+
+void DemonstrationTest::theBusyCursorShowsWhileTheSequencePlays()
+{
+    ScriptedWindow window;
+    auto& [folder, presenter, form] = window;
+    QVERIFY(form.LoadAtStartUp());
+    QList<int> cursors;
+    presenter.beforeRun = [&cursors](int) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        cursors << (cursor ? int(cursor->shape()) : -1);
+    };
+    for (int press = 1; press <= 2; ++press) {
+        cursors.clear();
+        Button(form, "Command1")->click();
+        QCOMPARE(cursors, QList<int>(7, Qt::WaitCursor));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 void DemonstrationTest::aReplacedFileShowsAfterTheNextRun()
@@ -242,6 +263,9 @@ void DemonstrationTest::aBadFileEndsTheProgramAtTheNextReload()
     QCOMPARE(presenter.runs, 2);
     QCOMPARE(boxes.closed, 1);
     QCOMPARE(boxes.icon, QMessageBox::Critical);
+    // The busy cursor has gone before the error shows.
+    QVERIFY(!boxes.cursorOverridden);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QVERIFY2(boxes.text.contains(folder.File(file)), qPrintable(boxes.text));
     QVERIFY2(boxes.text.contains(CauseOf(kind)), qPrintable(boxes.text));
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
@@ -24,6 +25,8 @@ public:
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     int lines = 0;
+    // Whether the application's cursor was overridden, such as by the busy cursor, while the box showed.
+    bool cursorOverridden = false;
 
 private:
     void CloseOpenBox()
@@ -39,6 +42,7 @@ private:
             buttons << button->text();
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             lines = label->height() / label->fontMetrics().lineSpacing();
+        cursorOverridden = QGuiApplication::overrideCursor() != nullptr;
         ++closed;
         box->accept();
     }
