@@ -13,13 +13,7 @@ part=$2
 . "$(dirname "$(realpath "$0")")/../lib/xvfb.sh"
 under_xvfb "$0" "$program" "$part"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "$work/stderr" ] && { echo "-- the program wrote:" >&2; cat "$work/stderr" >&2; }
-    exit 1
-}
+make_work_folder
 
 # How many pixels differ between two pictures, within WIDTHxHEIGHT+X+Y.
 differing() { # A B GEOMETRY

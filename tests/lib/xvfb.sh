@@ -1,5 +1,6 @@
 # For scripts that drive the program on a virtual X display with xdotool.
-# Sourced; the script defines fail MESSAGE, which must not return.
+# Sourced. fail MESSAGE must not return; the one here suits scripts that
+# start the program with its stderr in $work/stderr (see make_work_folder).
 
 under_xvfb() { # SCRIPT ARGUMENTS... : runs the script again on a display of its own, unless it is there
     if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
@@ -32,4 +33,15 @@ quit_with_alt_e() { # WINDOW PID: Alt+E in the window must end the program with 
     local status=0
     wait_for_exit "$2" || status=$?
     [ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
+}
+
+make_work_folder() { # -> $work, a new folder removed when the script exits
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+}
+
+fail() { # MESSAGE: says it, and what the program wrote, and ends the script
+    echo "FAIL: $*" >&2
+    [ -s "${work:-}/stderr" ] && { echo "-- the program wrote:" >&2; cat "$work/stderr" >&2; }
+    exit 1
 }
