@@ -14,11 +14,10 @@ namespace varcanza {
 QColor PaneBackground() { return QGuiApplication::palette().color(QPalette::Button); }
 
 PaneCanvas::PaneCanvas(QSize size, const QColor& background)
-    : image_(size, QImage::Format_RGBX8888), background_(background)
+    : image_(size, QImage::Format_RGBX8888), background_(background), changed_(size.width(), size.height())
 {
     image_.fill(background_);
     Attach(PixelsOf(image_));
-    ClearChanged();
 }
 
 void PaneCanvas::SetPicture(const QImage& picture)
@@ -33,23 +32,17 @@ void PaneCanvas::Show(const QImage& picture)
     // Into the pixels that PSet writes, so that the canvas never detaches from them.
     for (int y = 0; y < image_.height(); ++y)
         std::memcpy(Row(y), picture.constScanLine(y), static_cast<std::size_t>(image_.width()) * 4);
-    ClearChanged();
+    changed_.Clear();
 }
 
 QRegion PaneCanvas::TakeChanged()
 {
     QRegion changed;
-    for (const Bounds& bounds : changed_) {
-        if (bounds.right >= bounds.left)
-            changed += QRect(QPoint(bounds.left, bounds.top), QPoint(bounds.right, bounds.bottom));
+    for (const ChangedArea::Rect& r : changed_.Take()) {
+        if (!r.Empty())
+            changed += QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
     }
-    ClearChanged();
     return changed;
-}
-
-void PaneCanvas::ClearChanged()
-{
-    changed_.fill({image_.width(), image_.height(), -1, -1});
 }
 
 void PaneCanvas::WatchSteps(std::int64_t steps, std::function<std::int64_t()> call)

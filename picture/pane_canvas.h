@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changed_area.h"
 #include "pane.h"
 
 #include <QColor>
@@ -7,8 +8,6 @@
 #include <QRegion>
 #include <QSize>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -45,7 +44,7 @@ public:
     void PSet(float x, float y, Colour colour)
     {
         if (const auto p = Put(x, y, colour))
-            NoteChanged(*p);
+            changed_.Note(p->x, p->y);
         if (--stepsToCall_ == 0) [[unlikely]]
             stepsToCall_ = call_();
     }
@@ -59,24 +58,9 @@ public:
     void WatchSteps(std::int64_t steps, std::function<std::int64_t()> call);
 
 private:
-    // Bounds of the pixels set, one per quarter of the canvas, so that bands
-    // far apart do not make one large rectangle.
-    struct Bounds {
-        int left, top, right, bottom;
-    };
-    void NoteChanged(Point p)
-    {
-        Bounds& bounds = changed_[(p.y >= image_.height() / 2 ? 2 : 0) + (p.x >= image_.width() / 2 ? 1 : 0)];
-        bounds.left = std::min(bounds.left, p.x);
-        bounds.top = std::min(bounds.top, p.y);
-        bounds.right = std::max(bounds.right, p.x);
-        bounds.bottom = std::max(bounds.bottom, p.y);
-    }
-    void ClearChanged();
-
     QImage image_;
     QColor background_;
-    std::array<Bounds, 4> changed_{};
+    ChangedArea changed_;
     std::function<std::int64_t()> call_;
     std::int64_t stepsToCall_ = 0;
 };

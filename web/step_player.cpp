@@ -7,6 +7,7 @@
 // pane that holds no picture, and playing it is a copy of one pixel a step:
 // forward from where it stands, or from the freshly loaded picture to go back.
 
+#include "changed_area.h"
 #include "demonstration.h"
 #include "effects.h"
 #include "memory_pane.h"
@@ -33,12 +34,6 @@ struct Position {
 
 enum EffectId { Sweep, Interlace, Quadrant, Curtain, Split };
 
-// Bounds of the pixels set since the page last drew, one per quarter of the
-// pane, so that bands far apart do not make one large rectangle.
-struct Bounds {
-    std::int32_t left, top, right, bottom;
-};
-
 struct Player {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -49,21 +44,12 @@ struct Player {
     bool overflowed = false;
     std::size_t shown = 0; // steps of the run that the lower pane shows
 
-    std::array<Bounds, 4> changed{};
+    ChangedArea changed; // since the page last drew
     // Rectangles for the page: a count, then x, y, width, height of each.
     std::array<std::int32_t, 1 + 4 * 4> changedOut{};
 
-    void ClearChanged() { changed.fill({width, height, -1, -1}); }
-    void AllChanged()
-    {
-        ClearChanged();
-        changed[0] = {0, 0, width - 1, height - 1};
-    }
-
     void Apply(std::size_t from, std::size_t to)
     {
-        const std::int32_t halfW = width / 2;
-        const std::int32_t halfH = height / 2;
         for (std::size_t i = from; i < to; ++i) {
             const Position p = steps[i];
             // Off the grid a step changes nothing, as on the window's panes.
@@ -73,11 +59,7 @@ struct Player {
             const std::size_t at = static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width)
                 + static_cast<std::size_t>(p.x);
             lower[at] = upper[at] | 0xFF000000u;
-            Bounds& b = changed[(p.y >= halfH ? 2 : 0) + (p.x >= halfW ? 1 : 0)];
-            b.left = std::min(b.left, p.x);
-            b.top = std::min(b.top, p.y);
-            b.right = std::max(b.right, p.x);
-            b.bottom = std::max(b.bottom, p.y);
+            changed.Note(p.x, p.y);
         }
     }
 };
@@ -134,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE int vz_set_size(int width, int height)
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (auto* pane : {&player.upper, &player.lower, &player.upperPicture, &player.lowerPicture})
         pane->assign(pixels, 0xFF000000u);
-    player.ClearChanged();
+    player.changed = ChangedArea(width, height);
     // Every run of the demonstration recorded once now, so that the positions
     // take the room of the longest at once and no run start, while the
     // demonstration plays, has to grow them.
@@ -165,7 +147,7 @@ EMSCRIPTEN_KEEPALIVE void vz_reload()
     player.upper = player.upperPicture;
     player.lower = player.lowerPicture;
     player.shown = 0;
-    player.AllChanged();
+    player.changed.NoteAll();
 }
 
 // Records an effect with its arguments on panes of the given size (the
@@ -236,7 +218,7 @@ EMSCRIPTEN_KEEPALIVE int vz_show(int step)
     if (target < player.shown) {
         player.lower = player.lowerPicture;
         player.shown = 0;
-        player.AllChanged();
+        player.changed.NoteAll();
     }
     player.Apply(player.shown, target);
     player.shown = target;
@@ -249,8 +231,8 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* vz_take_changed()
 {
     auto& out = player.changedOut;
     out[0] = 0;
-    for (const Bounds& b : player.changed) {
-        if (b.right < b.left)
+    for (const ChangedArea::Rect& b : player.changed.Take()) {
+        if (b.Empty())
             continue;
         std::int32_t* rect = &out[static_cast<std::size_t>(1 + 4 * out[0]++)];
         rect[0] = b.left;
@@ -258,7 +240,6 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* vz_take_changed()
         rect[2] = b.right - b.left + 1;
         rect[3] = b.bottom - b.top + 1;
     }
-    player.ClearChanged();
     return out.data();
 }
 
