@@ -5,10 +5,13 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <cstdlib>
 
 namespace varcanza::render {
 
@@ -32,10 +35,16 @@ struct Freed {
 GifWriter::GifWriter(const std::string& path, bool overwrite, QSize size)
     : file_(path, overwrite, "--out '" + path + "'"), size_(size)
 {
+#ifdef _OPENMP
+    // libimagequant's OpenMP threads wait for work by spinning: on a machine
+    // of few, busy cores they cost more time than they save (twice the time
+    // on two cores), and the frames are quantized one after the other anyway.
+    omp_set_num_threads(1);
+#endif
     quantizer_ = liq_attr_create();
     if (quantizer_ == nullptr)
         throw std::bad_alloc();
-    liq_set_speed(quantizer_, std::getenv("VZ_SPEED") ? std::atoi(std::getenv("VZ_SPEED")) : QuantizerSpeed);
+    liq_set_speed(quantizer_, QuantizerSpeed);
     liq_set_max_colors(quantizer_, 256);
 
     int error = 0;

@@ -34,7 +34,7 @@ public:
     std::int64_t Finish() override;
 
     // libimagequant's speed, from 1 (best) to 10 (fastest).
-    static constexpr int QuantizerSpeed = 4;
+    static constexpr int QuantizerSpeed = 8;
 
 private:
     static int WriteBytes(GifFileType* gif, const unsigned char* bytes, int size);
