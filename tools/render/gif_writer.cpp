@@ -20,6 +20,23 @@ namespace {
 // The hundredths of a second that `ms` milliseconds round to, halves up.
 std::int64_t Centiseconds(std::int64_t ms) { return (ms + 5) / 10; }
 
+// The opaque palette entry nearest to an RGBA8888 pixel.
+unsigned NearestOpaque(const liq_palette& palette, std::uint32_t pixel)
+{
+    const int r = pixel & 0xff, g = (pixel >> 8) & 0xff, b = (pixel >> 16) & 0xff;
+    unsigned best = 0;
+    int bestDistance = -1;
+    for (unsigned i = 0; i < palette.count; ++i) {
+        const liq_color& c = palette.entries[i];
+        const int distance = (c.r - r) * (c.r - r) + (c.g - g) * (c.g - g) + (c.b - b) * (c.b - b);
+        if (c.a >= 128 && (bestDistance < 0 || distance < bestDistance)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 template <class T, void (*Free)(T*)>
 struct Freed {
     T* p = nullptr;
@@ -128,9 +145,13 @@ void GifWriter::Add(const Frame& frame)
             transparent = static_cast<int>(i);
     }
     if (transparent != NO_TRANSPARENT_COLOR) {
+        // Only an unchanged pixel may show through: one that changed never
+        // takes the transparent entry (a quantizer could, in principle, map it there).
         for (std::size_t i = 0; i < pixels_.size(); ++i) {
             if (pixels_[i] == 0)
                 indices_[i] = static_cast<unsigned char>(transparent);
+            else if (indices_[i] == transparent)
+                indices_[i] = static_cast<unsigned char>(NearestOpaque(*palette, pixels_[i]));
         }
     }
     Freed<ColorMapObject, GifFreeMapObject> map{GifMakeMapObject(colours, entries.data())};
