@@ -137,7 +137,7 @@ std::int64_t StepsOf(const ExportOptions& effect, QSize size)
                       [&effect](TracePane& Src, TracePane& Dst) { Play(effect, Src, Dst, [] {}); });
 }
 
-void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
+void PlayFrames(const ExportOptions& options, QImage from, QImage to, const FrameTiming& timing,
                 const FrameHandler& frame)
 {
     // The effects copy Src onto Dst: the picture shown first is Dst.
@@ -145,6 +145,9 @@ void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& 
     PaneCanvas Dst(from.size(), Qt::black);
     Src.Show(to);
     Dst.Show(from);
+    to = QImage();
+    if (options.effect != Effect::Demo)
+        from = QImage();
 
     const QRegion whole(Dst.Image().rect());
     bool shownAgain = true; // the first frame is all new, and so is the canvas after a reset
@@ -199,7 +202,7 @@ int RunExport(const ExportOptions& options)
                                                       : QFile::decodeName(options.from.c_str());
         const QString toPath
             = options.to.empty() ? folder + QStringLiteral("/02.jpg") : QFile::decodeName(options.to.c_str());
-        const Scene scene
+        Scene scene
             = Compose(options, ReadPicture(fromPath, "--from"), ReadPicture(toPath, "--to"), background);
         const QSize size = scene.from.size();
         ThrowIfStopped();
@@ -221,16 +224,21 @@ int RunExport(const ExportOptions& options)
 
         std::unique_ptr<FrameWriter> writer = WriterFor(options, size, timing.Frames());
         progress.emplace(!options.quiet && StderrIsATerminal(), timing.Frames());
-        ChangeTracker tracker(size);
+        std::optional<ChangeTracker> tracker;
+        if (writer->StoresChanges())
+            tracker.emplace(size);
         const QImage none;
-        PlayFrames(options, scene.from, scene.to, timing, [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
-            ThrowIfStopped();
-            const Change change = k == 0 ? Change{canvas.rect(), {canvas.rect()}} : tracker.Next(canvas, set);
-            writer->Add({canvas, k == 0 ? none : tracker.Previous(), change,
-                         static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k))});
-            tracker.Advance(canvas, change);
-            progress->Update(k + 1);
-        });
+        const Change whole{QRect(QPoint(0, 0), size), {QRect(QPoint(0, 0), size)}};
+        PlayFrames(options, std::move(scene.from), std::move(scene.to), timing,
+                   [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
+                       ThrowIfStopped();
+                       const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, set);
+                       writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
+                                    static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k))});
+                       if (tracker)
+                           tracker->Advance(canvas, change);
+                       progress->Update(k + 1);
+                   });
         ThrowIfStopped();
         const std::int64_t bytes = writer->Finish();
         progress->End();

@@ -49,7 +49,9 @@ std::int64_t StepsOf(const ExportOptions& effect, QSize size);
 // set since the frame before. For the demo, the canvas shows `from` again
 // before each run.
 using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas, const QRegion& set)>;
-void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
+// The pictures are let go of once the canvases hold them (for the demo,
+// `from` is kept for the resets), so that moving them in saves their memory.
+void PlayFrames(const ExportOptions& options, QImage from, QImage to, const FrameTiming& timing,
                 const FrameHandler& frame);
 
 // The whole command: reads, plays, writes; errors are printed as one line.

@@ -30,6 +30,7 @@ public:
     PngFramesWriter& operator=(const PngFramesWriter&) = delete;
 
     void Add(const Frame& frame) override;
+    bool StoresChanges() const override { return false; }
     std::int64_t Finish() override;
 
     // Qt's PNG quality, which sets zlib's level: 80 is level 1, several

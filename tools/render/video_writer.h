@@ -34,6 +34,7 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     void Add(const Frame& frame) override;
+    bool StoresChanges() const override { return false; }
     std::int64_t Finish() override;
 
     // The size of the video made from a canvas: each side down to an even
