@@ -17,8 +17,8 @@ PSNR of the frames (as ffmpeg decodes them) against the exact frames (ours:
 the export's PNG frames; ffmpeg's: its xfade output, lossless). Peak memory
 is each process's maximum resident set.
 
-Without ffmpeg: `export demo` (lossless WebP) and a curtain run, timed, with
-their sizes and the area of their frames' rectangles in panes.
+Without ffmpeg: `export demo` (lossless WebP) and a curtain run, timed (wall
+and CPU), with their sizes and the area of their frames' rectangles in panes.
 
 Prints the raw figures as JSON on stdout.
 
@@ -77,7 +77,7 @@ def check(path, size, frames=60):
 
 
 def timed(command):
-    """Wall seconds and peak resident memory (KiB) of one run."""
+    """Wall seconds, peak resident memory (KiB) and CPU seconds (user and system) of one run."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
@@ -87,7 +87,7 @@ def timed(command):
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         raise SystemExit(f"measure_export: {' '.join(map(str, command))} failed: {error}")
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def side_by_side(ours, theirs, runs):
@@ -96,7 +96,7 @@ def side_by_side(ours, theirs, runs):
     figures = {"ours_s": [], "ffmpeg_s": [], "ours_kib": [], "ffmpeg_kib": []}
     for _ in range(runs):
         for name, command in (("ours", ours), ("ffmpeg", theirs)):
-            seconds, kib = timed(command)
+            seconds, kib, _ = timed(command)
             figures[f"{name}_s"].append(seconds)
             figures[f"{name}_kib"].append(kib)
     return figures
@@ -152,10 +152,11 @@ def main(render, runs):
             out = work / f"{name}.webp"
             command = [str(render), "export", *effect, "--quiet", "-y", "-o", str(out)]
             timed(command)
-            seconds = [timed(command)[0] for _ in range(runs)]
+            measured = [timed(command) for _ in range(runs)]
             canvas, rects = webp_frames(out)
             area = sum(w * h for _, _, w, h in rects) / (canvas[0] * canvas[1])
-            results[name] = {"s": seconds, "bytes": out.stat().st_size, "frames": len(rects), "rect_panes": area}
+            results[name] = {"s": [m[0] for m in measured], "cpu_s": [m[2] for m in measured],
+                             "bytes": out.stat().st_size, "frames": len(rects), "rect_panes": area}
 
         # Two photos at 1080p and 4K.
         photos = []

@@ -20,6 +20,9 @@ WebPWriter::WebPWriter(const std::string& path, bool overwrite, QSize size, std:
         WebPConfigLosslessPreset(&config_, LosslessLevel);
     }
     WebPConfigLosslessPreset(&unchangedConfig_, 0);
+    firstConfig_ = config_;
+    if (!quality && std::int64_t{size.width()} * size.height() >= LargeFirstFrame)
+        WebPConfigLosslessPreset(&firstConfig_, 0);
 }
 
 WebPWriter::~WebPWriter() { WebPMuxDelete(mux_); }
@@ -49,7 +52,7 @@ void WebPWriter::Add(const Frame& frame)
         }
     } release{picture, memory};
 
-    const WebPConfig& config = unchanged ? unchangedConfig_ : config_;
+    const WebPConfig& config = unchanged ? unchangedConfig_ : first ? firstConfig_ : config_;
     picture.use_argb = config.lossless;
     picture.width = rect.width();
     picture.height = rect.height();

@@ -38,12 +38,17 @@ public:
     // levels that keep the files small (see the README's Performance).
     static constexpr int LosslessLevel = 1;
     static constexpr int LossyMethod = 2;
+    // The first frame is the whole picture: from this many pixels on, it is
+    // made at level 0, three times faster for a file about a tenth larger
+    // (at 3840 x 2160 it is otherwise half the export's time).
+    static constexpr std::int64_t LargeFirstFrame = 1'000'000;
 
 private:
     OutputFile file_;
     QSize size_;
     WebPConfig config_;
     WebPConfig unchangedConfig_; // for the one-pixel frame that changes nothing
+    WebPConfig firstConfig_;     // for the first frame
     WebPMux* mux_ = nullptr;
     std::vector<std::uint32_t> pixels_; // the frame's rectangle, reused
     std::int64_t frames_ = 0;
