@@ -6,7 +6,10 @@ whether the goal is met.
 Usage: report.py RESULTS-FOLDER
   effects.json, reload.json   Google Benchmark JSON with repetitions (medians used)
   windows.json                the output of bench/measure_window.sh
-  export.json                 the output of bench/measure_export.py
+  export.json                 the output of bench/measure_export.py (medians; the
+                              baselines are ffmpeg in the same run, or the figures
+                              of `export demo` before its frames kept unchanged
+                              pixels transparent)
   web.json                    the output of bench/measure_web.py
 """
 
@@ -24,6 +27,18 @@ EXPORT_GOAL = 1.0
 WEB_WEIGHT_GOAL_KB = 250.0
 WEB_FPS_GOAL = 55.0
 WEB_FRAME_WORK_GOAL_MS = 4.0
+# The export's goals, as ratios to ffmpeg making the same kind of file.
+EXPORT_GOALS = {"webp": 0.2, "gif": 0.1, "mp4": 1.0}
+EXPORT_NAMES = {"webp": "lossless WebP", "gif": "GIF", "mp4": "MP4 (H.264)"}
+# `export demo` before frames were stored with their unchanged pixels
+# transparent (lossless WebP): CPU time and size of the tool before that
+# change, run side by side with this one on the machine of the README's
+# table (3.0 s beside 2.0 s there).
+DEMO_BEFORE_S = 3.0
+DEMO_BEFORE_BYTES = 11.6e6
+DEMO_GOAL = 0.3
+# The area of a curtain run's frames' rectangles, in panes, for one pane of change.
+CURTAIN_GOAL = 1.5
 
 # Effect benchmark names, in the order the demonstration plays them.
 RUNS = [
@@ -101,13 +116,56 @@ def main(folder):
                  f"< {PLAYBACK_GOAL_PERCENT:g}%", verdict(percent < PLAYBACK_GOAL_PERCENT)))
 
     export = json.loads((folder / "export.json").read_text())
-    runs = len(export["export_s"])
-    ours_ms = 1000 * statistics.median(export["export_s"])
-    ffmpeg_ms = 1000 * statistics.median(export["ffmpeg_s"])
+    pane = export["pane_webp"]
+    runs = len(pane["ours_s"])
+    ours_ms = 1000 * statistics.median(pane["ours_s"])
+    ffmpeg_ms = 1000 * statistics.median(pane["ffmpeg_s"])
     ratio = ours_ms / ffmpeg_ms
-    rows.append((f"Export: 2 s row sweep, lossless WebP (median of {runs})", f"{ours_ms:.0f} ms",
+    rows.append((f"Export: 2 s row sweep, 397 x 263, lossless WebP (median of {runs})", f"{ours_ms:.0f} ms",
                  f"ffmpeg xfade {ffmpeg_ms:.0f} ms", f"{ratio:.2f}x", f"<= {EXPORT_GOAL:g}x",
                  verdict(ratio <= EXPORT_GOAL)))
+    for label, shown in (("1080p", "1920 x 1080"), ("4k", "3840 x 2160")):
+        for kind in ("webp", "gif", "mp4"):
+            figures = export[f"{label}_{kind}"]
+            runs = len(figures["ours_s"])
+            ours_s = statistics.median(figures["ours_s"])
+            ffmpeg_s = statistics.median(figures["ffmpeg_s"])
+            ratio = ours_s / ffmpeg_s
+            goal = EXPORT_GOALS[kind]
+            rows.append((f"Export: 2 s row sweep, {shown}, {EXPORT_NAMES[kind]} (median of {runs})",
+                         f"{ours_s:.2f} s, {figures['ours_bytes'] / 1e6:.1f} MB",
+                         f"ffmpeg {ffmpeg_s:.2f} s, {figures['ffmpeg_bytes'] / 1e6:.1f} MB", f"{ratio:.2f}x",
+                         f"<= {goal:g}x", verdict(ratio <= goal)))
+            ours_mib = max(figures["ours_kib"]) / 1024
+            ffmpeg_mib = max(figures["ffmpeg_kib"]) / 1024
+            ratio = ours_mib / ffmpeg_mib
+            rows.append((f"Export: peak memory, {shown}, {EXPORT_NAMES[kind]}", f"{ours_mib:.0f} MiB",
+                         f"ffmpeg {ffmpeg_mib:.0f} MiB", f"{ratio:.2f}x", "<= 1x", verdict(ratio <= 1)))
+            if "ours_psnr" in figures:
+                ours_db, ffmpeg_db = figures["ours_psnr"], figures["ffmpeg_psnr"]
+                rows.append((f"Export: GIF mean PSNR against the exact frames, {shown}", f"{ours_db:.1f} dB",
+                             f"ffmpeg {ffmpeg_db:.1f} dB", f"{ours_db - ffmpeg_db:+.1f} dB", ">= ffmpeg's",
+                             verdict(ours_db >= ffmpeg_db)))
+
+    demo = export["demo"]
+    runs = len(demo["s"])
+    # CPU time, which a busy machine moves less than wall time: the figure
+    # before was measured on a quiet one, where the two are the same.
+    demo_s = statistics.median(demo["cpu_s"])
+    ratio = demo_s / DEMO_BEFORE_S
+    rows.append((f"Export: demo, lossless WebP, CPU time (median of {runs})", f"{demo_s:.2f} s",
+                 f"before {DEMO_BEFORE_S:g} s", f"{ratio:.2f}x", f"<= {DEMO_GOAL:g}x", verdict(ratio <= DEMO_GOAL)))
+    ratio = demo["bytes"] / DEMO_BEFORE_BYTES
+    rows.append(("Export: demo, lossless WebP, size", f"{demo['bytes'] / 1e6:.2f} MB",
+                 f"before {DEMO_BEFORE_BYTES / 1e6:g} MB", f"{ratio:.2f}x", f"<= {DEMO_GOAL:g}x",
+                 verdict(ratio <= DEMO_GOAL)))
+    # The demo changes about 13 panes: each of its 7 runs one, and each of the 6 reloads one.
+    for name, changed in (("curtain", 1), ("demo", 13)):
+        figures = export[name]
+        ratio = figures["rect_panes"] / changed
+        rows.append((f"Export: {name}, frames' rectangles (unchanged pixels in them transparent)",
+                     f"{figures['rect_panes']:.1f} panes", f"{changed} panes changed", f"{ratio:.1f}x",
+                     f"<= {CURTAIN_GOAL:g}x", verdict(ratio <= CURTAIN_GOAL)))
 
     web = json.loads((folder / "web.json").read_text())
     weight_kb = web["weight_bytes"] / 1000

@@ -1,9 +1,12 @@
 // varcanza-render export: the frames it captures, against the effects run
-// over in-memory panes, and the files the built tool writes (and does not
-// leave behind on errors).
+// over in-memory panes; how it places the pictures; the files the built tool
+// writes in each format, read back with the formats' own libraries; and the
+// targets it leaves as they were when it fails or is stopped.
 
+#include "decoded_animation.h"
 #include "demonstration.h"
 #include "effects.h"
+#include "exif_jpeg.h"
 #include "export.h"
 #include "image_pixels.h"
 #include "memory_pane.h"
@@ -14,19 +17,23 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <webp/demux.h>
-
+#include <csignal>
+#include <cstdlib>
+#include <map>
 #include <vector>
 
 using namespace varcanza;
 using namespace varcanza::render;
+using namespace varcanza::testing;
 
 namespace {
 
-const QSize Canvas = PaneInnerSize;
+const QSize Pane = PaneInnerSize;
 
 // A picture of its own size whose every pixel differs from its neighbours.
 QImage Pattern(QSize size, int seed)
@@ -37,6 +44,52 @@ QImage Pattern(QSize size, int seed)
             picture.setPixel(x, y, qRgb((x * 7 + seed) & 255, (y * 13 + seed * 3) & 255, (x * y + seed * 5) & 255));
     }
     return picture;
+}
+
+// A picture of four flat quarters, which lossy formats keep close.
+QImage Quarters(QSize size, QRgb a, QRgb b, QRgb c, QRgb d)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    const int w = size.width() / 2, h = size.height() / 2;
+    picture.fill(a);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (x >= w || y >= h)
+                picture.setPixel(x, y, x >= w && y >= h ? d : x >= w ? b : c);
+        }
+    }
+    return picture;
+}
+
+// Random pixels, which no format compresses much.
+QImage Noise(QSize size, quint32 seed)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, random.generate() | 0xff000000u);
+    }
+    return picture;
+}
+
+QImage Rgbx(const QImage& image) { return image.convertToFormat(QImage::Format_RGBX8888); }
+
+// The mean absolute difference of two pictures' channels, over a rectangle.
+double MeanError(const QImage& a, const QImage& b, QRect rect = {})
+{
+    if (a.size() != b.size())
+        return 1e9;
+    if (rect.isNull())
+        rect = a.rect();
+    double sum = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * rect.width() * rect.height());
 }
 
 // A pane over pixels in memory that stops the run (by throwing) once a given
@@ -62,18 +115,11 @@ private:
     std::int64_t steps_ = 0;
 };
 
-ExportOptions Sweep(bool byRows)
+ExportOptions Options(Effect effect, bool byRows = true)
 {
     ExportOptions options;
-    options.effect = Effect::Sweep;
+    options.effect = effect;
     options.byRows = byRows;
-    return options;
-}
-
-ExportOptions Demo()
-{
-    ExportOptions options;
-    options.effect = Effect::Demo;
     return options;
 }
 
@@ -90,19 +136,20 @@ std::vector<RevealRun<P>> RunsOf(const ExportOptions& options)
     return {[](P& Src, P& Dst) { SweepReveal(Src, Dst, true); }};
 }
 
-// The destination after `steps` steps of the effect (for the demo: of the
-// whole demonstration, each run from the untouched `to`; a count that ends a
-// run shows that run finished), run over panes of the test's own.
+// What is shown after `steps` steps of the effect, `to` spreading over
+// `from` (for the demo: of the whole demonstration, each run from the
+// untouched `from`; a count that ends a run shows that run finished), run
+// over panes of the test's own.
 QImage StateAfter(const ExportOptions& options, const QImage& from, const QImage& to, std::int64_t steps)
 {
     std::vector<std::int64_t> counts;
     for (const auto run : RunsOf<TracePane>(options))
-        counts.push_back(CountSteps(to.width(), to.height(), run));
+        counts.push_back(CountSteps(from.width(), from.height(), run));
     std::size_t r = 0;
     while (r + 1 < counts.size() && steps > counts[r])
         steps -= counts[r++];
-    StoppingPane source(from);
-    StoppingPane destination(to);
+    StoppingPane source(to);
+    StoppingPane destination(from);
     destination.limit = steps;
     try {
         RunsOf<StoppingPane>(options)[r](source, destination);
@@ -111,45 +158,13 @@ QImage StateAfter(const ExportOptions& options, const QImage& from, const QImage
     return destination.Image().copy();
 }
 
-struct Decoded {
-    int width = 0, height = 0, loops = -1;
-    std::vector<QImage> frames;
-    std::vector<int> endsMs;
-};
-
-Decoded DecodeWebP(const QString& path)
+std::vector<QImage> Frames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing)
 {
-    Decoded decoded;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return decoded;
-    const QByteArray bytes = file.readAll();
-    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_RGBA;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    if (decoder == nullptr)
-        return decoded;
-    WebPAnimInfo info;
-    WebPAnimDecoderGetInfo(decoder, &info);
-    decoded.width = static_cast<int>(info.canvas_width);
-    decoded.height = static_cast<int>(info.canvas_height);
-    decoded.loops = static_cast<int>(info.loop_count);
-    while (WebPAnimDecoderHasMoreFrames(decoder)) {
-        std::uint8_t* pixels = nullptr;
-        int timestamp = 0;
-        if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp))
-            break;
-        decoded.frames.push_back(
-            QImage(pixels, decoded.width, decoded.height, QImage::Format_RGBA8888).convertToFormat(QImage::Format_RGBX8888));
-        decoded.endsMs.push_back(timestamp);
-    }
-    WebPAnimDecoderDelete(decoder);
-    return decoded;
+    std::vector<QImage> frames;
+    PlayFrames(options, from, to, timing,
+               [&](std::int64_t, const QImage& canvas, const QRegion&) { frames.push_back(canvas.copy()); });
+    return frames;
 }
-
-QImage Rgbx(const QImage& image) { return image.convertToFormat(QImage::Format_RGBX8888); }
 
 // Every file and folder in a folder, hidden ones too.
 QStringList Entries(const QString& folder)
@@ -157,6 +172,23 @@ QStringList Entries(const QString& folder)
     QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     entries.sort();
     return entries;
+}
+
+// Every entry of a folder with its bytes ("/" for a folder): to see that nothing changed.
+std::map<QString, QByteArray> Contents(const QString& folder)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString& name : Entries(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        contents[name] = QFileInfo(path).isDir() ? QByteArray("/") : ReadAll(path);
+    }
+    return contents;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), qPrintable(path));
 }
 
 struct Run {
@@ -178,95 +210,231 @@ Run RunTool(const QStringList& arguments)
     return run;
 }
 
+// A small file system of its own, full after `size`, for as long as it lives
+// (as root; otherwise Mounted() is false).
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const QString& size) : folder_(folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder});
+        mounted_ = mount.waitForFinished(30'000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {folder_});
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(varcanza::render::OutputKind)
 
 class ExportTest : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir pictures_;
-    QString fromPath_, toPath_;
-    QImage from_, to_; // as the panes show them
+    QString firstPath_, secondPath_;
+    QImage first_, second_; // as the panes show them: the first is shown first, the second spreads
 
-    std::vector<QImage> Frames(const ExportOptions& options, const FrameTiming& timing)
-    {
-        std::vector<QImage> frames;
-        PlayFrames(options, from_, to_, timing, [&](std::int64_t k, const QImage& canvas) {
-            QCOMPARE(k, static_cast<std::int64_t>(frames.size()));
-            frames.push_back(canvas.copy());
-        });
-        return frames;
-    }
+    QString Picture(const QString& name) const { return pictures_.filePath(name); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(pictures_.isValid());
-        // The spreading picture is larger than the panes (cut off), the covered one smaller (background shows).
-        fromPath_ = pictures_.filePath(QStringLiteral("from.png"));
-        toPath_ = pictures_.filePath(QStringLiteral("to.png"));
-        QVERIFY(Pattern({420, 280}, 1).save(fromPath_));
-        QVERIFY(Pattern({40, 30}, 2).save(toPath_));
-        from_ = Place(ReadPicture(fromPath_, "--from"), Canvas, Fit::None, PaneBackground());
-        to_ = Place(ReadPicture(toPath_, "--to"), Canvas, Fit::None, PaneBackground());
-        QCOMPARE(from_.size(), Canvas);
-        QCOMPARE(to_.pixel(100, 100), PaneBackground().rgb());
-        QCOMPARE(to_.pixel(39, 29), Pattern({40, 30}, 2).pixel(39, 29));
-    }
-
-    void composedAsThePaneShowsIt()
-    {
-        QCOMPARE(Rgbx(from_), Rgbx(Pattern({420, 280}, 1).copy(0, 0, 397, 263)));
+        // The first is smaller than the panes (the background shows), the second larger (cut off).
+        firstPath_ = Picture(QStringLiteral("first.png"));
+        secondPath_ = Picture(QStringLiteral("second.png"));
+        QVERIFY(Pattern({40, 30}, 2).save(firstPath_));
+        QVERIFY(Pattern({420, 280}, 1).save(secondPath_));
+        QVERIFY(Quarters({64, 48}, 0xff2040c0, 0xffe0e020, 0xff20a040, 0xffc02020).save(Picture("a.png")));
+        QVERIFY(Quarters({96, 48}, 0xfff0f0f0, 0xff202020, 0xff8040a0, 0xff40c0c0).save(Picture("b.png")));
+        QVERIFY(Noise({640, 480}, 3).save(Picture("noise.png")));
+        first_ = Place(ReadPicture(firstPath_, "--from"), Pane, Fit::None, DefaultBackground());
+        second_ = Place(ReadPicture(secondPath_, "--to"), Pane, Fit::None, DefaultBackground());
+        QCOMPARE(first_.pixel(100, 100), QColor(0xef, 0xef, 0xef).rgb());
+        QCOMPARE(first_.pixel(39, 29), Pattern({40, 30}, 2).pixel(39, 29));
+        QCOMPARE(Rgbx(second_), Rgbx(Pattern({420, 280}, 1).copy(0, 0, 397, 263)));
     }
 
     void framesFollowTheStepsOfADuration()
     {
-        const ExportOptions options = Sweep(true);
-        const std::int64_t steps = StepsOf(options, Canvas);
+        const ExportOptions options = Options(Effect::Sweep);
+        const std::int64_t steps = StepsOf(options, Pane);
         QCOMPARE(steps, std::int64_t{397 * 264});
         const FrameTiming timing(steps, 30, 1.0);
-        const auto frames = Frames(options, timing);
+        const auto frames = Frames(options, first_, second_, timing);
         QCOMPARE(frames.size(), std::size_t{30});
-        QCOMPARE(frames.front(), to_);
-        QCOMPARE(frames.back(), from_);
+        QCOMPARE(frames.front(), first_);
+        QCOMPARE(frames.back(), second_);
         QCOMPARE(timing.StepsAt(13), 13 * steps / 29);
         for (const std::int64_t k : {1, 13, 28})
-            QCOMPARE(frames[static_cast<std::size_t>(k)], StateAfter(options, from_, to_, timing.StepsAt(k)));
+            QCOMPARE(frames[static_cast<std::size_t>(k)], StateAfter(options, first_, second_, timing.StepsAt(k)));
     }
 
+    // The region handed with each frame holds every pixel that changed.
     void demoFramesFollowTheWindowsPace()
     {
-        const ExportOptions options = Demo();
-        const std::int64_t steps = StepsOf(options, Canvas);
+        const ExportOptions options = Options(Effect::Demo);
+        const std::int64_t steps = StepsOf(options, Pane);
         const FrameTiming timing(steps, 30, std::nullopt);
         QCOMPARE(timing.Frames(), (steps * 30 + PacedStepsPerSecond - 1) / PacedStepsPerSecond + 1);
         const std::int64_t last = timing.Frames() - 1;
         const std::vector<std::int64_t> checked{0, 1, last / 7, last / 3, last / 2, 4 * last / 5, last - 1, last};
         std::int64_t count = 0;
-        PlayFrames(options, from_, to_, timing, [&](std::int64_t k, const QImage& canvas) {
+        QImage before;
+        PlayFrames(options, first_, second_, timing, [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
             ++count;
             if (std::find(checked.begin(), checked.end(), k) != checked.end())
-                QCOMPARE(canvas, StateAfter(options, from_, to_, timing.StepsAt(k)));
+                QCOMPARE(canvas, StateAfter(options, first_, second_, timing.StepsAt(k)));
+            if (k == 0)
+                QCOMPARE(set, QRegion(canvas.rect()));
+            else if (k % 29 == 0) {
+                for (int y = 0; y < canvas.height(); ++y)
+                    for (int x = 0; x < canvas.width(); ++x)
+                        if (canvas.pixel(x, y) != before.pixel(x, y) && !set.contains(QPoint(x, y)))
+                            QFAIL(qPrintable(QStringLiteral("frame %1: (%2, %3) changed outside").arg(k).arg(x).arg(y)));
+            }
+            before = canvas.copy();
         });
         QCOMPARE(count, timing.Frames());
     }
 
+    // The animation's size and how the pictures fill it: the pane's way
+    // without pictures of one's own, else the first picture's size or
+    // --size, covered unless --fit says otherwise.
+    void composition()
+    {
+        const QImage wide = Quarters({200, 100}, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00);
+        const QImage tall = Quarters({50, 100}, 0xff000000, 0xffffffff, 0xff808080, 0xff00ffff);
+        const QColor red(Qt::red);
+        struct Case {
+            const char* name;
+            bool ownPictures;
+            QSize size;
+            std::optional<Placement> fit;
+            QSize expected;
+            Fit expectedFit;
+        };
+        const Case cases[] = {
+            {"the window's panes", false, {}, {}, Pane, Fit::None},
+            {"the first picture's size", true, {}, {}, {200, 100}, Fit::Cover},
+            {"a size of one's own", true, {64, 64}, {}, {64, 64}, Fit::Cover},
+            {"a size for the shipped pictures", false, {64, 64}, {}, {64, 64}, Fit::Cover},
+            {"contained", true, {64, 64}, Placement::Contain, {64, 64}, Fit::Contain},
+            {"own size from the corner", true, {64, 64}, Placement::None, {64, 64}, Fit::None},
+            {"the panes, contained", false, {}, Placement::Contain, Pane, Fit::Contain},
+        };
+        for (const Case& c : cases) {
+            ExportOptions options;
+            if (c.ownPictures)
+                options.from = "wide.png";
+            options.width = c.size.width();
+            options.height = c.size.height();
+            options.fit = c.fit;
+            const Scene scene = Compose(options, wide, tall, red);
+            QVERIFY2(scene.from.size() == c.expected && scene.to.size() == c.expected, c.name);
+            QVERIFY2(scene.from == Place(wide, c.expected, c.expectedFit, red), c.name);
+            QVERIFY2(scene.to == Place(tall, c.expected, c.expectedFit, red), c.name);
+        }
+    }
+
+    // Each format by the issue's own command, at a small size: every frame
+    // there at its time, the first showing the first picture, the last the
+    // second, the middle one half revealed from the top.
+    void formats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("tolerance"); // mean difference of a channel, from 0 to 255
+        QTest::newRow("webp") << "x.webp" << 0.0;
+        QTest::newRow("gif") << "x.gif" << 3.0;
+        QTest::newRow("mp4") << "x.mp4" << 6.0;
+        QTest::newRow("webm") << "x.webm" << 6.0;
+        QTest::newRow("png frames") << "frames/%03d.png" << 0.0;
+    }
+
+    void formats()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, tolerance);
+        QTemporaryDir out;
+        QVERIFY(QDir(out.path()).mkdir("frames"));
+        const QString target = out.filePath(name);
+        const Run run = RunTool({"export", "sweep", "--by-rows", "--from", Picture("a.png"), "--to", Picture("b.png"),
+                                 "--size", "64x48", "--fps", "10", "--duration", "1", "-o", target});
+        QCOMPARE(run.exitCode, 0);
+        const QString shown = name.contains('%') ? out.filePath("frames/000.png to ") + out.filePath("frames/009.png")
+                                                 : target;
+        QVERIFY2(QRegularExpression("^wrote " + QRegularExpression::escape(shown)
+                                    + ": 10 frames, 1.00 s, 64 x 48, [0-9.]+ (bytes|KB|MB)\n$")
+                     .match(run.err)
+                     .hasMatch(),
+                 qPrintable(run.err));
+
+        const QColor background = DefaultBackground();
+        const QImage a = Place(QImage(Picture("a.png")), {64, 48}, Fit::Cover, background);
+        const QImage b = Place(QImage(Picture("b.png")), {64, 48}, Fit::Cover, background);
+        Decoded decoded;
+        std::vector<double> startsS;
+        if (name.endsWith(".webp")) {
+            decoded = DecodeWebP(target);
+            QCOMPARE(decoded.loops, 0);
+        } else if (name.endsWith(".gif")) {
+            decoded = DecodeGif(target);
+            QCOMPARE(decoded.loops, 0);
+        } else if (name.endsWith(".png")) {
+            for (int k = 0; k < 10; ++k)
+                decoded.frames.push_back(Rgbx(QImage(out.filePath(QStringLiteral("frames/%1.png").arg(k, 3, 10, QChar('0'))))));
+            decoded.width = decoded.frames.front().width();
+            decoded.height = decoded.frames.front().height();
+            QCOMPARE(Entries(out.filePath("frames")).size(), 10);
+        } else {
+            DecodedVideo video = DecodeVideo(target);
+            QCOMPARE(video.codec, std::string(name.endsWith(".mp4") ? "h264" : "vp9"));
+            QCOMPARE(video.pixelFormat, std::string("yuv420p"));
+            startsS = video.startsS;
+            decoded = video;
+        }
+        QCOMPARE(decoded.width, 64);
+        QCOMPARE(decoded.height, 48);
+        QCOMPARE(decoded.frames.size(), std::size_t{10});
+        for (std::size_t k = 0; k < decoded.endsMs.size(); ++k)
+            QCOMPARE(decoded.endsMs[k], static_cast<std::int64_t>(100 * (k + 1)));
+        for (std::size_t k = 0; k < startsS.size(); ++k)
+            QVERIFY(std::abs(startsS[k] - 0.1 * static_cast<double>(k)) < 1e-3);
+        QVERIFY2(MeanError(decoded.frames.front(), a) <= tolerance, qPrintable(QString::number(MeanError(decoded.frames.front(), a))));
+        QVERIFY2(MeanError(decoded.frames.back(), b) <= tolerance, qPrintable(QString::number(MeanError(decoded.frames.back(), b))));
+        // Frame 5 of 10 shows floor(5 * S / 9) of S steps: rows 0 to 25 of 49.
+        const QImage& middle = decoded.frames[5];
+        QVERIFY(MeanError(middle, b, QRect(0, 0, 64, 24)) <= tolerance);
+        QVERIFY(MeanError(middle, a, QRect(0, 28, 64, 20)) <= tolerance);
+    }
+
+    // Lossless WebP against every frame, exactly, at the window's size.
     void webpHasEveryFrameAtItsTime()
     {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("sweep.webp"));
-        const Run run = RunTool({"export", "sweep", "--by-rows=true", "--from", fromPath_, "--to", toPath_, "--fps",
-                                 "30", "--duration", "1", "--out", file});
+        const Run run = RunTool({"export", "sweep", "--by-rows=true", "--from", firstPath_, "--to", secondPath_,
+                                 "--size", "397x263", "--fit", "none", "--fps", "30", "--duration", "1", "--quiet",
+                                 "--out", file});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QString()); // no progress bar off a terminal
+        QCOMPARE(run.err, QString());
         QCOMPARE(Entries(out.path()), QStringList{"sweep.webp"});
 
-        const FrameTiming timing(StepsOf(Sweep(true), Canvas), 30, 1.0);
-        const auto expected = Frames(Sweep(true), timing);
+        const FrameTiming timing(StepsOf(Options(Effect::Sweep), Pane), 30, 1.0);
+        const auto expected = Frames(Options(Effect::Sweep), first_, second_, timing);
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.width, 397);
         QCOMPARE(decoded.height, 263);
-        QCOMPARE(decoded.loops, 0);
         QCOMPARE(decoded.frames.size(), std::size_t{30});
         for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
             QCOMPARE(decoded.endsMs[k], timing.StartMs(static_cast<std::int64_t>(k) + 1));
@@ -275,32 +443,68 @@ private slots:
         QCOMPARE(decoded.endsMs.back(), 1000);
     }
 
+    // Each stored frame holds what changed and nothing else: the unchanged
+    // pixels of its rectangle are transparent, so that a curtain's two bands
+    // cost little more than the bands; a frame that changes nothing is one
+    // transparent pixel.
+    void webpStoresOnlyWhatChanged()
+    {
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("curtain.webp"));
+        const Run run = RunTool({"export", "curtain", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
+                                 "30", "--duration", "1", "-q", "-o", file});
+        QCOMPARE(run.exitCode, 0);
+        const Decoded decoded = DecodeWebP(file);
+        const std::vector<StoredFrame> stored = StoredWebPFrames(file);
+        QCOMPARE(stored.size(), decoded.frames.size());
+        QCOMPARE(stored.front().rect, QRect(0, 0, 64, 48));
+        std::int64_t changed = 0;
+        for (std::size_t k = 1; k < stored.size(); ++k) {
+            const StoredFrame& frame = stored[k];
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    const bool differs = decoded.frames[k].pixel(x, y) != decoded.frames[k - 1].pixel(x, y);
+                    changed += differs;
+                    const QPoint at = QPoint(x, y) - frame.rect.topLeft();
+                    const bool opaque = frame.rect.contains(x, y) && qAlpha(frame.pixels.pixel(at)) == 255;
+                    if (differs != opaque)
+                        QFAIL(qPrintable(QStringLiteral("frame %1 at (%2, %3)").arg(k).arg(x).arg(y)));
+                }
+            }
+            if (decoded.frames[k] == decoded.frames[k - 1])
+                QCOMPARE(frame.rect.size(), QSize(1, 1));
+        }
+        // A curtain from the sides sets each pixel once: the frames after the
+        // first change what differs between the pictures, once each.
+        QCOMPARE(changed, std::int64_t{64 * 48});
+    }
+
     void webpPacedFrameCount()
     {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("paced.webp"));
-        const Run run = RunTool({"export", "sweep", "--by-rows=false", "--from", fromPath_, "--to", toPath_, "--fps",
-                                 "20", "--quiet", "--out", file});
+        const Run run = RunTool({"export", "sweep", "--by-columns", "--from", firstPath_, "--to", secondPath_,
+                                 "--size", "397x263", "--fit", "none", "--fps", "20", "--quiet", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{42}); // ceil(104808 * 20 / 52000) + 1
         QCOMPARE(decoded.endsMs.back(), 2100);
-        QCOMPARE(decoded.frames.front(), to_);
-        QCOMPARE(decoded.frames.back(), from_);
+        QCOMPARE(decoded.frames.front(), first_);
+        QCOMPARE(decoded.frames.back(), second_);
     }
 
     void webpKeepsFramesThatChangeNothing()
     {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("same.webp"));
-        const Run run = RunTool({"export", "curtain", "--from-sides=true", "--from", toPath_, "--to", toPath_,
-                                 "--fps", "10", "--duration", "1", "--out", file});
+        const Run run = RunTool({"export", "curtain", "--from-sides", "--from", firstPath_, "--to", firstPath_,
+                                 "--fps", "10", "--duration", "1", "--quiet", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{10});
         for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
-            QCOMPARE(decoded.endsMs[k], static_cast<int>(100 * (k + 1)));
-            QCOMPARE(decoded.frames[k], to_);
+            QCOMPARE(decoded.endsMs[k], static_cast<std::int64_t>(100 * (k + 1)));
+            QCOMPARE(decoded.frames[k], Rgbx(Pattern({40, 30}, 2)));
         }
     }
 
@@ -308,145 +512,254 @@ private slots:
     {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("lossy.webp"));
-        const Run run = RunTool({"export", "quadrant", "--from", fromPath_, "--to", toPath_, "--fps", "30",
-                                 "--duration", "0.5", "--quality", "60", "--out", file});
+        const Run run = RunTool({"export", "quadrant", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
+                                 "30", "--duration", "0.5", "--quality", "60", "-q", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.width, 397);
-        QCOMPARE(decoded.height, 263);
+        QCOMPARE(decoded.width, 64);
+        QCOMPARE(decoded.height, 48);
         QCOMPARE(decoded.frames.size(), std::size_t{15});
+        QVERIFY(MeanError(decoded.frames.back(), Place(QImage(Picture("b.png")), {64, 48}, Fit::Cover, Qt::black)) < 4);
     }
 
-    void pngFramesInAFolder()
-    {
-        QTemporaryDir out;
-        const Run run = RunTool({"export", "sweep", "--by-rows=true", "--from", fromPath_, "--to", toPath_, "--fps",
-                                 "10", "--duration", "1", "--out", out.path()});
-        QCOMPARE(run.exitCode, 0);
-        const auto expected = Frames(Sweep(true), FrameTiming(StepsOf(Sweep(true), Canvas), 10, 1.0));
-        QStringList names;
-        for (int k = 0; k < 10; ++k)
-            names << QStringLiteral("%1.png").arg(k, 4, 10, QChar('0'));
-        QCOMPARE(Entries(out.path()), names);
-        for (int k = 0; k < 10; ++k)
-            QCOMPARE(Rgbx(QImage(out.filePath(names[k]))), expected[static_cast<std::size_t>(k)]);
-    }
-
-    void pngFramesByPattern()
-    {
-        QTemporaryDir out;
-        const Run run = RunTool({"export", "sweep", "--by-rows=true", "--from", fromPath_, "--to", toPath_, "--fps",
-                                 "4", "--duration", "1", "--out", out.filePath(QStringLiteral("f%%_%02d.png"))});
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(Entries(out.path()), (QStringList{"f%_00.png", "f%_01.png", "f%_02.png", "f%_03.png"}));
-        QCOMPARE(Rgbx(QImage(out.filePath(QStringLiteral("f%_00.png")))), to_);
-        QCOMPARE(Rgbx(QImage(out.filePath(QStringLiteral("f%_03.png")))), from_);
-    }
-
-    // The issue's own example, on the shipped pictures beside the tool.
+    // The default animation: the shipped pictures as the window shows them,
+    // 01.jpg first, 02.jpg spreading over it.
     void shippedPicturesSweep()
     {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("sweep.webp"));
-        const Run run = RunTool(
-            {"export", "sweep", "--by-rows=true", "--fps", "30", "--duration", "2", "--out", file});
+        const Run run = RunTool({"export", "sweep", "--fps", "30", "--duration", "2", "-q", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const QDir bin = QFileInfo(QStringLiteral(VARCANZA_RENDER)).dir();
+        const QImage lower = Place(QImage(bin.filePath("01.jpg")), Pane, Fit::None, Qt::black);
+        const QImage upper = Place(QImage(bin.filePath("02.jpg")), Pane, Fit::None, Qt::black);
+        const auto expected = Frames(Options(Effect::Sweep), lower, upper, FrameTiming(397 * 264, 30, 2.0));
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{60});
         QCOMPARE(decoded.endsMs.back(), 2000);
-        QCOMPARE(decoded.frames.front(), Place(QImage(bin.filePath("01.jpg")), Canvas, Fit::None, PaneBackground()));
-        QCOMPARE(decoded.frames.back(), Place(QImage(bin.filePath("02.jpg")), Canvas, Fit::None, PaneBackground()));
+        for (const std::size_t k : {0, 1, 30, 58, 59})
+            QVERIFY2(decoded.frames[k] == expected[k], qPrintable(QStringLiteral("frame %1").arg(k)));
     }
 
-    // Stopped half-way (SIGTERM, as Ctrl-C's SIGINT), it removes what it wrote.
-    void interruptedLeavesNothingBehind()
+    // A phone photo turned by its EXIF orientation; transparency over the
+    // background, the default one fixed; an animated picture's first frame.
+    void picturesAsPeopleHaveThem()
+    {
+        const QImage stored = Quarters({80, 40}, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff);
+        Write(Picture("phone.jpg"), JpegWithOrientation(stored, 6));
+        // Of the animation's own size: opaque blue above, half transparent, then transparent below.
+        QImage clear({40, 80}, QImage::Format_ARGB32);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 40; ++x)
+                clear.setPixel(x, y, qRgba(0, 0, 255, y < 40 ? 255 : y < 60 ? 128 : 0));
+        QVERIFY(clear.save(Picture("clear.png")));
+
+        for (const QString& background : {QString(), QStringLiteral("#336699")}) {
+            QTemporaryDir out;
+            QStringList arguments{"export", "sweep", "--from", Picture("phone.jpg"), "--to", Picture("clear.png"),
+                                  "--fps", "10", "--duration", "0.2", "-q", "-o", out.path()};
+            if (!background.isEmpty())
+                arguments << "--background" << background;
+            const Run run = RunTool(arguments);
+            QCOMPARE(run.exitCode, 0);
+            const QImage shownFirst(out.filePath("0000.png"));
+            const QImage last(out.filePath("0001.png"));
+            // Turned a quarter clockwise: 40 x 80, the stored top-left (red) now at the top right.
+            QCOMPARE(shownFirst.size(), QSize(40, 80));
+            QVERIFY(MeanError(shownFirst, Rgbx(stored.transformed(QTransform().rotate(90)))) < 4);
+            const QColor behind = background.isEmpty() ? QColor(0xef, 0xef, 0xef) : QColor(background);
+            QCOMPARE(last.pixelColor(5, 5), QColor(0, 0, 255));
+            const QColor half = last.pixelColor(5, 50);
+            QVERIFY2(std::abs(half.red() - behind.red() / 2) <= 2 && std::abs(half.blue() - (255 + behind.blue()) / 2) <= 2,
+                     qPrintable(half.name()));
+            QCOMPARE(last.pixelColor(5, 70), behind);
+        }
+
+        // An animated GIF: its first frame, and a note.
+        QTemporaryDir out;
+        const QString animated = out.filePath("animated.gif");
+        const Run made = RunTool({"export", "sweep", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
+                                  "10", "--duration", "0.5", "-q", "-o", animated});
+        QCOMPARE(made.exitCode, 0);
+        const Run run = RunTool({"export", "sweep", "--from", animated, "--to", Picture("b.png"), "--fps", "10",
+                                 "--duration", "0.2", "-o", out.filePath("again.webp")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.startsWith("varcanza-render: note: --from '" + animated + "' is animated; its first frame is used\n"),
+                 qPrintable(run.err));
+        QVERIFY(MeanError(DecodeWebP(out.filePath("again.webp")).frames.front(),
+                          Place(QImage(Picture("a.png")), {64, 48}, Fit::Cover, Qt::black))
+                < 3);
+    }
+
+    // With -y an existing output is replaced, and the frames of an earlier,
+    // longer run removed once the new run has succeeded.
+    void overwriting()
     {
         QTemporaryDir out;
-        QProcess tool;
-        tool.start(QStringLiteral(VARCANZA_RENDER), {"export", "demo", "--fps", "1000", "--out", out.path()});
-        QVERIFY(tool.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Entries(out.path()).size() >= 10, 60'000); // frames on their way
-        tool.terminate();
-        QVERIFY(tool.waitForFinished(60'000));
-        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tool.exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(tool.readAllStandardError()).contains(QStringLiteral("interrupted")));
-        QCOMPARE(Entries(out.path()), QStringList{});
+        const QStringList sweep{"export", "sweep", "--from", Picture("a.png"), "--to", Picture("b.png"), "-q"};
+        QCOMPARE(RunTool(QStringList(sweep) << "--fps" << "10" << "--duration" << "1" << "-o" << out.path()).exitCode, 0);
+        Write(out.filePath("notes.txt"), "mine");
+        Write(out.filePath("00010.png"), "mine too"); // not a name the pattern gives
+        QCOMPARE(Entries(out.path()).size(), 12);
+        const QByteArray frame3 = ReadAll(out.filePath("0003.png"));
+
+        const QStringList shorter = QStringList(sweep) << "--fps" << "4" << "--duration" << "1" << "-o" << out.path();
+        Run run = RunTool(shorter);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("'" + out.filePath("0000.png") + "' and 3 more frames already exist; give -y"),
+                 qPrintable(run.err));
+        QCOMPARE(ReadAll(out.filePath("0003.png")), frame3);
+
+        run = RunTool(QStringList(shorter) << "-y");
+        QCOMPARE(run.exitCode, 0);
+        QStringList left{"00010.png", "0000.png", "0001.png", "0002.png", "0003.png", "notes.txt"};
+        left.sort();
+        QCOMPARE(Entries(out.path()), left);
+        QCOMPARE(Rgbx(QImage(out.filePath("0003.png"))), Place(QImage(Picture("b.png")), {64, 48}, Fit::Cover, Qt::black));
+
+        const QString file = out.filePath("x.webp");
+        Write(file, "an older file");
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(RunTool(QStringList(sweep) << "--fps" << "4" << "--duration" << "1" << "-o" << file).exitCode, 1);
+        QCOMPARE(ReadAll(file), QByteArray("an older file"));
+        QCOMPARE(RunTool(QStringList(sweep) << "--fps" << "4" << "--duration" << "1" << "-y" << "-o" << file).exitCode, 0);
+        QCOMPARE(DecodeWebP(file).frames.size(), std::size_t{4});
+        const auto bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile(file).permissions() & bits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
-    void errorsLeaveNothingBehind_data()
+    // Whatever goes wrong, the target is left exactly as it was: no new
+    // file, an existing file untouched, existing frames untouched; the
+    // message names the file and the cause.
+    void failuresLeaveTargetsAsTheyWere_data()
     {
-        QTest::addColumn<QStringList>("arguments"); // {out} is the target folder, {pictures} the pictures'
-        QTest::addColumn<QStringList>("prepared");  // folders made in {out} first
+        QTest::addColumn<QStringList>("arguments"); // {out}: the target folder, {pictures}: the pictures'
+        QTest::addColumn<QStringList>("prepared");  // in {out} first: NAME (a file) or NAME/ (a folder)
+        QTest::addColumn<QString>("disk");          // the size of a small disk mounted on {out}, if any
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("named");
 
-        const QStringList sweep{"export", "sweep", "--by-rows=true", "--from", "{pictures}/from.png", "--to",
-                                "{pictures}/to.png", "--fps", "10", "--duration", "1"};
-        const auto with = [&](QStringList more) { return QStringList(sweep) << more; };
-        QTest::newRow("missing --from") << QStringList{"export", "sweep", "--by-rows=true", "--from",
-                                                       "{pictures}/missing.png", "--out", "{out}/x.webp"}
-                                        << QStringList{} << 1 << "missing.png";
-        QTest::newRow("--to not a picture") << QStringList{"export", "demo", "--to", "{pictures}/notes.txt",
-                                                           "--out", "{out}/x.webp"}
-                                            << QStringList{} << 1 << "notes.txt";
-        QTest::newRow("--from a folder") << QStringList{"export", "demo", "--from", "{pictures}", "--out",
-                                                        "{out}/x.webp"}
-                                         << QStringList{} << 1 << "--from";
-        QTest::newRow("--from too large") << QStringList{"export", "demo", "--from", "{pictures}/wide.png", "--out",
-                                                         "{out}/"}
-                                          << QStringList{} << 1 << "wide.png";
-        QTest::newRow("webp in a missing folder") << with({"--out", "{out}/missing/x.webp"}) << QStringList{} << 1
-                                                  << "missing/x.webp";
-        QTest::newRow("pattern in a missing folder") << with({"--out", "{out}/missing/%04d.png"}) << QStringList{}
-                                                     << 1 << "missing";
-        QTest::newRow("a frame cannot be put in place") << with({"--out", "{out}/"}) << QStringList{"0005.png"} << 1
-                                                        << "0005.png";
-        QTest::newRow("bad pattern") << with({"--out", "{out}/%s.png"}) << QStringList{} << 2 << "--out";
-        QTest::newRow("pattern without a number") << with({"--out", "{out}/frames.png"}) << QStringList{} << 2
-                                                  << "--out";
-        QTest::newRow("unknown kind of file") << with({"--out", "{out}/x.gif"}) << QStringList{} << 2 << "x.gif";
-        QTest::newRow("quality above 100") << with({"--quality", "101", "--out", "{out}/x.webp"}) << QStringList{}
-                                           << 2 << "--quality";
-        QTest::newRow("quality for PNG") << with({"--quality", "50", "--out", "{out}/"}) << QStringList{} << 2
-                                         << "--quality";
-        QTest::newRow("no frames a second") << QStringList{"export", "demo", "--fps", "0", "--out", "{out}/x.webp"}
-                                            << QStringList{} << 2 << "--fps";
-        QTest::newRow("too short") << QStringList{"export", "demo", "--duration", "0.01", "--out", "{out}/x.webp"}
-                                   << QStringList{} << 2 << "--duration";
-        QTest::newRow("no --out") << QStringList{"export", "demo"} << QStringList{} << 2 << "--out";
-        QTest::newRow("unknown option") << QStringList{"export", "demo", "--speed", "2", "--out", "{out}/x.webp"}
-                                         << QStringList{} << 2 << "--speed";
+        const QStringList sweep{"export", "sweep", "--from", "{pictures}/a.png", "--to", "{pictures}/b.png", "--fps",
+                                "10", "--duration", "1"};
+        const QStringList noise{"export", "sweep", "--from", "{pictures}/noise.png", "--to", "{pictures}/a.png",
+                                "--fps", "10", "--duration", "1"};
+        // The base arguments with more: an option given in both takes the value from `more`.
+        const auto with = [](QStringList base, const QStringList& more) {
+            for (int i = 0; i < more.size(); ++i) {
+                const qsizetype at = base.indexOf(more[i]);
+                if (more[i].startsWith("--") && at >= 0 && i + 1 < more.size())
+                    base[at + 1] = more[++i];
+                else
+                    base << more[i];
+            }
+            return base;
+        };
+        const QStringList none;
+        QTest::newRow("full disk: webp") << with(noise, {"-o", "{out}/x.webp"}) << none << "200k" << 1 << "x.webp': No space left on device";
+        QTest::newRow("full disk: gif") << with(noise, {"-o", "{out}/x.gif"}) << none << "200k" << 1 << "x.gif': No space left on device";
+        QTest::newRow("full disk: mp4") << with(noise, {"-o", "{out}/x.mp4"}) << none << "100k" << 1 << "x.mp4': No space left on device";
+        QTest::newRow("full disk: frames") << with(noise, {"-o", "{out}/"}) << none << "1m" << 1 << "png': No space left on device";
+        QTest::newRow("full disk: an existing file") << with(noise, {"-y", "-o", "{out}/x.webp"}) << QStringList{"x.webp"}
+                                                     << "200k" << 1 << "x.webp";
+        QTest::newRow("full disk: existing frames") << with(noise, {"-y", "-o", "{out}/%d.png"})
+                                                    << QStringList{"0.png", "1.png", "12.png"} << "1m" << 1 << "No space";
+        QTest::newRow("a folder where a frame goes") << with(sweep, {"-y", "-o", "{out}/"})
+                                                     << QStringList{"0000.png", "0001.png", "0002.png", "0005.png/"}
+                                                     << "" << 1 << "frame '{out}/0005.png': a folder is in the way";
+        QTest::newRow("a folder where the file goes") << with(sweep, {"-y", "-o", "{out}/x.gif"}) << QStringList{"x.gif/"}
+                                                      << "" << 1 << "x.gif': a folder is in the way";
+        QTest::newRow("an existing file") << with(sweep, {"-o", "{out}/x.mp4"}) << QStringList{"x.mp4"} << "" << 1
+                                          << "x.mp4' already exists; give -y";
+        QTest::newRow("an existing frame") << with(sweep, {"-o", "{out}/f%d.png"}) << QStringList{"f9.png"} << "" << 1
+                                           << "f9.png' already exists; give -y";
+        QTest::newRow("missing --from") << with(sweep, {"--from", "{pictures}/missing.png", "-o", "{out}/x.webp"}) << none
+                                        << "" << 1 << "missing.png': no such file";
+        QTest::newRow("empty --to") << with(sweep, {"--to", "{pictures}/empty.png", "-o", "{out}/x.webp"}) << none << ""
+                                    << 1 << "empty.png': the file is empty";
+        QTest::newRow("--to not a picture") << with(sweep, {"--to", "{pictures}/notes.txt", "-o", "{out}/x.webp"}) << none
+                                            << "" << 1 << "notes.txt': not a picture";
+        QTest::newRow("--from a folder") << with(sweep, {"--from", "{pictures}", "-o", "{out}/x.webp"}) << none << "" << 1
+                                         << "a folder, not a file";
+        QTest::newRow("--from too large") << with(sweep, {"--from", "{pictures}/wide.png", "-o", "{out}/"}) << none << ""
+                                          << 1 << "wide.png': the picture is too large";
+        QTest::newRow("a missing folder") << with(sweep, {"-o", "{out}/missing/x.webm"}) << none << "" << 1
+                                          << "no folder '{out}/missing'";
+        QTest::newRow("a pattern in a missing folder") << with(sweep, {"-o", "{out}/missing/%04d.png"}) << none << "" << 1
+                                                       << "missing";
+        QTest::newRow("bad background") << with(sweep, {"--background", "sky", "-o", "{out}/x.webp"}) << none << "" << 2
+                                         << "--background";
+        QTest::newRow("unknown kind of file") << with(sweep, {"-o", "{out}/x.avi"}) << none << "" << 2 << "x.avi";
+        QTest::newRow("bad pattern") << with(sweep, {"-o", "{out}/%s.png"}) << none << "" << 2 << "--out";
     }
 
-    void errorsLeaveNothingBehind()
+    void failuresLeaveTargetsAsTheyWere()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, prepared);
+        QFETCH(QString, disk);
         QFETCH(int, exitCode);
         QFETCH(QString, named);
 
-        QFile notes(pictures_.filePath(QStringLiteral("notes.txt")));
-        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("not a picture\n") > 0);
-        notes.close();
-        if (!QFile::exists(pictures_.filePath(QStringLiteral("wide.png"))))
-            QVERIFY(Pattern({20000, 1}, 3).save(pictures_.filePath(QStringLiteral("wide.png"))));
+        Write(Picture("notes.txt"), "not a picture\n");
+        Write(Picture("empty.png"), "");
+        if (!QFile::exists(Picture("wide.png")))
+            QVERIFY(Pattern({20000, 1}, 3).save(Picture("wide.png")));
 
         QTemporaryDir out;
-        for (const QString& folder : prepared)
-            QVERIFY(QDir(out.path()).mkdir(folder));
+        std::optional<SmallDisk> small;
+        if (!disk.isEmpty()) {
+            small.emplace(out.path(), disk);
+            if (!small->Mounted())
+                QSKIP("cannot mount a small tmpfs here (that needs root)");
+        }
+        for (const QString& name : prepared) {
+            if (name.endsWith('/'))
+                QVERIFY(QDir(out.path()).mkdir(name));
+            else
+                Write(out.filePath(name), "mine: " + name.toUtf8());
+        }
+        const auto before = Contents(out.path());
         for (QString& argument : arguments) {
             argument.replace(QStringLiteral("{out}"), out.path());
             argument.replace(QStringLiteral("{pictures}"), pictures_.path());
         }
+        named.replace(QStringLiteral("{out}"), out.path());
         const Run run = RunTool(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.startsWith(QStringLiteral("varcanza-render: ")), qPrintable(run.err));
         QVERIFY2(run.err.contains(named), qPrintable(run.err));
         QVERIFY2(run.err.count(QChar('\n')) == 1, qPrintable(run.err));
-        QCOMPARE(Entries(out.path()), prepared);
+        QVERIFY(Contents(out.path()) == before);
         QCOMPARE(run.out, QString());
+    }
+
+    // Stopped half-way, it removes what it wrote and exits with 128 + the signal's number.
+    void stoppedLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void stoppedLeavesNothingBehind()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir out;
+        Write(out.filePath("0003.png"), "mine");
+        QProcess tool;
+        tool.start(QStringLiteral(VARCANZA_RENDER), {"export", "demo", "--fps", "1000", "-y", "--out", out.path()});
+        QVERIFY(tool.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Entries(out.path()).size() >= 10, 60'000); // frames on their way
+        QCOMPARE(::kill(static_cast<pid_t>(tool.processId()), signal), 0);
+        QVERIFY(tool.waitForFinished(60'000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 128 + signal);
+        const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("stopped by SIG")), qPrintable(err));
+        QCOMPARE(Entries(out.path()), QStringList{"0003.png"});
+        QCOMPARE(ReadAll(out.filePath("0003.png")), QByteArray("mine"));
     }
 };
 

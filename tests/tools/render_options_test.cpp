@@ -4,7 +4,11 @@
 #include "pacing.h"
 #include "timing.h"
 
+#include "varcanza_info.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -91,12 +95,47 @@ TEST(RenderOptions, TraceTakesAnEffectItsOptionsAndASizeOnly)
     EXPECT_EQ(parsed.command->trace.height, 3);
     EXPECT_FALSE(Parse({"trace", "demo", "--size", "4x3"}).command);
     EXPECT_FALSE(Parse({"trace", "sweep", "--by-rows=true", "--size", "4x3", "--out", "x.webp"}).command);
+    EXPECT_FALSE(Parse({"trace", "sweep", "--size", "4x3x"}).command);
+    EXPECT_FALSE(Parse({"trace", "sweep", "--size", "1000001x1"}).command);
+    EXPECT_TRUE(Parse({"trace", "sweep", "--size", "0x0"}).command);
+}
+
+// Booleans as bare flags, with their opposites, or with a value after '='
+// (or, as before, after a space); a sweep goes by rows when nothing is said.
+TEST(RenderOptions, BooleanFlags)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        bool byRows;
+        bool fromSides;
+    };
+    const Case cases[] = {
+        {{"export", "sweep", "-o", "x.webp"}, true, true},
+        {{"export", "sweep", "--by-rows", "--out", "x.webp"}, true, true},
+        {{"export", "sweep", "--by-columns", "-o", "x.webp"}, false, true},
+        {{"export", "sweep", "--by-rows=false", "-o", "x.webp"}, false, true},
+        {{"export", "sweep", "--by-rows=true", "-o", "x.webp"}, true, true},
+        {{"export", "sweep", "--by-rows", "false", "-o", "x.webp"}, false, true},
+        {{"export", "sweep", "--by-columns", "--by-rows", "-o", "x.webp"}, true, true},
+        {{"export", "interlace", "--by-columns", "--passes", "3", "-o", "x.webp"}, false, true},
+        {{"export", "curtain", "--from-top-bottom", "-o", "x.webp"}, true, false},
+        {{"export", "curtain", "--from-sides=false", "-o", "x.webp"}, true, false},
+        {{"export", "curtain", "--from-sides", "-o", "x.webp"}, true, true},
+        {{"export", "-o", "x.webp", "curtain", "--from-sides", "true"}, true, true},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        EXPECT_EQ(parsed.command->exporting.byRows, c.byRows) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(parsed.command->exporting.fromSides, c.fromSides) << c.args[1] << " " << c.args[2];
+    }
 }
 
 TEST(RenderOptions, ExportWithEverything)
 {
     const auto parsed = Parse({"export", "curtain", "--from-sides=false", "--from", "a.png", "--to=b.jpg", "--fps",
-                               "25", "--duration", "1.5", "--quality", "80", "--quiet", "--out", "x.WebP"});
+                               "25", "--duration", "1.5", "--quality", "80", "--quiet", "--size", "640x480", "--fit",
+                               "contain", "--background", "#336699", "-y", "--out", "x.WebP"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = parsed.command->exporting;
     EXPECT_EQ(parsed.command->action, Action::Export);
@@ -108,51 +147,86 @@ TEST(RenderOptions, ExportWithEverything)
     EXPECT_EQ(options.duration, 1.5);
     EXPECT_EQ(options.quality, 80);
     EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 480);
+    EXPECT_EQ(options.fit, Placement::Contain);
+    EXPECT_EQ(options.background, "#336699");
+    EXPECT_TRUE(options.overwrite);
     EXPECT_EQ(options.outputKind, OutputKind::WebP);
     EXPECT_EQ(options.out, "x.WebP");
 }
 
 TEST(RenderOptions, ExportDefaults)
 {
-    const auto parsed = Parse({"export", "demo", "--out", "demo.webp"});
+    const auto parsed = Parse({"export", "demo", "-o", "demo.webp"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = parsed.command->exporting;
     EXPECT_EQ(options.effect, Effect::Demo);
     EXPECT_TRUE(options.from.empty());
     EXPECT_TRUE(options.to.empty());
+    EXPECT_EQ(options.width, 0);
+    EXPECT_FALSE(options.fit);
+    EXPECT_TRUE(options.background.empty());
     EXPECT_EQ(options.fps, 30);
     EXPECT_FALSE(options.duration);
     EXPECT_FALSE(options.quality);
     EXPECT_FALSE(options.quiet);
+    EXPECT_FALSE(options.overwrite);
+    EXPECT_EQ(options.out, "demo.webp");
+    EXPECT_EQ(Parse({"export", "interlace", "-o", "x.webp"}).command->exporting.passes, 5);
 }
 
-TEST(RenderOptions, ExportToPngFrames)
+TEST(RenderOptions, HelpAndVersion)
 {
-    auto parsed = Parse({"export", "split", "--out", "frames/%04d.png"});
-    ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.outputKind, OutputKind::PngFrames);
-    EXPECT_EQ(parsed.command->exporting.pattern.Format(7), "frames/0007.png");
-    EXPECT_EQ(parsed.command->exporting.pattern.Format(123456), "frames/123456.png");
+    for (const auto command : {"export", "trace"}) {
+        const auto parsed = Parse({command, "--help"});
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        EXPECT_EQ(parsed.command->action, Action::Help);
+        const std::string& text = parsed.command->text;
+        EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 40) << text;
+        // Two examples close it.
+        const auto examples = text.find("Examples:\n");
+        ASSERT_NE(examples, std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin() + static_cast<std::ptrdiff_t>(examples), text.end(), '\n'), 3) << text;
+        EXPECT_NE(text.find(std::string("varcanza-render ") + command, examples), std::string::npos) << text;
+    }
+    EXPECT_EQ(Parse({"export", "sweep", "-h"}).command->action, Action::Help);
+    const auto version = Parse({"--version"});
+    ASSERT_TRUE(version.command) << version.error;
+    EXPECT_EQ(version.command->action, Action::Version);
+    EXPECT_EQ(version.command->text, "varcanza-render " VARCANZA_VERSION "\n");
+}
 
-    parsed = Parse({"export", "split", "--out", "some/folder/"});
-    ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.pattern.Format(12), "some/folder/0012.png");
-
-    // What it looks like first: a WebP file, then a folder, then a pattern.
-    parsed = Parse({"export", "split", "--out", "100%.webp"});
-    ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.outputKind, OutputKind::WebP);
-    parsed = Parse({"export", "split", "--out", "50%/"});
-    ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.pattern.Format(3), "50%/0003.png");
-
-    // An existing folder, without the slash.
-    parsed = Parse({"export", "split", "--out", "/"});
-    ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.pattern.Format(0), "/0000.png");
-    parsed = Parse({"export", "split", "--out", "."});
-    ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.pattern.Format(0), "./0000.png");
+// The kind of output, by the name of --out: a file by its ending, then a
+// folder, then a pattern.
+TEST(RenderOptions, ExportOutputs)
+{
+    struct Case {
+        const char* out;
+        OutputKind kind;
+        const char* frame12; // for PNG frames
+    };
+    const Case cases[] = {
+        {"x.webp", OutputKind::WebP, nullptr},
+        {"100%.webp", OutputKind::WebP, nullptr},
+        {"x.GIF", OutputKind::Gif, nullptr},
+        {"a/b.mp4", OutputKind::Mp4, nullptr},
+        {"x.webm", OutputKind::WebM, nullptr},
+        {"frames/%04d.png", OutputKind::PngFrames, "frames/0012.png"},
+        {"some/folder/", OutputKind::PngFrames, "some/folder/0012.png"},
+        {"50%/", OutputKind::PngFrames, "50%/0012.png"},
+        {"/", OutputKind::PngFrames, "/0012.png"}, // an existing folder, without the slash
+        {".", OutputKind::PngFrames, "./0012.png"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Parse({"export", "split", "-o", c.out});
+        ASSERT_TRUE(parsed.command) << c.out << ": " << parsed.error;
+        EXPECT_EQ(parsed.command->exporting.outputKind, c.kind) << c.out;
+        if (c.frame12) {
+            EXPECT_EQ(parsed.command->exporting.pattern.Format(12), c.frame12) << c.out;
+        }
+    }
+    EXPECT_EQ(Parse({"export", "split", "-o", "f/%d.png"}).command->exporting.pattern.Format(123456), "f/123456.png");
 }
 
 TEST(RenderOptions, FramePatterns)
@@ -195,23 +269,29 @@ TEST(RenderOptions, FramePatterns)
     }
 }
 
-TEST(RenderOptions, BadExportArgumentsNameTheOption)
+TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
 {
     struct Case {
         std::vector<std::string_view> args;
         const char* named;
     };
     const Case cases[] = {
-        {{"export"}, "missing effect"},
+        {{}, "missing command"},
+        {{"render"}, "render"},
+        {{"export"}, "EFFECT"},
         {{"export", "wipe", "--out", "x.webp"}, "wipe"},
-        {{"export", "sweep", "--out", "x.webp"}, "--by-rows"},
         {{"export", "sweep", "--by-rows=maybe", "--out", "x.webp"}, "--by-rows"},
+        {{"export", "sweep", "--passes", "3", "--out", "x.webp"}, "--passes"},
+        {{"export", "quadrant", "--by-columns", "--out", "x.webp"}, "--by-rows or --by-columns"},
+        {{"export", "sweep", "--from-top-bottom", "--out", "x.webp"}, "--from-sides"},
+        {{"export", "interlace", "--passes", "40000", "--out", "x.webp"}, "--passes"},
         {{"export", "demo"}, "--out"},
         {{"export", "demo", "--out"}, "--out"},
         {{"export", "demo", "--out", ""}, "--out"},
-        {{"export", "demo", "--out", "x.gif"}, "--out"},
+        {{"export", "demo", "--out", "x.avi"}, "--out"},
         {{"export", "demo", "--out", "x.png"}, "--out"},
         {{"export", "demo", "--out", "f/%s.png"}, "--out"},
+        {{"export", "demo", "--out", "a.webp", "-o", "b.webp"}, "--out"},
         {{"export", "demo", "--fps", "0", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "1001", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "2.5", "--out", "x.webp"}, "--fps"},
@@ -223,12 +303,16 @@ TEST(RenderOptions, BadExportArgumentsNameTheOption)
         {{"export", "demo", "--duration", "86400", "--fps", "30", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--quality", "101", "--out", "x.webp"}, "--quality"},
         {{"export", "demo", "--quality", "-1", "--out", "x.webp"}, "--quality"},
-        {{"export", "demo", "--quality", "50", "--out", "f/%d.png"}, "--quality"},
-        {{"export", "demo", "--quiet=yes", "--out", "x.webp"}, "--quiet"},
-        {{"export", "demo", "--quiet", "--quiet", "--out", "x.webp"}, "--quiet"},
-        {{"export", "demo", "--size", "4x3", "--out", "x.webp"}, "--size"},
+        {{"export", "demo", "--quality", "50", "--out", "x.gif"}, "--quality"},
+        {{"export", "demo", "--size", "0x10", "--out", "x.webp"}, "--size"},
+        {{"export", "demo", "--size", "16385x10", "--out", "x.webp"}, "--size"},
+        {{"export", "demo", "--size", "8000x8000", "--out", "x.webp"}, "--size"}, // 64 megapixels
+        {{"export", "demo", "--size", "640", "--out", "x.webp"}, "--size"},
+        {{"export", "demo", "--fit", "stretch", "--out", "x.webp"}, "--fit"},
         {{"export", "demo", "--from", "", "--out", "x.webp"}, "--from"},
-        {{"export", "demo", "--out", "a.webp", "--out", "b.webp"}, "--out"},
+        {{"export", "demo", "--to", "", "--out", "x.webp"}, "--to"},
+        {{"export", "demo", "--speed", "2", "--out", "x.webp"}, "--speed"},
+        {{"export", "demo", "--out", "x.webp", "extra"}, "extra"},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);

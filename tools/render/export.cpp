@@ -2,6 +2,8 @@
 
 #include "demonstration.h"
 #include "effects.h"
+#include "frame_writer.h"
+#include "gif_writer.h"
 #include "memory_pane.h"
 #include "pane_canvas.h"
 #include "picture_loader.h"
@@ -9,15 +11,16 @@
 #include "play.h"
 #include "png_frames_writer.h"
 #include "progress_bar.h"
+#include "stop_signals.h"
 #include "terminal.h"
+#include "video_writer.h"
 #include "webp_writer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImageReader>
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -27,28 +30,12 @@ namespace varcanza::render {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void NoteInterrupt(int) { interrupted = 1; }
-
-// Ctrl-C or a termination request ends the export between two frames, through
-// the same clean-up as any failure, so that no temporary file stays behind.
-void StopOnInterrupt()
-{
-    std::signal(SIGINT, NoteInterrupt);
-    std::signal(SIGTERM, NoteInterrupt);
-}
-
-void ThrowIfInterrupted()
-{
-    if (interrupted)
-        throw ExportError("interrupted; nothing was written");
-}
-
 std::string Shown(const std::string& option, const QString& path)
 {
     return option + " '" + QFile::encodeName(path).toStdString() + "'";
 }
+
+void Note(const std::string& text) { std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str()); }
 
 // Runs the effect, or each run of the demonstration with `reset` before every
 // run but the first.
@@ -66,15 +53,82 @@ void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
     }
 }
 
+Fit FitOf(Placement placement)
+{
+    switch (placement) {
+    case Placement::None:
+        return Fit::None;
+    case Placement::Cover:
+        return Fit::Cover;
+    case Placement::Contain:
+        return Fit::Contain;
+    }
+    return Fit::Cover;
+}
+
+std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames)
+{
+    switch (options.outputKind) {
+    case OutputKind::WebP:
+        return std::make_unique<WebPWriter>(options.out, options.overwrite, size, options.quality);
+    case OutputKind::Gif:
+        return std::make_unique<GifWriter>(options.out, options.overwrite, size);
+    case OutputKind::Mp4:
+    case OutputKind::WebM:
+        return std::make_unique<VideoWriter>(options.out, options.overwrite,
+                                             options.outputKind == OutputKind::Mp4 ? VideoWriter::Kind::Mp4
+                                                                                   : VideoWriter::Kind::WebM,
+                                             size, options.fps);
+    case OutputKind::PngFrames:
+        return std::make_unique<PngFramesWriter>(options.out, options.pattern, frames, options.overwrite);
+    }
+    return nullptr;
+}
+
+std::string Bytes(std::int64_t bytes)
+{
+    char text[32];
+    if (bytes < 1000)
+        std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
+    else if (bytes < 1'000'000)
+        std::snprintf(text, sizeof text, "%.0f KB", static_cast<double>(bytes) / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
 } // namespace
+
+QColor DefaultBackground() { return QColor(0xef, 0xef, 0xef); }
 
 QImage ReadPicture(const QString& path, const std::string& option)
 {
+    QImage picture;
     try {
-        return LoadPicture(path);
+        picture = LoadPicture(path, {.format = {}, .upright = true});
     } catch (const LoadError& error) {
         throw ExportError(Shown(option, path) + ": " + CauseInEnglish(error).toStdString());
     }
+    QImageReader reader(path);
+    if (reader.supportsAnimation() && reader.imageCount() > 1)
+        Note(Shown(option, path) + " is animated; its first frame is used");
+    return picture;
+}
+
+Scene Compose(const ExportOptions& options, const QImage& from, const QImage& to, const QColor& background)
+{
+    const bool ownPictures = !options.from.empty() || !options.to.empty();
+    QSize size = PaneInnerSize;
+    Placement placement = Placement::None;
+    if (options.width > 0) {
+        size = QSize(options.width, options.height);
+        placement = Placement::Cover;
+    } else if (ownPictures) {
+        size = from.size();
+        placement = Placement::Cover;
+    }
+    const Fit fit = FitOf(options.fit.value_or(placement));
+    return {Place(from, size, fit, background), Place(to, size, fit, background)};
 }
 
 std::int64_t StepsOf(const ExportOptions& effect, QSize size)
@@ -83,21 +137,32 @@ std::int64_t StepsOf(const ExportOptions& effect, QSize size)
                       [&effect](TracePane& Src, TracePane& Dst) { Play(effect, Src, Dst, [] {}); });
 }
 
-void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
+void PlayFrames(const ExportOptions& options, QImage from, QImage to, const FrameTiming& timing,
                 const FrameHandler& frame)
 {
-    PaneCanvas Src(from.size(), Qt::black);
-    PaneCanvas Dst(to.size(), Qt::black);
-    Src.Show(from);
-    Dst.Show(to);
+    // The effects copy Src onto Dst: the picture shown first is Dst.
+    PaneCanvas Src(to.size(), Qt::black);
+    PaneCanvas Dst(from.size(), Qt::black);
+    Src.Show(to);
+    Dst.Show(from);
+    to = QImage();
+    if (options.effect != Effect::Demo)
+        from = QImage();
 
+    const QRegion whole(Dst.Image().rect());
+    bool shownAgain = true; // the first frame is all new, and so is the canvas after a reset
+    const auto show = [&](std::int64_t k) {
+        const QRegion set = Dst.TakeChanged();
+        frame(k, Dst.Image(), shownAgain ? whole : set);
+        shownAgain = false;
+    };
     // Called with the steps made so far: writes the frames due, and returns the
     // steps to the next frame's, if any.
     std::int64_t made = 0;
     std::int64_t next = 0;
     const auto showDue = [&]() -> std::int64_t {
         while (next < timing.Frames() && timing.StepsAt(next) <= made)
-            frame(next++, Dst.Image());
+            show(next++);
         if (next == timing.Frames())
             return 0;
         const std::int64_t steps = timing.StepsAt(next) - made;
@@ -105,57 +170,96 @@ void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& 
         return steps;
     };
     Dst.WatchSteps(showDue(), showDue);
-    Play(options, Src, Dst, [&] { Dst.Show(to); });
+    Play(options, Src, Dst, [&] {
+        Dst.Show(from);
+        shownAgain = true;
+    });
     while (next < timing.Frames())
-        frame(next++, Dst.Image());
+        show(next++);
 }
 
 int RunExport(const ExportOptions& options)
 {
+    CatchStopSignals();
     std::optional<ProgressBar> progress;
-    const auto fail = [&](const char* message) {
+    const auto fail = [&](const std::string& message, int status) {
         if (progress)
             progress->End();
-        std::fprintf(stderr, "varcanza-render: %s\n", message);
-        return 1;
+        std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
+        return status;
     };
     try {
+        QColor background = DefaultBackground();
+        if (!options.background.empty()) {
+            background = QColor(QString::fromStdString(options.background));
+            if (!background.isValid())
+                return fail("bad value for --background: '" + options.background
+                                + "' is not a colour (a name such as white, or #RRGGBB) (see varcanza-render export --help)",
+                            2);
+        }
         const QString folder = QCoreApplication::applicationDirPath();
-        const QString fromPath = options.from.empty() ? folder + QStringLiteral("/02.jpg")
+        const QString fromPath = options.from.empty() ? folder + QStringLiteral("/01.jpg")
                                                       : QFile::decodeName(options.from.c_str());
         const QString toPath
-            = options.to.empty() ? folder + QStringLiteral("/01.jpg") : QFile::decodeName(options.to.c_str());
-        const QColor background = PaneBackground();
-        const QImage from = Place(ReadPicture(fromPath, "--from"), PaneInnerSize, Fit::None, background);
-        const QImage to = Place(ReadPicture(toPath, "--to"), PaneInnerSize, Fit::None, background);
+            = options.to.empty() ? folder + QStringLiteral("/02.jpg") : QFile::decodeName(options.to.c_str());
+        Scene scene
+            = Compose(options, ReadPicture(fromPath, "--from"), ReadPicture(toPath, "--to"), background);
+        const QSize size = scene.from.size();
+        ThrowIfStopped();
 
-        const FrameTiming timing(StepsOf(options, PaneInnerSize), options.fps, options.duration);
+        const FrameTiming timing(StepsOf(options, size), options.fps, options.duration);
         if (timing.Frames() > MaxFrames)
             throw ExportError("the export would have " + std::to_string(timing.Frames())
                               + " frames, more than 100000: lower --fps or give --duration");
+        QSize written = size;
+        if (options.outputKind == OutputKind::Mp4 || options.outputKind == OutputKind::WebM) {
+            written = VideoWriter::VideoSize(size);
+            if (written != size)
+                Note("a video's sides must be even: it is " + std::to_string(written.width()) + " x "
+                     + std::to_string(written.height()) + ", without the animation's last "
+                     + (written.width() != size.width() && written.height() != size.height() ? "column and row"
+                        : written.width() != size.width()                                    ? "column"
+                                                                                             : "row"));
+        }
 
-        std::unique_ptr<FrameWriter> writer;
-        if (options.outputKind == OutputKind::WebP)
-            writer = std::make_unique<WebPWriter>(options.out, PaneInnerSize, options.quality);
-        else
-            writer = std::make_unique<PngFramesWriter>(options.out, options.pattern);
+        std::unique_ptr<FrameWriter> writer = WriterFor(options, size, timing.Frames());
         progress.emplace(!options.quiet && StderrIsATerminal(), timing.Frames());
-        StopOnInterrupt();
-        PlayFrames(options, from, to, timing, [&](std::int64_t k, const QImage& canvas) {
-            ThrowIfInterrupted();
-            writer->Add(canvas, static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k)));
-            progress->Update(k + 1);
-        });
-        ThrowIfInterrupted();
-        writer->Finish();
+        std::optional<ChangeTracker> tracker;
+        if (writer->StoresChanges())
+            tracker.emplace(size);
+        const QImage none;
+        const Change whole{QRect(QPoint(0, 0), size), {QRect(QPoint(0, 0), size)}};
+        PlayFrames(options, std::move(scene.from), std::move(scene.to), timing,
+                   [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
+                       ThrowIfStopped();
+                       const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, set);
+                       writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
+                                    static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k))});
+                       if (tracker)
+                           tracker->Advance(canvas, change);
+                       progress->Update(k + 1);
+                   });
+        ThrowIfStopped();
+        const std::int64_t bytes = writer->Finish();
         progress->End();
+        if (!options.quiet) {
+            const std::string target = options.outputKind == OutputKind::PngFrames
+                ? options.pattern.Format(0) + " to " + options.pattern.Format(timing.Frames() - 1)
+                : options.out;
+            std::fprintf(stderr, "wrote %s: %lld frames, %.2f s, %d x %d, %s\n", target.c_str(),
+                         static_cast<long long>(timing.Frames()),
+                         static_cast<double>(timing.StartMs(timing.Frames())) / 1000.0, written.width(),
+                         written.height(), Bytes(bytes).c_str());
+        }
         return 0;
     } catch (const ExportError& error) {
-        return fail(error.what());
+        return fail(error.what(), 1);
+    } catch (const Stopped& stopped) {
+        return fail("stopped by " + SignalName(stopped.signal) + "; nothing was written", 128 + stopped.signal);
     } catch (const Overflow&) {
-        return fail("the run ended in an overflow; nothing was written");
+        return fail("the run ended in an overflow; nothing was written", 1);
     } catch (const std::bad_alloc&) {
-        return fail("out of memory; nothing was written");
+        return fail("out of memory; nothing was written", 1);
     }
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
-// varcanza-render export: plays a reveal over canvases that show the pictures
-// as the window's panes do, and writes frames of it at a steady pace.
-// Needs a QGuiApplication (for the palette and the picture formats).
+// varcanza-render export: plays a reveal from one picture to another over
+// canvases of the animation's size, and writes frames of it at a steady pace.
+// Needs a QGuiApplication (for the picture formats).
 
 #include "export_error.h"
 #include "options.h"
 #include "timing.h"
 
+#include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -18,23 +20,43 @@
 
 namespace varcanza::render {
 
-// Reads a picture in any format Qt reads; `option` (e.g. "--from") names it in errors.
+// The colour behind the pictures when --background is not given: the light
+// grey of Qt's own palette for buttons (and so of the window's panes with no
+// desktop theme), fixed, so that one command gives the same file on every
+// machine.
+QColor DefaultBackground();
+
+// Reads a picture in any format Qt reads, upright as its EXIF orientation
+// says; `option` (e.g. "--from") names it in errors. An animated picture gives
+// its first frame, with a note on stderr.
 QImage ReadPicture(const QString& path, const std::string& option);
+
+// The pictures as the animation shows them: RGBX8888, of its size, placed as
+// the options say (see ExportOptions).
+struct Scene {
+    QImage from; // shown first
+    QImage to;   // spreads over it
+};
+Scene Compose(const ExportOptions& options, const QImage& from, const QImage& to, const QColor& background);
 
 // The pixel steps an effect (or the demonstration) makes over panes of a size.
 std::int64_t StepsOf(const ExportOptions& effect, QSize size);
 
-// Plays the effect of `options` once from `from` onto `to` (two placed
-// RGBX8888 pictures of one size) and calls `frame` for every frame of `timing`, in
-// order, with the destination as it is after the frame's steps (valid during
-// the call only: copy it to keep it). For the demo, the destination is set
-// back to `to` before each run.
-using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas)>;
-void PlayFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
+// Plays the effect of `options` once, `to` spreading over `from` (two placed
+// RGBX8888 pictures of one size), and calls `frame` for every frame of
+// `timing`, in order, with the canvas as it is after the frame's steps (valid
+// during the call only: copy it to keep it) and the region where pixels were
+// set since the frame before. For the demo, the canvas shows `from` again
+// before each run.
+using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas, const QRegion& set)>;
+// The pictures are let go of once the canvases hold them (for the demo,
+// `from` is kept for the resets), so that moving them in saves their memory.
+void PlayFrames(const ExportOptions& options, QImage from, QImage to, const FrameTiming& timing,
                 const FrameHandler& frame);
 
 // The whole command: reads, plays, writes; errors are printed as one line.
-// Returns the exit status.
+// Returns the exit status: 0, 1 for a failure, 2 for a bad --background,
+// 128 + n when signal n stopped it.
 int RunExport(const ExportOptions& options);
 
 } // namespace varcanza::render

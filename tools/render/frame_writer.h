@@ -1,8 +1,34 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace varcanza::render {
+
+// What changed in a frame since the one before: the pixels that differ lie in
+// `parts` (each trimmed to its changed pixels), and `bounds` holds them all.
+// The first frame is all new: one part, the whole canvas.
+struct Change {
+    QRect bounds;
+    std::vector<QRect> parts;
+
+    bool Empty() const { return parts.empty(); }
+    // The pixels in the parts, which bound the pixels that differ.
+    std::int64_t Area() const;
+};
+
+// One frame as the writers see it.
+struct Frame {
+    const QImage& canvas;   // RGBX8888, of the export's size
+    const QImage& previous; // the frame before (the first frame's is null)
+    const Change& change;   // how `canvas` differs from `previous`
+    int durationMs;         // how long it is shown
+};
 
 // Where an export's frames go, one after the other. Nothing shows at the
 // target until Finish; a writer destroyed before it leaves nothing behind.
@@ -10,10 +36,34 @@ namespace varcanza::render {
 class FrameWriter {
 public:
     virtual ~FrameWriter() = default;
-    // The next frame, shown for `durationMs`; `canvas` is RGBX8888 of the export's size.
-    virtual void Add(const QImage& canvas, int durationMs) = 0;
-    // Puts everything written in place.
-    virtual void Finish() = 0;
+    virtual void Add(const Frame& frame) = 0;
+    // Whether Add reads the frame's change; a writer that takes whole frames
+    // gets the whole canvas as changed, and no previous frame.
+    virtual bool StoresChanges() const { return true; }
+    // Puts everything written in place; returns the bytes written.
+    virtual std::int64_t Finish() = 0;
 };
+
+// Follows an export's frames and finds what changed from one to the next.
+class ChangeTracker {
+public:
+    explicit ChangeTracker(QSize size);
+
+    // The change from the previous frame to `canvas`, looked for only within
+    // `hint` (where pixels were set since the previous frame).
+    Change Next(const QImage& canvas, const QRegion& hint) const;
+    // The frame before the one Next looked at.
+    const QImage& Previous() const { return previous_; }
+    // Takes `canvas` as the previous frame, copying only what changed.
+    void Advance(const QImage& canvas, const Change& change);
+
+private:
+    QImage previous_;
+};
+
+// The pixels of `frame` in `rect`, row by row as RGBA8888 words, with every
+// pixel that did not change transparent (0): what an animation's frame holds
+// when it is drawn over the one before.
+void ChangedPixels(const Frame& frame, QRect rect, std::vector<std::uint32_t>& rgba);
 
 } // namespace varcanza::render

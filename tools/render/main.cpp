@@ -65,21 +65,23 @@ int main(int argc, char* argv[])
     const auto parsed = render::ParseArguments(args);
     if (!parsed.command) {
         // One line, which the usage text would bury.
-        std::fprintf(stderr, "varcanza-render: %s (see varcanza-render --help)\n", parsed.error.c_str());
+        const bool exporting = !args.empty() && args[0] == "export";
+        const bool tracing = !args.empty() && args[0] == "trace";
+        std::fprintf(stderr, "varcanza-render: %s (see varcanza-render%s --help)\n", parsed.error.c_str(),
+                     exporting ? " export" : tracing ? " trace" : "");
         return 2;
     }
     switch (parsed.command->action) {
     case render::Action::Help:
-        std::fputs(render::Usage, stdout);
+    case render::Action::Version:
+        std::fputs(parsed.command->text.c_str(), stdout);
         return 0;
     case render::Action::Trace:
         return Trace(parsed.command->trace);
     case render::Action::Export:
         break;
     }
-    // Export reads pictures and takes the panes' colours from Qt; no window
-    // system is needed, and the offscreen platform gives every machine the
-    // same palette.
+    // Export reads pictures through Qt; no window system is needed.
     // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
     // the progress bar: export reports every failure itself.
     qputenv("QT_QPA_PLATFORM", "offscreen");

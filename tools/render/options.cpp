@@ -1,6 +1,9 @@
 #include "options.h"
 
 #include "timing.h"
+#include "varcanza_info.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -12,76 +15,9 @@
 
 namespace varcanza::render {
 
-const char* const Usage = R"(usage: varcanza-render trace EFFECT [EFFECT OPTIONS] --size WxH
-       varcanza-render export EFFECT [EFFECT OPTIONS] [--from FILE] [--to FILE]
-                       [--fps N] [--duration SECONDS] [--quality Q] [--quiet] --out PATH
-       varcanza-render --help
-
-trace: runs a reveal effect over two panes whose inner area is W x H pixels and
-prints every position the pixel copy is called with, in order, one "x y" a
-line, including positions off the grid. Exit status 0 when the run ends, 1 when
-it ends in an overflow (the positions visited so far are printed first), 2 for
-bad arguments.
-
-export: plays a reveal effect, or the whole demonstration, from one picture
-onto another as the window's panes show them (397 x 263 pixels, each picture
-at its own size from the top-left corner, cut off, or filled with the panes'
-background colour) and writes it as an animated WebP or as one PNG a frame.
-  EFFECT        as for trace, or demo: the demonstration's seven runs in their
-                order, paced one after the other; each run starts from the
-                untouched --to picture, as after the window's reload (a frame
-                that falls on the end of a run shows it finished, the next one
-                the next run under way); after the last run the animation
-                loops back to its first frame, the untouched picture
-  --from FILE   the picture that spreads (default: 02.jpg beside the program)
-  --to FILE     the picture it covers (default: 01.jpg beside the program);
-                both in any format Qt reads, at most 16384 pixels a side and
-                40 megapixels
-  --fps N       frames a second, from 1 to 1000 (default 30); browsers show
-                frames shorter than 11 ms (above 90 fps) more slowly
-  --duration SECONDS
-                a run makes S pixel steps (points set on the lower pane, on
-                it or off its edge; for demo, the seven runs' together).
-                With --duration, they are spread evenly over F = round(SECONDS
-                * N) frames (at least 2): frame k shows floor(k * S / (F - 1)).
-                Without it, the window's pace of 52,000 steps a second: frame k
-                shows min(S, floor(k * 52000 / N)) steps, and there are
-                ceil(S * N / 52000) + 1 frames, the last showing the whole run.
-                The first frame always shows the covered picture untouched and
-                the last the finished reveal. Frame k starts at
-                round(k * 1000 / N) ms and lasts until the next one starts.
-  --quality Q   lossy WebP of quality Q, from 0 to 100 (default: lossless)
-  --quiet       no progress bar (it is drawn only when stderr is a terminal)
-  --out PATH    x.webp     an animated WebP that loops forever
-                FOLDER     an existing folder, or any path ending in /:
-                           writes FOLDER/0000.png, FOLDER/0001.png, ...;
-                           the folder must exist
-                PATTERN    such as frames/%04d.png: one %d or %0Nd for the
-                           frame number from 0, %% for a percent sign, ending
-                           in .png; its folder must exist
-                Everything is written to temporary files beside the target and
-                renamed at the end: on an error nothing is left behind.
-Exit status 0 when written, 1 when a picture cannot be read, the output cannot
-be written or the run ends in an overflow, 2 for bad arguments.
-
-effects and their options:
-  sweep      --by-rows=true|false
-  interlace  --passes=N --by-rows=true|false     (N from -32768 to 32767)
-  quadrant
-  curtain    --from-sides=true|false
-  split
-  demo       (export only)
-
-options take their value as --name=value or --name value.
-
-trace options:
-  --size WxH   the panes' inner size in pixels, each from 0 to 1000000
-  --help       this text
-)";
-
 namespace {
 
-constexpr std::int32_t MaxSide = 1'000'000;
+constexpr std::int32_t MaxTraceSide = 1'000'000;
 
 template <class T>
 bool ParseInteger(std::string_view text, T& value)
@@ -96,23 +32,11 @@ bool ParseNumber(std::string_view text, double& value)
     return ec == std::errc{} && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
 }
 
-bool ParseBool(std::string_view text, bool& value)
-{
-    if (text == "true")
-        value = true;
-    else if (text == "false")
-        value = false;
-    else
-        return false;
-    return true;
-}
-
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
 {
     const auto cross = text.find('x');
     return cross != std::string_view::npos && ParseInteger(text.substr(0, cross), width)
-        && ParseInteger(text.substr(cross + 1), height) && width >= 0 && height >= 0 && width <= MaxSide
-        && height <= MaxSide;
+        && ParseInteger(text.substr(cross + 1), height);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end)
@@ -126,13 +50,13 @@ bool EndsWithNoCase(std::string_view text, std::string_view end)
 
 struct EffectInfo {
     Effect effect;
-    std::set<std::string_view> options;
+    std::set<std::string_view> options; // the option names that belong to it
     bool exportOnly = false;
 };
 
-const std::map<std::string_view, EffectInfo>& Effects()
+const std::map<std::string, EffectInfo>& Effects()
 {
-    static const std::map<std::string_view, EffectInfo> effects{
+    static const std::map<std::string, EffectInfo> effects{
         {"sweep", {Effect::Sweep, {"--by-rows"}}},
         {"interlace", {Effect::Interlace, {"--passes", "--by-rows"}}},
         {"quadrant", {Effect::Quadrant, {}}},
@@ -143,39 +67,42 @@ const std::map<std::string_view, EffectInfo>& Effects()
     return effects;
 }
 
-const std::set<std::string_view> TraceOptionNames{"--size"};
-const std::set<std::string_view> ExportOptionNames{"--from", "--to", "--fps", "--duration", "--quality", "--out"};
-const std::set<std::string_view> ExportFlags{"--quiet"};
+// The boolean flags, each with its opposite; "--by-rows=false" is "--by-columns".
+const std::map<std::string_view, std::string_view> BooleanFlags{{"--by-rows", "--by-columns"},
+                                                                {"--from-sides", "--from-top-bottom"}};
 
-ParseResult Fail(std::string message) { return {std::nullopt, std::move(message)}; }
-
-std::string ReadEffectOptions(const EffectInfo& info, std::map<std::string_view, std::string_view>& values,
-                              EffectChoice& effect)
+// An older spelling, "--by-rows false", becomes "--by-rows=false"; a flag's
+// value is otherwise written with '='.
+std::vector<std::string> Joined(std::span<const std::string_view> args)
 {
-    for (const auto name : info.options) {
-        if (!values.contains(name))
-            return "missing option '" + std::string(name) + "'";
+    std::vector<std::string> joined;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (BooleanFlags.contains(args[i]) && i + 1 < args.size() && (args[i + 1] == "true" || args[i + 1] == "false")) {
+            joined.push_back(std::string(args[i]) + "=" + std::string(args[i + 1]));
+            ++i;
+        } else {
+            joined.emplace_back(args[i]);
+        }
     }
-    if (values.contains("--by-rows") && !ParseBool(values["--by-rows"], effect.byRows))
-        return "bad value for --by-rows: expected true or false";
-    if (values.contains("--from-sides") && !ParseBool(values["--from-sides"], effect.fromSides))
-        return "bad value for --from-sides: expected true or false";
-    if (values.contains("--passes") && !ParseInteger(values["--passes"], effect.passes))
-        return "bad value for --passes: expected a whole number from -32768 to 32767";
-    return {};
+    return joined;
 }
 
-std::string ReadOutput(std::string_view out, ExportOptions& options)
+// Reads options.out.
+std::string ReadOutput(ExportOptions& options)
 {
-    options.out = std::string(out);
+    const std::string_view out = options.out;
     const std::string shown = "--out '" + options.out + "'";
     if (out.empty())
         return "empty value for --out";
-    // A file ending in .webp, a folder or a pattern, in that order: so that
+    // A file by its ending, a folder or a pattern, in that order: so that
     // "100%.webp" and a folder named "a%d" are what they look like.
-    if (EndsWithNoCase(out, ".webp")) {
-        options.outputKind = OutputKind::WebP;
-        return {};
+    static const std::pair<std::string_view, OutputKind> endings[]{
+        {".webp", OutputKind::WebP}, {".gif", OutputKind::Gif}, {".mp4", OutputKind::Mp4}, {".webm", OutputKind::WebM}};
+    for (const auto& [ending, kind] : endings) {
+        if (EndsWithNoCase(out, ending)) {
+            options.outputKind = kind;
+            return {};
+        }
     }
     std::error_code ignored;
     if (out.back() == '/' || std::filesystem::is_directory(std::filesystem::path(out), ignored)) {
@@ -192,49 +119,87 @@ std::string ReadOutput(std::string_view out, ExportOptions& options)
         options.pattern = *pattern;
         return {};
     }
-    return "bad " + shown + ": expected a .webp file, a folder or a PNG pattern such as frames/%04d.png";
+    return "bad " + shown + ": expected a name ending in .webp, .gif, .mp4 or .webm, a folder, or a PNG pattern such as frames/%04d.png";
 }
 
-std::string ReadExportOptions(std::map<std::string_view, std::string_view>& values, ExportOptions& options)
+ParseResult Fail(std::string message) { return {std::nullopt, std::move(message)}; }
+
+constexpr const char* EffectNames = "sweep, interlace, quadrant, curtain, split";
+
+// The options that an effect takes, on `command`; the values go to `effect`.
+void AddEffectOptions(CLI::App& command, EffectChoice& effect)
 {
-    if (values.contains("--from"))
-        options.from = std::string(values["--from"]);
-    if (values.contains("--to"))
-        options.to = std::string(values["--to"]);
-    if (options.from.empty() && values.contains("--from"))
+    command.add_flag("--by-rows,!--by-columns", effect.byRows,
+                     "sweep, interlace: row by row (the default) or column by column")
+        ->group("Effect options");
+    command.add_option("--passes", effect.passes, "interlace: every Nth line first, down to every line (default 5)")
+        ->type_name("N")
+        ->group("Effect options");
+    command.add_flag("--from-sides,!--from-top-bottom", effect.fromSides,
+                     "curtain: from the left and right edges (the default) or from the top and bottom")
+        ->group("Effect options");
+}
+
+// The effect's own options: each given only to an effect that takes it.
+std::string CheckEffectOptions(const CLI::App& command, const std::string& name)
+{
+    const EffectInfo& info = Effects().at(name);
+    for (const std::string_view option : {"--by-rows", "--passes", "--from-sides"}) {
+        if (command.get_option(std::string(option))->count() > 0 && !info.options.contains(option)) {
+            std::string shown(option);
+            if (const auto flag = BooleanFlags.find(option); flag != BooleanFlags.end())
+                shown += " or " + std::string(flag->second);
+            return shown + " does not apply to " + name;
+        }
+    }
+    return {};
+}
+
+std::string ReadExportOptions(const CLI::App& command, const std::string& size, const std::string& fit,
+                              const std::string& duration, ExportOptions& options)
+{
+    if (command.count("--from") > 0 && options.from.empty())
         return "empty value for --from";
-    if (options.to.empty() && values.contains("--to"))
+    if (command.count("--to") > 0 && options.to.empty())
         return "empty value for --to";
-    if (values.contains("--fps")
-        && (!ParseInteger(values["--fps"], options.fps) || options.fps < MinFps || options.fps > MaxFps))
-        return "bad value for --fps: expected a whole number from 1 to 1000";
-    if (values.contains("--duration")) {
-        double duration = 0;
-        if (!ParseNumber(values["--duration"], duration) || !(duration > 0) || duration > MaxDuration)
+    if (command.count("--size") > 0
+        && (!ParseSize(size, options.width, options.height) || options.width < 1 || options.height < 1
+            || options.width > MaxExportSide || options.height > MaxExportSide
+            || std::int64_t{options.width} * options.height > MaxExportPixels))
+        return "bad value for --size: expected WxH, each side from 1 to 16384, at most 40 megapixels";
+    if (command.count("--fit") > 0)
+        options.fit = fit == "cover" ? Placement::Cover : fit == "contain" ? Placement::Contain : Placement::None;
+    if (command.count("--duration") > 0) {
+        double seconds = 0;
+        if (!ParseNumber(duration, seconds) || !(seconds > 0) || seconds > MaxDuration)
             return "bad value for --duration: expected a number of seconds above 0, at most 86400";
-        options.duration = duration;
-        const auto frames = FrameTiming::FramesFor(duration, options.fps);
+        options.duration = seconds;
+        const auto frames = FrameTiming::FramesFor(seconds, options.fps);
         if (frames < 2)
-            return "--duration " + std::string(values["--duration"]) + " at " + std::to_string(options.fps)
+            return "--duration " + duration + " at " + std::to_string(options.fps)
                 + " frames a second gives fewer than 2 frames";
         if (frames > MaxFrames)
-            return "--duration " + std::string(values["--duration"]) + " at " + std::to_string(options.fps)
+            return "--duration " + duration + " at " + std::to_string(options.fps)
                 + " frames a second gives more than 100000 frames";
     }
-    if (values.contains("--quality")) {
-        int quality = 0;
-        if (!ParseInteger(values["--quality"], quality) || quality < 0 || quality > 100)
-            return "bad value for --quality: expected a whole number from 0 to 100";
-        options.quality = quality;
-    }
-    if (!values.contains("--out"))
-        return "missing option '--out'";
-    if (auto error = ReadOutput(values["--out"], options); !error.empty())
+    if (auto error = ReadOutput(options); !error.empty())
         return error;
     if (options.quality && options.outputKind != OutputKind::WebP)
         return "--quality applies only to a .webp --out";
     return {};
 }
+
+constexpr const char* TraceExamples = R"(
+Examples:
+  varcanza-render trace sweep --by-rows --size 4x3
+  varcanza-render trace interlace --passes=5 --by-columns --size 397x263 | head
+)";
+
+constexpr const char* ExportExamples = R"(
+Examples:
+  varcanza-render export sweep --from a.jpg --to b.jpg --size 1920x1080 --duration 2 -o reveal.mp4
+  varcanza-render export demo -o demo.gif
+)";
 
 } // namespace
 
@@ -303,76 +268,123 @@ std::optional<FramePattern> ParseFramePattern(std::string_view text, std::string
 
 ParseResult ParseArguments(std::span<const std::string_view> args)
 {
-    for (const auto arg : args) {
-        if (arg == "--help" || arg == "-h")
-            return {Command{}, {}}; // Action::Help
+    Command command;
+    std::string effectName;
+    std::string traceSize;
+    std::string exportSize, fit, duration;
+    std::optional<int> quality;
+    ExportOptions& options = command.exporting;
+    command.trace.passes = 5;
+    options.passes = 5;
+
+    CLI::App app("Plays Varcanza's reveal effects off screen: traces their pixel order or exports them "
+                 "as animations.",
+                 "varcanza-render");
+    app.set_version_flag("--version", "varcanza-render " VARCANZA_VERSION);
+    app.require_subcommand(1, 1);
+    app.footer(R"(
+Run "varcanza-render COMMAND --help" for a command's options.)");
+
+    CLI::App* trace = app.add_subcommand("trace", "print every position an effect's pixel copy visits, one \"x y\" a line");
+    trace->add_option("EFFECT", effectName, std::string("the effect: ") + EffectNames)->required()->type_name("");
+    AddEffectOptions(*trace, command.trace);
+    trace->add_option("--size", traceSize, "the panes' inner size, each side from 0 to 1000000")
+        ->required()
+        ->type_name("WxH");
+    trace->footer(TraceExamples);
+
+    CLI::App* exporting
+        = app.add_subcommand("export", "write a reveal as an animated WebP or GIF, an MP4 or WebM video, or PNG frames");
+    exporting->add_option("EFFECT", effectName, std::string("the effect: ") + EffectNames + ", or demo (the seven runs of the window's demonstration)")
+        ->required()
+        ->type_name("");
+    AddEffectOptions(*exporting, options);
+    exporting->add_option("-o,--out", options.out,
+                          "x.webp, x.gif, x.mp4 (H.264), x.webm (VP9), or PNG frames: a folder or a pattern such as frames/%04d.png")
+        ->required()
+        ->type_name("PATH");
+    exporting->add_option("--from", options.from, "the picture shown first (default: 01.jpg beside the program)")
+        ->type_name("FILE");
+    exporting->add_option("--to", options.to, "the picture that spreads over it (default: 02.jpg beside the program)")
+        ->type_name("FILE");
+    exporting->add_option("--size", exportSize,
+                          "the animation's size (default: the --from picture's own; without --from and --to, "
+                          "the window's 397x263)")
+        ->type_name("WxH");
+    exporting->add_option("--fit", fit, "how the pictures fill it: cover (the default), contain, or none (own size from the top-left corner)")
+        ->check(CLI::IsMember({"cover", "contain", "none"}).description(""))
+        ->type_name("HOW");
+    exporting->add_option("--background", options.background, "the colour behind the pictures, such as white or #336699 (default #efefef)")
+        ->type_name("COLOUR");
+    exporting->add_option("--fps", options.fps, "frames a second, from 1 to 1000 (default 30)")
+        ->check(CLI::Range(MinFps, MaxFps).description(""))
+        ->type_name("N");
+    exporting->add_option("--duration", duration,
+                          "spread the run evenly over SECONDS (default: the window's pace, 52,000 pixel steps a second)")
+        ->type_name("SECONDS");
+    exporting->add_option("--quality", quality, "lossy WebP of quality 0 to 100 (default: lossless)")->check(CLI::Range(0, 100).description(""))
+        ->type_name("Q");
+    exporting->add_flag("-y,--overwrite", options.overwrite, "replace an existing output (and an earlier run's frames)");
+    exporting->add_flag("-q,--quiet", options.quiet, "no progress bar and no closing line");
+    exporting->footer(ExportExamples);
+
+    for (CLI::App* sub : {trace, exporting}) {
+        for (CLI::Option* option : sub->get_options()) {
+            // A flag given twice means what it meant once; a value given twice is refused.
+            if (option->get_expected_max() == 0 || option->get_name() == "--by-rows" || option->get_name() == "--from-sides"
+                || option->get_name() == "--quiet" || option->get_name() == "--overwrite")
+                option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        }
     }
-    if (args.empty())
-        return Fail("missing command");
-    const bool exporting = args[0] == "export";
-    if (args[0] != "trace" && !exporting)
-        return Fail("unknown command '" + std::string(args[0]) + "'");
-    if (args.size() < 2)
-        return Fail("missing effect");
 
-    const auto found = Effects().find(args[1]);
-    if (found == Effects().end() || (found->second.exportOnly && !exporting))
-        return Fail("unknown effect '" + std::string(args[1]) + "'" + (exporting ? "" : " for trace"));
-    const EffectInfo& info = found->second;
-    const auto& commandOptions = exporting ? ExportOptionNames : TraceOptionNames;
-
-    std::map<std::string_view, std::string_view> values;
-    std::set<std::string_view> flags;
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        std::string_view name = args[i];
-        std::string_view value;
-        if (exporting && ExportFlags.contains(name)) {
-            if (!flags.insert(name).second)
-                return Fail("option '" + std::string(name) + "' given twice");
-            continue;
-        }
-        const auto eq = name.find('=');
-        if (eq != std::string_view::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        if (!commandOptions.contains(name) && !info.options.contains(name)) {
-            if (exporting && ExportFlags.contains(name))
-                return Fail("option '" + std::string(name) + "' takes no value");
-            return Fail("unknown option '" + std::string(name) + "' for " + std::string(args[0]) + " "
-                        + std::string(args[1]));
-        }
-        if (eq == std::string_view::npos) {
-            if (i + 1 >= args.size())
-                return Fail("missing value for '" + std::string(name) + "'");
-            value = args[++i];
-        }
-        if (!values.emplace(name, value).second)
-            return Fail("option '" + std::string(name) + "' given twice");
+    if (!args.empty() && !args[0].starts_with('-') && args[0] != "trace" && args[0] != "export")
+        return Fail("unknown command '" + std::string(args[0]) + "'; expected trace or export");
+    std::vector<std::string> reversed = Joined(args);
+    std::reverse(reversed.begin(), reversed.end());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        command.action = Action::Help;
+        command.text = app.help();
+        while (command.text.ends_with("\n\n"))
+            command.text.pop_back();
+        return {command, {}};
+    } catch (const CLI::CallForVersion&) {
+        command.action = Action::Version;
+        command.text = app.version() + "\n";
+        return {command, {}};
+    } catch (const CLI::ParseError& error) {
+        std::string message = error.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        if (message.empty() || args.empty())
+            message = "missing command";
+        return Fail(std::move(message));
     }
 
-    EffectChoice effect{.effect = info.effect};
-    if (auto error = ReadEffectOptions(info, values, effect); !error.empty())
+    const bool isExport = exporting->parsed();
+    CLI::App& used = isExport ? *exporting : *trace;
+    const auto found = Effects().find(effectName);
+    if (found == Effects().end() || (found->second.exportOnly && !isExport))
+        return Fail("unknown effect '" + effectName + "'" + (isExport ? "" : " for trace") + "; expected "
+                    + EffectNames + (isExport ? ", demo" : ""));
+    if (auto error = CheckEffectOptions(used, effectName); !error.empty())
         return Fail(std::move(error));
 
-    Command command;
-    if (exporting) {
+    if (isExport) {
         command.action = Action::Export;
-        ExportOptions& options = command.exporting;
-        static_cast<EffectChoice&>(options) = effect;
-        options.quiet = flags.contains("--quiet");
-        if (auto error = ReadExportOptions(values, options); !error.empty())
+        options.effect = found->second.effect;
+        options.quality = quality;
+        if (auto error = ReadExportOptions(used, exportSize, fit, duration, options); !error.empty())
             return Fail(std::move(error));
         return {command, {}};
     }
 
     command.action = Action::Trace;
-    TraceOptions& trace = command.trace;
-    static_cast<EffectChoice&>(trace) = effect;
-    if (!values.contains("--size"))
-        return Fail("missing option '--size'");
-    if (!ParseSize(values["--size"], trace.width, trace.height))
-        return Fail("bad size '" + std::string(values["--size"]) + "': expected WxH, each from 0 to 1000000");
+    TraceOptions& traced = command.trace;
+    traced.effect = found->second.effect;
+    if (!ParseSize(traceSize, traced.width, traced.height) || traced.width < 0 || traced.height < 0
+        || traced.width > MaxTraceSide || traced.height > MaxTraceSide)
+        return Fail("bad size '" + traceSize + "': expected WxH, each from 0 to 1000000");
     return {command, {}};
 }
 

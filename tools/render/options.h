@@ -24,9 +24,13 @@ struct TraceOptions : EffectChoice {
     std::int32_t height = 0;
 };
 
-// Where export writes: one animated WebP file, or a PNG a frame named by a
-// pattern (a folder given alone means FOLDER/%04d.png).
-enum class OutputKind { WebP, PngFrames };
+// Where export writes, by the name of --out: one animated WebP or GIF, an
+// H.264 MP4 or a VP9 WebM video, or a PNG a frame named by a pattern (a folder
+// given alone means FOLDER/%04d.png).
+enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
+
+// How the pictures sit on the animation's canvas (see picture/placement.h).
+enum class Placement { None, Cover, Contain };
 
 // A file name with one frame number in it: prefix, the number (zero-padded to
 // `width` digits, if any) and suffix.
@@ -44,27 +48,39 @@ struct FramePattern {
 std::optional<FramePattern> ParseFramePattern(std::string_view text, std::string& error);
 
 struct ExportOptions : EffectChoice {
-    std::string from; // empty: 02.jpg beside the program
-    std::string to;   // empty: 01.jpg beside the program
+    // The picture shown first, which the reveal covers (the effects' Dst).
+    std::string from; // empty: 01.jpg beside the program
+    // The picture that spreads over it (the effects' Src).
+    std::string to; // empty: 02.jpg beside the program
+    // The animation's size; without it, the panes' when neither picture is
+    // given, else the --from picture's own.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::optional<Placement> fit; // without it: None on the panes' size, else Cover
+    std::string background;       // a colour name Qt reads; empty for the default
     int fps = 30;
     std::optional<double> duration; // seconds
     std::optional<int> quality;     // lossy WebP; lossless without it
     bool quiet = false;
+    bool overwrite = false;
 
     std::string out;
     OutputKind outputKind = OutputKind::WebP;
     FramePattern pattern; // for PngFrames
 };
 
-enum class Action { Help, Trace, Export };
+// Help and Version print `text` on stdout.
+enum class Action { Help, Version, Trace, Export };
 
 struct Command {
     Action action = Action::Help;
+    std::string text;
     TraceOptions trace;
     ExportOptions exporting;
 };
 
-// Reads the arguments after the program name; an error names what is wrong.
+// Reads the arguments after the program name; an error is one line that
+// names what is wrong.
 struct ParseResult {
     std::optional<Command> command;
     std::string error;
@@ -72,11 +88,12 @@ struct ParseResult {
 
 ParseResult ParseArguments(std::span<const std::string_view> args);
 
-extern const char* const Usage;
-
 inline constexpr int MinFps = 1;
 inline constexpr int MaxFps = 1000;
 inline constexpr double MaxDuration = 86'400.0;
 inline constexpr std::int64_t MaxFrames = 100'000;
+// The largest animation export makes: as the largest picture it reads.
+inline constexpr std::int32_t MaxExportSide = 16'384;
+inline constexpr std::int64_t MaxExportPixels = 40'000'000;
 
 } // namespace varcanza::render

@@ -1,68 +1,129 @@
 #include "png_frames_writer.h"
 
 #include "export_error.h"
+#include "output_file.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
 namespace varcanza::render {
 
-PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pattern) : out_(out), pattern_(pattern)
+namespace {
+
+QString Decoded(const std::string& path) { return QFile::decodeName(path.c_str()); }
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+} // namespace
+
+PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pattern, std::int64_t frames,
+                                 bool overwrite)
+    : out_(out), pattern_(pattern), frames_(frames), overwrite_(overwrite)
 {
     // The folder is the part of the pattern before its file name.
     const auto slash = pattern.prefix.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : pattern.prefix.substr(0, slash + 1);
-    const QFileInfo info(QFile::decodeName(folder.c_str()));
+    folder_ = slash == std::string::npos ? "./" : pattern.prefix.substr(0, slash + 1);
+    const QFileInfo info(Decoded(folder_));
     if (!info.isDir())
-        throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder + "'");
+        throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder_ + "'");
     if (!info.isWritable())
-        throw ExportError("cannot write --out '" + out_ + "': the folder '" + folder + "' is not writable");
-    temporaryPrefix_ = folder + ".varcanza-export-" + std::to_string(QCoreApplication::applicationPid()) + "-";
+        throw ExportError("cannot write --out '" + out_ + "': the folder '" + folder_ + "' is not writable");
+    std::int64_t taken = 0;
+    std::string firstTaken;
+    for (std::int64_t k = 0; k < frames_; ++k) {
+        const std::string name = pattern_.Format(k);
+        CheckTarget(name, true, "frame '" + name + "'");
+        if (QFileInfo::exists(Decoded(name)) && taken++ == 0)
+            firstTaken = name;
+    }
+    if (taken > 0 && !overwrite_)
+        throw ExportError("'" + firstTaken + "'"
+                          + (taken > 1 ? " and " + std::to_string(taken - 1) + " more frames already exist"
+                                       : " already exists")
+                          + "; give -y (--overwrite) to replace " + (taken > 1 ? "them" : "it"));
 }
 
-PngFramesWriter::~PngFramesWriter()
+PngFramesWriter::~PngFramesWriter() = default; // the temporary files remove themselves
+
+void PngFramesWriter::Add(const Frame& frame)
 {
-    for (const std::string& name : temporary_) {
-        if (!name.empty())
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter png(&buffer, "png");
+    png.setQuality(PngQuality);
+    if (!png.write(frame.canvas))
+        throw ExportError("cannot make frame " + std::to_string(written_.size()) + ": " + png.errorString().toStdString());
+
+    const std::string name = pattern_.Format(static_cast<std::int64_t>(written_.size()));
+    // Any file at the name was checked for at the start; Finish moves it aside.
+    written_.push_back(std::make_unique<OutputFile>(name, true, "frame '" + name + "'"));
+    written_.back()->Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    bytes_ += written_.back()->Close();
+}
+
+std::vector<std::string> PngFramesWriter::LaterFrames() const
+{
+    // Names that the pattern gives a number from frames_ on: the file name's
+    // start, digits as the pattern writes them, and its end.
+    const std::string start = pattern_.prefix.substr(pattern_.prefix.rfind('/') + 1);
+    const std::string& end = pattern_.suffix;
+    std::vector<std::string> later;
+    for (const QString& entry : QDir(Decoded(folder_)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::string name = Encoded(entry);
+        if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0
+            || name.compare(name.size() - end.size(), end.size(), end) != 0)
+            continue;
+        const std::string digits = name.substr(start.size(), name.size() - start.size() - end.size());
+        if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string path = pattern_.prefix + digits + end;
+        const std::int64_t number = std::stoll(digits);
+        if (number >= frames_ && pattern_.Format(number) == path)
+            later.push_back(path);
+    }
+    return later;
+}
+
+std::int64_t PngFramesWriter::Finish()
+{
+    // Each file at a frame's name is moved aside first, and put back if a
+    // later frame cannot be placed.
+    std::vector<std::pair<std::string, std::string>> aside; // target, where it went
+    std::size_t placed = 0;
+    try {
+        for (; placed < written_.size(); ++placed) {
+            const std::string target = pattern_.Format(static_cast<std::int64_t>(placed));
+            if (QFileInfo::exists(Decoded(target)) || QFileInfo(Decoded(target)).isSymLink()) {
+                if (!overwrite_)
+                    throw ExportError("cannot write frame '" + target + "': it appeared while the export ran");
+                const std::string away = written_[placed]->TemporaryPath() + ".old";
+                if (const std::string error = Rename(target, away, false); !error.empty())
+                    throw ExportError("cannot write frame '" + target + "': " + error);
+                aside.emplace_back(target, away);
+            }
+            written_[placed]->Place(false);
+        }
+    } catch (const ExportError&) {
+        for (std::size_t k = 0; k < placed; ++k)
+            std::remove(pattern_.Format(static_cast<std::int64_t>(k)).c_str());
+        for (const auto& [target, away] : aside)
+            Rename(away, target, false);
+        throw;
+    }
+    for (const auto& [target, away] : aside)
+        std::remove(away.c_str());
+    if (overwrite_) {
+        for (const std::string& name : LaterFrames())
             std::remove(name.c_str());
     }
-    for (const std::string& name : placed_)
-        std::remove(name.c_str());
-}
-
-void PngFramesWriter::Add(const QImage& canvas, int)
-{
-    const std::string name = temporaryPrefix_ + std::to_string(temporary_.size()) + ".png";
-    QFile file(QFile::decodeName(name.c_str()));
-    // A new file only, never through a name that is already there.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw ExportError("cannot write --out '" + out_ + "': " + file.errorString().toStdString());
-    temporary_.push_back(name);
-    QImageWriter writer(&file, "png");
-    if (!writer.write(canvas) || !file.flush())
-        throw ExportError("cannot write --out '" + out_ + "': " + writer.errorString().toStdString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw ExportError("cannot write --out '" + out_ + "': " + file.errorString().toStdString());
-}
-
-void PngFramesWriter::Finish()
-{
-    for (std::size_t i = 0; i < temporary_.size(); ++i) {
-        const std::string name = pattern_.Format(static_cast<std::int64_t>(i));
-        if (std::rename(temporary_[i].c_str(), name.c_str()) != 0)
-            throw ExportError("cannot write '" + name + "': " + std::strerror(errno));
-        placed_.push_back(name);
-        temporary_[i].clear();
-    }
-    placed_.clear();
-    temporary_.clear();
+    written_.clear();
+    return bytes_;
 }
 
 } // namespace varcanza::render

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "frame_writer.h"
+#include "output_file.h"
 
-#include <QSaveFile>
 #include <QSize>
 
 #include <webp/encode.h>
@@ -15,43 +15,42 @@
 
 namespace varcanza::render {
 
-// An animated WebP that loops forever, built frame by frame with libwebp: each
-// frame after the first holds only the rectangle that changed since the one
-// before (its corner moved up and left to even coordinates, as WebP asks),
-// drawn over the previous frame. A frame that changes nothing still becomes a
-// frame, of one unchanged pixel, so that every frame keeps its own time
-// (WebPAnimEncoder would merge it into the one before). The file is written
-// beside the target under a temporary name and renamed by Finish.
+// An animated WebP that loops forever, built frame by frame with libwebp. The
+// first frame is whole; each later one holds the rectangle around what
+// changed (its corner moved up and left to even coordinates, as WebP asks),
+// with every unchanged pixel in it transparent, blended over the frame
+// before: lossless WebP stores such pixels almost for free, so that two bands
+// far apart cost little more than the bands. A frame that changes nothing
+// still becomes a frame, of one transparent pixel, so that every frame keeps
+// its own time (WebPAnimEncoder would merge it into the one before).
 class WebPWriter final : public FrameWriter {
 public:
     // Lossless unless a quality from 0 to 100 is given.
-    WebPWriter(const std::string& path, QSize size, std::optional<int> quality);
+    WebPWriter(const std::string& path, bool overwrite, QSize size, std::optional<int> quality);
     ~WebPWriter() override;
     WebPWriter(const WebPWriter&) = delete;
     WebPWriter& operator=(const WebPWriter&) = delete;
 
-    void Add(const QImage& canvas, int durationMs) override;
-    void Finish() override;
+    void Add(const Frame& frame) override;
+    std::int64_t Finish() override;
 
     // libwebp's lossless level (0..9) and lossy method (0..6): the fastest
     // levels that keep the files small (see the README's Performance).
     static constexpr int LosslessLevel = 1;
     static constexpr int LossyMethod = 2;
+    // The first frame is the whole picture: from this many pixels on, it is
+    // made at level 0, three times faster for a file about a tenth larger
+    // (at 3840 x 2160 it is otherwise half the export's time).
+    static constexpr std::int64_t LargeFirstFrame = 1'000'000;
 
 private:
-    struct Rect {
-        int left, top, right, bottom; // [left, right) x [top, bottom)
-    };
-    // What changed against the previous frame; empty if nothing did.
-    Rect Changed(const QImage& canvas) const;
-
-    std::string path_;
-    QSaveFile file_;
+    OutputFile file_;
     QSize size_;
-    std::vector<std::uint32_t> previous_; // the last frame's pixels, row by row
     WebPConfig config_;
     WebPConfig unchangedConfig_; // for the one-pixel frame that changes nothing
+    WebPConfig firstConfig_;     // for the first frame
     WebPMux* mux_ = nullptr;
+    std::vector<std::uint32_t> pixels_; // the frame's rectangle, reused
     std::int64_t frames_ = 0;
 };
 

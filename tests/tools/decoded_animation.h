@@ -1,0 +1,219 @@
+#pragma once
+
+// The frames of the files varcanza-render export writes, read back with the
+// formats' own libraries: libwebp's demuxer, giflib and libavformat.
+
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <gif_lib.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace varcanza::testing {
+
+// What a viewer shows: each frame whole (RGBX8888), and when it ends.
+struct Decoded {
+    int width = 0, height = 0;
+    int loops = -1; // 0: forever
+    std::vector<QImage> frames;
+    std::vector<std::int64_t> endsMs;
+};
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline Decoded DecodeWebP(const QString& path)
+{
+    Decoded decoded;
+    const QByteArray bytes = ReadAll(path);
+    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    if (decoder == nullptr)
+        return decoded;
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(decoder, &info);
+    decoded.width = static_cast<int>(info.canvas_width);
+    decoded.height = static_cast<int>(info.canvas_height);
+    decoded.loops = static_cast<int>(info.loop_count);
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        std::uint8_t* pixels = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp))
+            break;
+        decoded.frames.push_back(QImage(pixels, decoded.width, decoded.height, QImage::Format_RGBA8888)
+                                     .convertToFormat(QImage::Format_RGBX8888));
+        decoded.endsMs.push_back(timestamp);
+    }
+    WebPAnimDecoderDelete(decoder);
+    return decoded;
+}
+
+// Each stored frame of an animated WebP as it is in the file: its rectangle,
+// with its own transparency.
+struct StoredFrame {
+    QRect rect;
+    QImage pixels; // RGBA8888
+};
+
+inline std::vector<StoredFrame> StoredWebPFrames(const QString& path)
+{
+    std::vector<StoredFrame> stored;
+    const QByteArray bytes = ReadAll(path);
+    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+    WebPDemuxer* demuxer = WebPDemux(&data);
+    if (demuxer == nullptr)
+        return stored;
+    WebPIterator frame;
+    if (WebPDemuxGetFrame(demuxer, 1, &frame)) {
+        do {
+            int width = 0, height = 0;
+            std::uint8_t* rgba = WebPDecodeRGBA(frame.fragment.bytes, frame.fragment.size, &width, &height);
+            if (rgba == nullptr)
+                break;
+            stored.push_back({QRect(frame.x_offset, frame.y_offset, frame.width, frame.height),
+                              QImage(rgba, width, height, QImage::Format_RGBA8888).copy()});
+            WebPFree(rgba);
+        } while (WebPDemuxNextFrame(&frame));
+        WebPDemuxReleaseIterator(&frame);
+    }
+    WebPDemuxDelete(demuxer);
+    return stored;
+}
+
+// A GIF as browsers show it: each frame drawn over the one before (the
+// writer only ever leaves frames in place), its transparent pixels showing
+// what is under them.
+inline Decoded DecodeGif(const QString& path)
+{
+    Decoded decoded;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+    if (gif == nullptr)
+        return decoded;
+    if (DGifSlurp(gif) != GIF_OK) {
+        DGifCloseFile(gif, &error);
+        return decoded;
+    }
+    decoded.width = gif->SWidth;
+    decoded.height = gif->SHeight;
+    // The loop count: giflib keeps the blocks before the first picture with it.
+    const auto findLoops = [&](const ExtensionBlock* blocks, int count) {
+        for (int e = 0; e + 1 < count; ++e) {
+            if (blocks[e].Function == APPLICATION_EXT_FUNC_CODE && blocks[e].ByteCount == 11
+                && std::memcmp(blocks[e].Bytes, "NETSCAPE2.0", 11) == 0 && blocks[e + 1].ByteCount == 3)
+                decoded.loops = blocks[e + 1].Bytes[1] | blocks[e + 1].Bytes[2] << 8;
+        }
+    };
+    findLoops(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+    if (gif->ImageCount > 0)
+        findLoops(gif->SavedImages[0].ExtensionBlocks, gif->SavedImages[0].ExtensionBlockCount);
+    QImage canvas(decoded.width, decoded.height, QImage::Format_RGBX8888);
+    canvas.fill(Qt::black);
+    std::int64_t elapsedCs = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &control);
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const GifImageDesc& at = image.ImageDesc;
+        for (int y = 0; y < at.Height; ++y) {
+            for (int x = 0; x < at.Width; ++x) {
+                const int index = image.RasterBits[y * at.Width + x];
+                if (index == control.TransparentColor || map == nullptr || index >= map->ColorCount)
+                    continue;
+                const GifColorType c = map->Colors[index];
+                canvas.setPixel(at.Left + x, at.Top + y, qRgb(c.Red, c.Green, c.Blue));
+            }
+        }
+        elapsedCs += control.DelayTime;
+        decoded.frames.push_back(canvas.copy());
+        decoded.endsMs.push_back(elapsedCs * 10);
+    }
+    DGifCloseFile(gif, &error);
+    return decoded;
+}
+
+// A video's frames in RGB, and when each starts (in endsMs: the next one's start).
+struct DecodedVideo : Decoded {
+    std::string codec;
+    std::string pixelFormat;
+    std::vector<double> startsS;
+};
+
+inline DecodedVideo DecodeVideo(const QString& path)
+{
+    DecodedVideo decoded;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return decoded;
+    if (avformat_find_stream_info(format, nullptr) < 0 || format->nb_streams != 1) {
+        avformat_close_input(&format);
+        return decoded;
+    }
+    const AVStream* stream = format->streams[0];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(context, stream->codecpar);
+    if (codec == nullptr || avcodec_open2(context, codec, nullptr) < 0) {
+        avcodec_free_context(&context);
+        avformat_close_input(&format);
+        return decoded;
+    }
+    decoded.codec = codec->name;
+    decoded.pixelFormat = av_get_pix_fmt_name(context->pix_fmt) ? av_get_pix_fmt_name(context->pix_fmt) : "";
+    decoded.width = context->width;
+    decoded.height = context->height;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&] {
+        while (avcodec_receive_frame(context, frame) >= 0) {
+            QImage rgb(frame->width, frame->height, QImage::Format_RGBX8888);
+            SwsContext* scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                                frame->width, frame->height, AV_PIX_FMT_RGB0, SWS_BICUBIC, nullptr,
+                                                nullptr, nullptr);
+            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+            std::uint8_t* planes[] = {rgb.bits()};
+            const int strides[] = {static_cast<int>(rgb.bytesPerLine())};
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            sws_freeContext(scaler);
+            decoded.frames.push_back(rgb);
+            decoded.startsS.push_back(static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base));
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (avcodec_send_packet(context, packet) >= 0)
+            take();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(context, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return decoded;
+}
+
+} // namespace varcanza::testing

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varcanza::render {
+
+// Refuses a target that is there already, unless `overwrite`, and one that
+// is not a regular file (a folder, say) even so; `what` names it in the
+// message, such as "--out 'x.webp'".
+void CheckTarget(const std::string& path, bool overwrite, const std::string& what);
+
+// Moves `from` to `to` in one step; without `overwrite`, only if nothing is
+// at `to`. Returns an empty string, or the cause.
+std::string Rename(const std::string& from, const std::string& to, bool overwrite);
+
+// A file written under a temporary name beside its target (hidden, made
+// there exclusively, as a new file is made) and put in place by Place or
+// Commit: until then the target is untouched. Every write is checked, and so
+// are the final flush and the sync to the disk. Destroyed before it is
+// placed, it removes its temporary file.
+class OutputFile {
+public:
+    // `what` names the target in messages, such as "--out 'x.webp'". Checks
+    // the target as CheckTarget does.
+    OutputFile(const std::string& target, bool overwrite, const std::string& what);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void Write(const void* data, std::size_t size);
+    // Where the temporary file is, for a library that writes by name (and
+    // checks its own writes).
+    const std::string& TemporaryPath() const { return temporary_; }
+    // Flushes, syncs and closes the file; returns its size in bytes.
+    std::int64_t Close();
+    // Puts the closed file at the target: replacing what is there if
+    // `replace`, else only where nothing is.
+    void Place(bool replace);
+    // Close and Place, replacing the target only if made to overwrite.
+    std::int64_t Commit();
+
+    // Throws ExportError with the target and `cause`.
+    [[noreturn]] void Fail(const std::string& cause) const;
+
+private:
+    // Writes out what the buffer holds.
+    void Drain();
+
+    std::string target_;
+    std::string what_;
+    bool overwrite_;
+    std::string temporary_;
+    QFile file_; // unbuffered, so that each failed write has its own cause
+    std::vector<char> buffer_;
+    bool placed_ = false;
+};
+
+} // namespace varcanza::render
