@@ -5,6 +5,7 @@
 #include "frame_writer.h"
 #include "gif_writer.h"
 #include "memory_pane.h"
+#include "output_file.h"
 #include "pane_canvas.h"
 #include "picture_loader.h"
 #include "placement.h"
@@ -32,7 +33,7 @@ namespace {
 
 std::string Shown(const std::string& option, const QString& path)
 {
-    return option + " '" + QFile::encodeName(path).toStdString() + "'";
+    return option + " '" + LocalPath(path) + "'";
 }
 
 void Note(const std::string& text) { std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str()); }
@@ -199,9 +200,9 @@ int RunExport(const ExportOptions& options)
         }
         const QString folder = QCoreApplication::applicationDirPath();
         const QString fromPath = options.from.empty() ? folder + QStringLiteral("/01.jpg")
-                                                      : QFile::decodeName(options.from.c_str());
+                                                      : QtPath(options.from);
         const QString toPath
-            = options.to.empty() ? folder + QStringLiteral("/02.jpg") : QFile::decodeName(options.to.c_str());
+            = options.to.empty() ? folder + QStringLiteral("/02.jpg") : QtPath(options.to);
         Scene scene
             = Compose(options, ReadPicture(fromPath, "--from"), ReadPicture(toPath, "--to"), background);
         const QSize size = scene.from.size();

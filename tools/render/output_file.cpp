@@ -19,15 +19,9 @@
 
 namespace varcanza::render {
 
-namespace {
-
-QString Decoded(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
-} // namespace
-
 void CheckTarget(const std::string& path, bool overwrite, const std::string& what)
 {
-    const QFileInfo info(Decoded(path));
+    const QFileInfo info(QtPath(path));
     if (!info.exists() && !info.isSymLink())
         return;
     if (info.isDir())
@@ -46,19 +40,19 @@ std::string Rename(const std::string& from, const std::string& to, bool overwrit
         return error ? error.message() : std::string();
     }
     // Qt renames without replacing anything (atomically, where the system can).
-    QFile file(Decoded(from));
-    if (file.rename(Decoded(to)))
+    QFile file(QtPath(from));
+    if (file.rename(QtPath(to)))
         return {};
-    return QFileInfo::exists(Decoded(to)) ? "it appeared while the export ran" : file.errorString().toStdString();
+    return QFileInfo::exists(QtPath(to)) ? "it appeared while the export ran" : file.errorString().toStdString();
 }
 
 OutputFile::OutputFile(const std::string& target, bool overwrite, const std::string& what)
     : target_(target), what_(what), overwrite_(overwrite)
 {
     CheckTarget(target_, overwrite_, what_);
-    const QFileInfo info(Decoded(target_));
+    const QFileInfo info(QtPath(target_));
     if (!QFileInfo(info.absolutePath()).isDir())
-        Fail("no folder '" + QFile::encodeName(QDir::toNativeSeparators(info.path())).toStdString() + "'");
+        Fail("no folder '" + LocalPath(QDir::toNativeSeparators(info.path())) + "'");
     // Hidden and named after the target, so that it can be told what it is;
     // made only where nothing is.
     for (int attempt = 0;; ++attempt) {
@@ -70,7 +64,7 @@ OutputFile::OutputFile(const std::string& target, bool overwrite, const std::str
         if (attempt == 100 || QFileInfo::exists(name) == false)
             Fail(file_.errorString().toStdString());
     }
-    temporary_ = QFile::encodeName(file_.fileName()).toStdString();
+    temporary_ = LocalPath(file_.fileName());
 #ifndef _WIN32
     // A file that replaces another keeps its permissions.
     struct stat old {};

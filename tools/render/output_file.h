@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,11 @@
 #include <vector>
 
 namespace varcanza::render {
+
+// A path as the command line gives it (in the local 8-bit encoding), as Qt's
+// file classes take it, and back.
+inline QString QtPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+inline std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Refuses a target that is there already, unless `overwrite`, and one that
 // is not a regular file (a folder, say) even so; `what` names it in the

@@ -14,13 +14,6 @@
 
 namespace varcanza::render {
 
-namespace {
-
-QString Decoded(const std::string& path) { return QFile::decodeName(path.c_str()); }
-std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-} // namespace
-
 PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pattern, std::int64_t frames,
                                  bool overwrite)
     : out_(out), pattern_(pattern), frames_(frames), overwrite_(overwrite)
@@ -28,7 +21,7 @@ PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pat
     // The folder is the part of the pattern before its file name.
     const auto slash = pattern.prefix.rfind('/');
     folder_ = slash == std::string::npos ? "./" : pattern.prefix.substr(0, slash + 1);
-    const QFileInfo info(Decoded(folder_));
+    const QFileInfo info(QtPath(folder_));
     if (!info.isDir())
         throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder_ + "'");
     if (!info.isWritable())
@@ -38,7 +31,7 @@ PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pat
     for (std::int64_t k = 0; k < frames_; ++k) {
         const std::string name = pattern_.Format(k);
         CheckTarget(name, true, "frame '" + name + "'");
-        if (QFileInfo::exists(Decoded(name)) && taken++ == 0)
+        if (QFileInfo::exists(QtPath(name)) && taken++ == 0)
             firstTaken = name;
     }
     if (taken > 0 && !overwrite_)
@@ -74,8 +67,8 @@ std::vector<std::string> PngFramesWriter::LaterFrames() const
     const std::string start = pattern_.prefix.substr(pattern_.prefix.rfind('/') + 1);
     const std::string& end = pattern_.suffix;
     std::vector<std::string> later;
-    for (const QString& entry : QDir(Decoded(folder_)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const std::string name = Encoded(entry);
+    for (const QString& entry : QDir(QtPath(folder_)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::string name = LocalPath(entry);
         if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0
             || name.compare(name.size() - end.size(), end.size(), end) != 0)
             continue;
@@ -99,7 +92,7 @@ std::int64_t PngFramesWriter::Finish()
     try {
         for (; placed < written_.size(); ++placed) {
             const std::string target = pattern_.Format(static_cast<std::int64_t>(placed));
-            if (QFileInfo::exists(Decoded(target)) || QFileInfo(Decoded(target)).isSymLink()) {
+            if (QFileInfo::exists(QtPath(target)) || QFileInfo(QtPath(target)).isSymLink()) {
                 if (!overwrite_)
                     throw ExportError("cannot write frame '" + target + "': it appeared while the export ran");
                 const std::string away = written_[placed]->TemporaryPath() + ".old";
