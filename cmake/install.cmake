@@ -8,12 +8,16 @@
 if(APPLE)
     install(TARGETS varcanza BUNDLE DESTINATION .)
     install(TARGETS varcanza-render RUNTIME DESTINATION .)
+    install(TARGETS varcanza-video LIBRARY DESTINATION .)
 elseif(WIN32)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION .)
+    install(TARGETS varcanza-video LIBRARY DESTINATION .)
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION .)
 else()
     set(program_dir ${CMAKE_INSTALL_LIBDIR}/varcanza)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION ${program_dir})
+    # varcanza-render loads its video module from beside its own file.
+    install(TARGETS varcanza-video LIBRARY DESTINATION ${program_dir})
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION ${program_dir})
 
     set(links_dir ${CMAKE_BINARY_DIR}/install-links)

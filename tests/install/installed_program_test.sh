@@ -27,6 +27,7 @@ lib/varcanza/01.jpg
 lib/varcanza/02.jpg
 lib/varcanza/varcanza
 lib/varcanza/varcanza-render
+lib/varcanza/varcanza-video.so
 share/applications/io.github.varcanza.Varcanza.desktop
 share/doc/varcanza/pictures.md
 share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png
@@ -40,6 +41,8 @@ grep -qx 'Icon=io.github.varcanza.Varcanza' "$prefix/share/applications/io.githu
     || fail "the desktop entry does not name the installed icon"
 (cd "$home" && "$prefix/bin/varcanza-render" trace sweep --by-rows=true --size 2x1) | grep -q . \
     || fail "bin/varcanza-render gave no trace"
+(cd "$home" && "$prefix/bin/varcanza-render" export sweep --size 16x16 --duration 0.2 -q -o "$work/video.mp4") \
+    && [ -s "$work/video.mp4" ] || fail "bin/varcanza-render wrote no video (its video module beside it?)"
 
 echo "-- offscreen: started through bin/varcanza from the home folder, it stays up"
 (cd "$home" && QT_QPA_PLATFORM=offscreen exec "$prefix/bin/varcanza") 2>"$work/stderr" &

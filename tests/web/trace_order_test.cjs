@@ -35,38 +35,55 @@ function traceArguments(effect, width, height) {
     return args;
 }
 
-// What the tool prints and whether it ended in an overflow (exit status 1).
+// What the tool prints, as bytes, and whether it ended in an overflow (exit status 1).
 function desktopTrace(render, args) {
     try {
-        return {text: execFileSync(render, args, {maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'pipe']}).toString(), overflow: false};
+        return {text: execFileSync(render, args, {maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'pipe']}), overflow: false};
     } catch (error) {
         if (error.status !== 1)
             throw new Error(`varcanza-render ${args.join(' ')}: exit ${error.status}: ${error.stderr}`);
-        return {text: error.stdout.toString(), overflow: true};
+        return {text: error.stdout, overflow: true};
     }
 }
 
+// The positions the player's run hands the lower pane: x and y of each step.
 function pageTrace(player, effect, width, height) {
     const steps = player._vz_record_effect(effect.id, effect.passes ?? 0, effect.byRows ? 1 : 0,
                                            effect.fromSides ? 1 : 0, width, height);
     if (steps < 0)
         throw new Error('the player refused the run');
     const at = player._vz_positions() >> 2;
-    const positions = player.HEAP32.subarray(at, at + 2 * steps);
-    const lines = new Array(steps);
-    for (let i = 0; i < steps; i++)
-        lines[i] = `${positions[2 * i]} ${positions[2 * i + 1]}\n`;
-    return {text: lines.join(''), overflow: player._vz_overflowed() === 1};
+    return {positions: player.HEAP32.subarray(at, at + 2 * steps), overflow: player._vz_overflowed() === 1};
 }
 
-function firstDifference(a, b) {
-    const linesA = a.split('\n');
-    const linesB = b.split('\n');
-    for (let i = 0; i < Math.max(linesA.length, linesB.length); i++) {
-        if (linesA[i] !== linesB[i])
-            return `line ${i + 1}: trace has "${linesA[i] ?? '(end)'}", the page "${linesB[i] ?? '(end)'}"`;
+// Reads the "x y" lines of a trace one number at a time, beside the page's
+// positions, without making a string of either (some runs have millions of
+// steps). Returns where they first differ, or null.
+function firstDifference(text, positions) {
+    let at = 0;
+    const number = () => {
+        const negative = text[at] === 0x2d;
+        if (negative)
+            at++;
+        const start = at;
+        let value = 0;
+        while (at < text.length && text[at] >= 0x30 && text[at] <= 0x39)
+            value = value * 10 + text[at++] - 0x30;
+        if (at === start)
+            return NaN;
+        at++; // the space or the line feed after it
+        return negative ? -value : value;
+    };
+    for (let step = 0; ; step++) {
+        if (at >= text.length)
+            return step * 2 === positions.length ? null : `step ${step + 1}: trace has ended, the page has more`;
+        const x = number();
+        const y = number();
+        if (step * 2 >= positions.length)
+            return `step ${step + 1}: trace has "${x} ${y}", the page has ended`;
+        if (x !== positions[2 * step] || y !== positions[2 * step + 1])
+            return `step ${step + 1}: trace has "${x} ${y}", the page "${positions[2 * step]} ${positions[2 * step + 1]}"`;
     }
-    return 'none';
 }
 
 async function main() {
@@ -87,15 +104,15 @@ async function main() {
             const name = args.slice(1).join(' ');
             const expected = desktopTrace(render, args);
             const actual = pageTrace(player, effect, width, height);
-            if (expected.text === actual.text && expected.overflow === actual.overflow) {
+            const difference = firstDifference(expected.text, actual.positions);
+            if (difference === null && expected.overflow === actual.overflow) {
                 passed++;
                 overflows += expected.overflow ? 1 : 0;
                 continue;
             }
             failed++;
-            console.log(`FAIL ${name}: ${expected.text.split('\n').length - 1} positions and overflow ${expected.overflow} `
-                        + `by trace, ${actual.text.split('\n').length - 1} and ${actual.overflow} in the page; `
-                        + `first difference at ${firstDifference(expected.text, actual.text)}`);
+            console.log(`FAIL ${name}: overflow ${expected.overflow} by trace, ${actual.overflow} in the page; `
+                        + `first difference: ${difference ?? 'none'}`);
         }
     }
     // The table must reach the overflow path, or it proves nothing about it.

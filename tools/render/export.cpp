@@ -14,7 +14,7 @@
 #include "progress_bar.h"
 #include "stop_signals.h"
 #include "terminal.h"
-#include "video_writer.h"
+#include "video_module.h"
 #include "webp_writer.h"
 
 #include <QCoreApplication>
@@ -76,10 +76,9 @@ std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size,
         return std::make_unique<GifWriter>(options.out, options.overwrite, size);
     case OutputKind::Mp4:
     case OutputKind::WebM:
-        return std::make_unique<VideoWriter>(options.out, options.overwrite,
-                                             options.outputKind == OutputKind::Mp4 ? VideoWriter::Kind::Mp4
-                                                                                   : VideoWriter::Kind::WebM,
-                                             size, options.fps);
+        return OpenVideoWriter(options.out, options.overwrite,
+                               options.outputKind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM, size,
+                               options.fps);
     case OutputKind::PngFrames:
         return std::make_unique<PngFramesWriter>(options.out, options.pattern, frames, options.overwrite);
     }
@@ -214,7 +213,7 @@ int RunExport(const ExportOptions& options)
                               + " frames, more than 100000: lower --fps or give --duration");
         QSize written = size;
         if (options.outputKind == OutputKind::Mp4 || options.outputKind == OutputKind::WebM) {
-            written = VideoWriter::VideoSize(size);
+            written = VideoSize(size);
             if (written != size)
                 Note("a video's sides must be even: it is " + std::to_string(written.width()) + " x "
                      + std::to_string(written.height()) + ", without the animation's last "

@@ -11,6 +11,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <new>
 
@@ -26,11 +28,6 @@ std::string AvError(int error)
 }
 
 } // namespace
-
-QSize VideoWriter::VideoSize(QSize canvas)
-{
-    return {std::max(2, canvas.width() & ~1), std::max(2, canvas.height() & ~1)};
-}
 
 VideoWriter::VideoWriter(const std::string& path, bool overwrite, Kind kind, QSize canvas, int fps)
     : file_(path, overwrite, "--out '" + path + "'"), kind_(kind), size_(VideoSize(canvas)),
@@ -175,3 +172,10 @@ std::int64_t VideoWriter::Finish()
 }
 
 } // namespace varcanza::render
+
+// The module's one entry point: a writer, or the ExportError that says why not.
+extern "C" Q_DECL_EXPORT varcanza::render::FrameWriter* varcanza_open_video_writer(
+    const std::string& path, bool overwrite, varcanza::render::VideoKind kind, QSize canvas, int fps)
+{
+    return new varcanza::render::VideoWriter(path, overwrite, kind, canvas, fps);
+}

@@ -2,6 +2,7 @@
 
 #include "frame_writer.h"
 #include "output_file.h"
+#include "video_module.h"
 
 #include <QSize>
 
@@ -23,10 +24,10 @@ namespace varcanza::render {
 // so that browsers start playing at once, or VP9 (libvpx-vp9, yuv420p) in a
 // WebM. yuv420p halves the colour resolution, so both sides must be even:
 // the writer takes the canvas without its last column or row where a side is
-// odd (VideoSize tells).
+// odd (VideoSize tells). It lives in the video module (see video_module.h).
 class VideoWriter final : public FrameWriter {
 public:
-    enum class Kind { Mp4, WebM };
+    using Kind = VideoKind;
 
     VideoWriter(const std::string& path, bool overwrite, Kind kind, QSize canvas, int fps);
     ~VideoWriter() override;
@@ -36,10 +37,6 @@ public:
     void Add(const Frame& frame) override;
     bool StoresChanges() const override { return false; }
     std::int64_t Finish() override;
-
-    // The size of the video made from a canvas: each side down to an even
-    // number, at least 2.
-    static QSize VideoSize(QSize canvas);
 
     // The encoders' settings: x264's constant rate factor and preset (its own
     // defaults), and libvpx-vp9's constant quality and speed.
