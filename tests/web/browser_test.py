@@ -120,9 +120,10 @@ class WebPage(unittest.TestCase):
         self.assertEqual(errors, [], "console errors")
 
     def test_1_page_at_rest_shows_the_window(self):
-        # Every file the page asked for was there, the favicon among them.
+        # Every file the page asked for was there, the favicon among them. A
+        # browser may ask for the favicon again and be told it has not changed.
         self.assertNoConsoleErrors()
-        self.assertTrue(all(status == 200 for _, _, status in self.requests), self.requests)
+        self.assertTrue(all(status in (200, 304) for _, _, status in self.requests), self.requests)
         icon = run_async(self.driver, """
             const response = await fetch(document.querySelector('link[rel="icon"]').href);
             const bytes = new Uint8Array(await response.arrayBuffer());
