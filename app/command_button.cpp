@@ -69,3 +69,5 @@ void CommandButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace varcanza
+
+#include "moc_command_button.cpp"

@@ -204,3 +204,5 @@ void Form1::Command3_Click()
 }
 
 } // namespace varcanza
+
+#include "moc_form1.cpp"

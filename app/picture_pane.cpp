@@ -83,3 +83,5 @@ void PicturePane::DrawFocusFrame(QPainter& painter) const
 }
 
 } // namespace varcanza
+
+#include "moc_picture_pane.cpp"
