@@ -171,7 +171,7 @@ void DemonstrationTest::inputDuringTheSequenceIsDropped()
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     ModalBoxCloser boxes;
-    presenter.beforeRun = [&form](int run) {
+    presenter.beforeRun = [&form = form](int run) {
         if (run != 3)
             return;
         QTest::mouseClick(Button(form, "Command3"), Qt::LeftButton);
@@ -224,7 +224,7 @@ void DemonstrationTest::aReplacedFileShowsAfterTheNextRun()
     auto& [folder, presenter, form] = window;
     QVERIFY(form.LoadAtStartUp());
 
-    presenter.beforeRun = [&folder](int run) {
+    presenter.beforeRun = [&folder = folder](int run) {
         if (run == 7)
             folder.Write(QStringLiteral("02.jpg"), {400, 296}, Qt::white);
     };
@@ -251,7 +251,7 @@ void DemonstrationTest::aBadFileEndsTheProgramAtTheNextReload()
     QVERIFY(form.LoadAtStartUp());
     form.show();
 
-    presenter.beforeRun = [&](int run) {
+    presenter.beforeRun = [&folder = folder, &file, kind](int run) {
         if (run == 2)
             folder.WriteBad(file, kind);
     };

@@ -30,7 +30,7 @@ std::string AvError(int error)
 } // namespace
 
 VideoWriter::VideoWriter(const std::string& path, bool overwrite, Kind kind, QSize canvas, int fps)
-    : file_(path, overwrite, "--out '" + path + "'"), kind_(kind), size_(VideoSize(canvas)),
+    : file_(path, overwrite, "--out '" + path + "'"), size_(VideoSize(canvas)),
       encoderName_(kind == Kind::Mp4 ? "libx264" : "libvpx-vp9")
 {
     av_log_set_level(AV_LOG_ERROR);

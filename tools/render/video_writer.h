@@ -51,7 +51,6 @@ private:
     [[noreturn]] void Fail(const std::string& what, int error) const;
 
     OutputFile file_;
-    Kind kind_;
     QSize size_;
     const char* encoderName_;
     AVFormatContext* format_ = nullptr;
