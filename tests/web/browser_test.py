@@ -99,12 +99,12 @@ class WebPage(unittest.TestCase):
         cls.stack.close()
 
     @staticmethod
-    def wait_for(condition, seconds, failure):
+    def wait_for(condition, seconds, failure, every=0.05):
         deadline = time.monotonic() + seconds
         while not condition():
             if time.monotonic() > deadline:
                 raise AssertionError(failure)
-            time.sleep(0.05)
+            time.sleep(every)
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -195,8 +195,9 @@ class WebPage(unittest.TestCase):
         """)
         self.screenshot("demonstration.png")
         # Checked once it has ended, so that the tests after this one start from a page at rest.
+        # Asked four times a second: each question costs the browser and its driver work.
         self.wait_for(lambda: self.js("return !document.getElementById('start').disabled"), 40,
-                      "the demonstration never ended")
+                      "the demonstration never ended", every=0.25)
         elapsed = time.monotonic() - clicked
         self.assertEqual(early["left"], 0, "left edge pixels not yet the upper picture")
         self.assertEqual(early["right"], 0, "right edge pixels not yet the upper picture")
