@@ -9,12 +9,8 @@
 # Usage: real_program_test.sh PROGRAM PART   (runs itself on a virtual X display)
 set -euo pipefail
 
-program=$(realpath "$1")
-part=$2
 . "$(dirname "$(realpath "$0")")/../lib/xvfb.sh"
-under_xvfb "$0" "$program" "$part"
-
-make_work_folder
+start_part "$0" "$@"
 
 use() {
     echo "-- started from another folder, Alt+I, then Alt+E"
@@ -152,8 +148,4 @@ awkward-folder() {
     quit_with_alt_e "$window" "$pid"
 }
 
-case $part in
-    use | bad-pictures | awkward-folder) "$part" ;;
-    *) fail "unknown part '$part'" ;;
-esac
-echo "all passed"
+run_part use bad-pictures awkward-folder

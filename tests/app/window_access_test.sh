@@ -8,12 +8,8 @@
 # Usage: window_access_test.sh PROGRAM PART   (runs itself on a virtual X display)
 set -euo pipefail
 
-program=$(realpath "$1")
-part=$2
 . "$(dirname "$(realpath "$0")")/../lib/xvfb.sh"
-under_xvfb "$0" "$program" "$part"
-
-make_work_folder
+start_part "$0" "$@"
 
 # How many pixels differ between two pictures, within WIDTHxHEIGHT+X+Y.
 differing() { # A B GEOMETRY
@@ -88,8 +84,4 @@ PY
     quit_with_alt_e "$window" "$pid"
 }
 
-case $part in
-    keyboard | upright) "$part" ;;
-    *) fail "unknown part '$part'" ;;
-esac
-echo "all passed"
+run_part keyboard upright

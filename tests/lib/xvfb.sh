@@ -35,6 +35,29 @@ quit_with_alt_e() { # WINDOW PID: Alt+E in the window must end the program with 
     [ "$status" = 0 ] || fail "Alt+E ended the program with status $status"
 }
 
+# A test script in parts that can run side by side, each on a display of its own:
+#   start_part "$0" PROGRAM PART   sets $program, $part and $work
+#   ...                            one function per part
+#   run_part PART-NAMES...         runs the function named $part, if it is one of them
+start_part() { # SCRIPT PROGRAM PART
+    program=$(realpath "$2")
+    part=$3
+    under_xvfb "$1" "$program" "$part"
+    make_work_folder
+}
+
+run_part() { # PART-NAMES...
+    local name
+    for name in "$@"; do
+        if [ "$name" = "$part" ]; then
+            "$part"
+            echo "all passed"
+            return
+        fi
+    done
+    fail "unknown part '$part'"
+}
+
 make_work_folder() { # -> $work, a new folder removed when the script exits
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
