@@ -1,0 +1,120 @@
+// The reveal map against the effects themselves: thresholded at k, it is the
+// pane after k steps of the run, for random sizes, options and k.
+
+#include "catalogue.h"
+#include "memory_pane.h"
+#include "reveal_map.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+
+namespace varcanza {
+namespace {
+
+struct Stop {};
+
+// A pane in memory that takes `limit` points and then stops the run.
+class StoppingPane final {
+public:
+    StoppingPane(std::int32_t w, std::int32_t h, Colour fill, std::int64_t limit) : pane_(w, h, fill), limit_(limit) {}
+
+    const MemoryPane& Memory() const { return pane_; }
+
+    ScaleUnit ScaleMode() const { return pane_.ScaleMode(); }
+    void SetScaleMode(ScaleUnit unit) { pane_.SetScaleMode(unit); }
+    float ScaleWidth() const { return pane_.ScaleWidth(); }
+    float ScaleHeight() const { return pane_.ScaleHeight(); }
+    Hdc hdc() const { return pane_.hdc(); }
+    void PSet(float x, float y, Colour colour)
+    {
+        if (taken_ == limit_)
+            throw Stop{};
+        ++taken_;
+        pane_.PSet(x, y, colour);
+    }
+
+private:
+    MemoryPane pane_;
+    std::int64_t limit_;
+    std::int64_t taken_ = 0;
+};
+
+constexpr Colour Lower = 0x00102030u;
+Colour UpperAt(std::int32_t x, std::int32_t y) { return static_cast<Colour>(0x00800000u | y << 8 | x); }
+
+EffectSettings RandomSettings(std::mt19937& random)
+{
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    EffectSettings settings(Catalogue[static_cast<std::size_t>(pick(0, Catalogue.size() - 1))].id);
+    for (const EffectOption& option : settings.Info().Options())
+        settings.Set(option.name, option.kind == OptionKind::Switch ? pick(0, 1) : pick(-1, 9));
+    return settings;
+}
+
+TEST(RevealMap, ThresholdedAtKIsThePaneAfterKSteps)
+{
+    std::mt19937 random(20261213);
+    const auto pick = [&random](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    for (int round = 0; round < 600; ++round) {
+        const EffectSettings effect = RandomSettings(random);
+        const auto w = static_cast<std::int32_t>(pick(0, 40)), h = static_cast<std::int32_t>(pick(0, 40));
+        const RevealMap map = RevealMap::Of(effect, w, h);
+        ASSERT_EQ(map.Steps(), CountSteps(w, h, [&](auto& Src, auto& Dst) { PlayEffect(effect, Src, Dst); }))
+            << effect.Describe() << ' ' << w << 'x' << h;
+
+        for (const std::int64_t k : {std::int64_t{0}, pick(0, map.Steps()), pick(0, map.Steps()), map.Steps()}) {
+            SCOPED_TRACE(testing::Message() << effect.Describe() << ' ' << w << 'x' << h << " after " << k);
+            MemoryPane upper(w, h);
+            for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x)
+                    upper.SetPixel(x, y, UpperAt(x, y));
+            StoppingPane lower(w, h, Lower, k);
+            try {
+                PlayEffect(effect, upper, lower);
+            } catch (const Stop&) {
+            }
+            for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(lower.Memory().Pixel(x, y), map.ShownAfter(x, y, k) ? UpperAt(x, y) : Lower)
+                        << "at " << x << ',' << y;
+        }
+    }
+}
+
+TEST(RevealMap, FirstStepsOfASmallSweepAndCurtain)
+{
+    // Rows from the top, each from the left.
+    const RevealMap sweep = RevealMap::Of(EffectSettings(EffectId::Sweep), 3, 2);
+    EXPECT_EQ(std::vector<std::uint32_t>(sweep.FirstSteps().begin(), sweep.FirstSteps().end()),
+              (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(sweep.Steps(), 9); // row 2, below the grid, is visited too
+
+    // Columns 0 and 2 (its mirror) side by side, each from the row below the
+    // grid up; then the middle column, twice a position.
+    const RevealMap curtain = RevealMap::Of(EffectSettings(EffectId::Curtain), 3, 2);
+    EXPECT_EQ(std::vector<std::uint32_t>(curtain.FirstSteps().begin(), curtain.FirstSteps().end()),
+              (std::vector<std::uint32_t>{4, 10, 5, 2, 8, 3}));
+    EXPECT_EQ(curtain.Steps(), 12);
+}
+
+TEST(RevealMap, AnOverflowKeepsTheStepsMadeBefore)
+{
+    // A sweep of 32767 rows visits the row below the grid, 32767, and then
+    // its 16-bit row counter overflows; a split's second half never starts.
+    const RevealMap sweep = RevealMap::Of(EffectSettings(EffectId::Sweep), 1, 32767);
+    EXPECT_TRUE(sweep.Overflowed());
+    EXPECT_EQ(sweep.Steps(), 32768);
+    EXPECT_EQ(sweep.FirstStep(0, 32766), 32766u);
+
+    const RevealMap split = RevealMap::Of(EffectSettings(EffectId::Split), 2, 32767);
+    EXPECT_TRUE(split.Overflowed());
+    EXPECT_EQ(split.FirstStep(0, 32766), 32766u);
+    EXPECT_EQ(split.FirstStep(1, 0), RevealMap::Never);
+}
+
+} // namespace
+} // namespace varcanza
