@@ -98,6 +98,11 @@ QImage LoadPicture(const QString& path, const LoadOptions& options)
     if (!file.open(QIODevice::ReadOnly))
         throw fail(Cause::Unreadable);
     QImageReader reader(&file, options.format);
+    // With a format named, only its own decoder is asked. Otherwise Qt asks
+    // the installed image plugins one by one, loading each, until one takes
+    // the format: milliseconds of every start of the window, more with every
+    // plugin installed.
+    reader.setAutoDetectImageFormat(options.format.isEmpty());
     reader.setAutoTransform(options.upright);
     reader.setAllocationLimit(AllocationLimitMiB);
     if (!reader.canRead())
