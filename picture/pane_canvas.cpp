@@ -4,6 +4,7 @@
 #include "placement.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 #include <cstring>
@@ -22,7 +23,22 @@ PaneCanvas::PaneCanvas(QSize size, const QColor& background)
 
 void PaneCanvas::SetPicture(const QImage& picture)
 {
-    Show(Place(picture, image_.size(), Fit::None, background_));
+    // An opaque picture in 32-bit RGB, as Qt decodes a JPEG, is drawn
+    // straight into the pixels that PSet writes, converted row by row: Place
+    // would first take two more canvases' worth of fresh memory for the same
+    // pixels, and touching fresh memory is a good part of the window's start.
+    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_RGBX8888) {
+        Show(Place(picture, image_.size(), Fit::None, background_));
+        return;
+    }
+    QImage pixels(reinterpret_cast<uchar*>(Row(0)), image_.width(), image_.height(), image_.bytesPerLine(),
+                  image_.format());
+    pixels.fill(background_);
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), picture, picture.rect().intersected(pixels.rect()));
+    painter.end();
+    changed_.Clear();
 }
 
 void PaneCanvas::Show(const QImage& picture)
