@@ -1,4 +1,5 @@
 #include "fatal_error.h"
+#include "font_warm_up.h"
 #include "form1.h"
 #include "presenter.h"
 #include "qt_translations.h"
@@ -9,12 +10,14 @@
 
 int main(int argc, char* argv[])
 {
+    varcanza::FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varcanza"));
     QApplication::setApplicationVersion(QStringLiteral(VARCANZA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(VARCANZA_APP_ID));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     varcanza::InstallQtTranslations(app);
+    fonts.Wait();
 
     varcanza::PacedPresenter presenter;
     varcanza::Form1 form(QCoreApplication::applicationDirPath(), presenter);
