@@ -1,44 +1,78 @@
 #!/usr/bin/env python3
-"""Prints one Markdown table from the figures scripts/bench gathers: each
-figure beside its baseline from the same run, the ratio, the goal, and
-whether the goal is met.
+"""Writes docs/performance.md from the figures that scripts/bench gathers, and
+prints its tables: each figure beside its baseline, the ratio, the goal and
+whether the goal is met, with the date and the machine.
 
-Usage: report.py RESULTS-FOLDER
-  effects.json, reload.json   Google Benchmark JSON with repetitions (medians used)
-  windows.json                the output of bench/measure_window.sh
-  export.json                 the output of bench/measure_export.py (medians; the
-                              baselines are ffmpeg in the same run, or the figures
-                              of `export demo` before its frames kept unchanged
-                              pixels transparent)
-  web.json                    the output of bench/measure_web.py
+Usage: report.py RESULTS-FOLDER OUTPUT.md
+
+Every table comes from one shape of data, a section:
+
+    {
+      "section": "Slideshows",
+      "about": "Markdown under the heading: what is measured, and how.",
+      "rows": [
+        {
+          "measure": "Slideshow of 10 photos into MP4 at 1920 x 1080 (median of 3)",
+          "figure": 4.2, "unit": "s",
+          "baseline": {"what": "ffmpeg, concat and xfade", "figure": 9.1, "unit": "s",
+                       "measured": "same run"},
+          "goal": {"ratio_at_most": 0.5}
+        }
+      ]
+    }
+
+ - figure: a number; unit: its unit ("s", "ms", "MiB", "fps", ...). "shown"
+   may replace the figure's text (e.g. "1.23 s, 2.6 MB").
+ - baseline (optional): what the figure is compared with. "measured" is
+   "same run" when the baseline was measured in this run on this machine,
+   beside the figure; "count" when it is a number known without measuring
+   (the panes a run changes); anything else makes it a fixed past figure,
+   and says where and when it was measured ("the tool before its
+   transparent frames, run side by side on 12 Dec 2026"). The table marks
+   fixed past figures as such. "shown" may replace the baseline's text.
+ - ratio: figure / baseline figure, when both are given in the same unit;
+   "compare": "difference" shows figure - baseline instead (for dB, say).
+ - goal (optional), one of: ratio_at_most, ratio_at_least, figure_at_most,
+   figure_at_least, difference_at_least; "met" or "NOT MET" follows.
+
+A measurement script that another part of the program adds
+(bench/measure_NAME.py, .sh or any executable) follows that shape:
+scripts/bench runs it from the repository's root as
+
+    bench/measure_NAME.EXT build-benchmarks
+
+(.py through /usr/bin/python3, .sh through bash), takes its progress and
+messages from stderr, and its standard output, one JSON object, either one
+section as above or {"sections": [...]} for several, into
+RESULTS-FOLDER/sections/NAME.json. Scripts that are not there are not run;
+a script that fails stops the run with its messages.
+
+The measurements built in (their raw output in RESULTS-FOLDER):
+  effects.json, reload.json   Google Benchmark JSON with repetitions (medians)
+  windows.json                bench/measure_window.sh
+  export.json                 bench/measure_export.py
+  web.json                    bench/measure_web.py
+are turned into sections here. A file that is missing (scripts/bench was
+asked for some parts only) leaves its section out.
 """
 
 import json
 import math
+import os
+import platform
 import statistics
+import subprocess
 import sys
+from datetime import datetime, timezone
 from pathlib import Path
 
-ENGINE_GOAL = 25.0
-RELOAD_GOAL = 1.5
-WINDOW_GOAL = 1.5
-PLAYBACK_GOAL_PERCENT = 15.0
-EXPORT_GOAL = 1.0
-WEB_WEIGHT_GOAL_KB = 250.0
-WEB_FPS_GOAL = 55.0
-WEB_FRAME_WORK_GOAL_MS = 4.0
-# The export's goals, as ratios to ffmpeg making the same kind of file.
-EXPORT_GOALS = {"webp": 0.2, "gif": 0.1, "mp4": 1.0}
-EXPORT_NAMES = {"webp": "lossless WebP", "gif": "GIF", "mp4": "MP4 (H.264)"}
 # `export demo` before frames were stored with their unchanged pixels
-# transparent (lossless WebP): CPU time and size of the tool before that
-# change, run side by side with this one on the machine of the README's
-# table (3.0 s beside 2.0 s there).
-DEMO_BEFORE_S = 3.0
+# transparent (lossless WebP): the tool before that change, run side by
+# side with the one after it on a 2-core AMD EPYC virtual machine on
+# 12 December 2026. That tool is not built here, so these are fixed figures.
+DEMO_BEFORE_CPU_S = 3.0
 DEMO_BEFORE_BYTES = 11.6e6
-DEMO_GOAL = 0.3
-# The area of a curtain run's frames' rectangles, in panes, for one pane of change.
-CURTAIN_GOAL = 1.5
+DEMO_BEFORE = "the tool before transparent frames, 2-core AMD EPYC VM, 12 Dec 2026"
 
 # Effect benchmark names, in the order the demonstration plays them.
 RUNS = [
@@ -51,6 +85,21 @@ RUNS = [
     ("sweep_columns", "7 sweep by columns"),
     ("split", "split (not played)"),
 ]
+
+# Packages whose versions the figures depend on, where they are installed.
+PACKAGES = ["libqt6core6", "libjpeg62-turbo", "libwebp7", "libimagequant0", "libgif7", "libavcodec59",
+            "libx264-164", "ffmpeg", "chromium", "emscripten"]
+
+SAME_RUN = "same run"
+COUNT = "count"
+
+
+def row(measure, figure, unit, baseline=None, goal=None, **extra):
+    return {"measure": measure, "figure": figure, "unit": unit, "baseline": baseline, "goal": goal, **extra}
+
+
+def base(what, figure, unit, measured=SAME_RUN, **extra):
+    return {"what": what, "figure": figure, "unit": unit, "measured": measured, **extra}
 
 
 def medians(path):
@@ -70,131 +119,293 @@ def percentile(values, fraction):
     return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
 
 
-def verdict(met):
-    return "met" if met else "NOT MET"
+# The sections of the measurements built in, each from its raw output.
 
-
-def main(folder):
-    folder = Path(folder)
-    rows = []
-
+def engine_section(folder):
     effects = medians(folder / "effects.json")
     # The counter is a time per item: seconds in the JSON output.
     memcpy_ns = effects["Memcpy"]["ns_per_step"] * 1e9
-    for name, label in RUNS:
-        step_ns = effects[f"Effect/{name}"]["ns_per_step"] * 1e9
-        ratio = step_ns / memcpy_ns
-        rows.append((f"Engine: {label}", f"{step_ns:.2f} ns/step", f"memcpy {memcpy_ns:.3f} ns/pixel",
-                     f"{ratio:.1f}x", f"<= {ENGINE_GOAL:g}x", verdict(ratio <= ENGINE_GOAL)))
+    rows = [row(f"{label}", effects[f"Effect/{name}"]["ns_per_step"] * 1e9, "ns/step",
+                base("memcpy, per pixel", memcpy_ns, "ns/step"), {"ratio_at_most": 25},
+                digits=2)
+            for name, label in RUNS]
+    return {"section": "Engine",
+            "about": "`bench/effects_bench.cpp`: each effect, unpaced, over in-memory panes of the inner size "
+                     "(397 x 263), in nanoseconds per pixel step, beside a `memcpy` of the same pixels in "
+                     "nanoseconds per pixel; medians of 5 repetitions.",
+            "rows": rows}
 
+
+def reload_section(folder):
     reload = medians(folder / "reload.json")
-    form_us = microseconds(reload["FormLoad"])
-    libjpeg_us = microseconds(reload["LibjpegAlone"])
-    ratio = form_us / libjpeg_us
-    rows.append(("Reload: Form_Load, both pictures", f"{form_us:.0f} us", f"libjpeg alone {libjpeg_us:.0f} us",
-                 f"{ratio:.2f}x", f"<= {RELOAD_GOAL:g}x", verdict(ratio <= RELOAD_GOAL)))
+    return {"section": "Reloading the pictures",
+            "about": "`bench/reload_bench.cpp`: `Form1::Form_Load()`, which reads, decodes and sets both "
+                     "pictures, beside decoding the same two files with libjpeg alone to RGB; medians of 5 "
+                     "repetitions.",
+            "rows": [row("Form_Load, both pictures", microseconds(reload["FormLoad"]), "us",
+                         base("libjpeg alone", microseconds(reload["LibjpegAlone"]), "us"), {"ratio_at_most": 1.5},
+                         digits=0)]}
 
+
+def window_section(folder):
     windows = json.loads((folder / "windows.json").read_text())
     runs = len(windows["startup_ms"]["varcanza"])
-    startup = statistics.median(windows["startup_ms"]["varcanza"])
-    startup_base = statistics.median(windows["startup_ms"]["minimal"])
-    ratio = startup / startup_base
-    rows.append((f"Start-up to shown window (median of {runs})", f"{startup:.0f} ms",
-                 f"minimal window {startup_base:.0f} ms", f"{ratio:.2f}x", f"<= {WINDOW_GOAL:g}x",
-                 verdict(ratio <= WINDOW_GOAL)))
-    rss = statistics.median(windows["rss_kb"]["varcanza"]) / 1024
-    rss_base = statistics.median(windows["rss_kb"]["minimal"]) / 1024
-    ratio = rss / rss_base
-    rows.append((f"Resident memory once shown (median of {runs})", f"{rss:.1f} MiB",
-                 f"minimal window {rss_base:.1f} MiB", f"{ratio:.2f}x", f"<= {WINDOW_GOAL:g}x",
-                 verdict(ratio <= WINDOW_GOAL)))
-
     playback = windows["playback"]
-    percent = 100 * playback["cpu_s"] / playback["wall_s"]
-    rows.append(("Playback: CPU while the demonstration plays", f"{percent:.1f}% of one core",
-                 f"{playback['cpu_s']:.2f} s CPU in {playback['wall_s']:.1f} s", "-",
-                 f"< {PLAYBACK_GOAL_PERCENT:g}%", verdict(percent < PLAYBACK_GOAL_PERCENT)))
+    return {"section": "The window",
+            "about": "`bench/measure_window.sh`, under Xvfb: from launch until the window is mapped, polling "
+                     "with `xdotool`, and the resident memory (VmRSS) half a second later, beside "
+                     f"`bench/minimal_window.cpp`, a window of the same size with one button; {runs} starts of "
+                     "each, alternating, after one unrecorded start of each; medians. Then the program's CPU "
+                     "time (user and system) over wall time from the click on **Avvia Conversione** until the "
+                     "demonstration has ended.",
+            "rows": [
+                row(f"Start-up to a shown window (median of {runs})",
+                    statistics.median(windows["startup_ms"]["varcanza"]), "ms",
+                    base("minimal window", statistics.median(windows["startup_ms"]["minimal"]), "ms"),
+                    {"ratio_at_most": 1.2}, digits=0),
+                row(f"Resident memory once shown (median of {runs})",
+                    statistics.median(windows["rss_kb"]["varcanza"]) / 1024, "MiB",
+                    base("minimal window", statistics.median(windows["rss_kb"]["minimal"]) / 1024, "MiB"),
+                    {"ratio_at_most": 1.2}, digits=1),
+                row("CPU while the demonstration plays", 100 * playback["cpu_s"] / playback["wall_s"],
+                    "% of one core",
+                    base("", 0, "", shown=f"{playback['cpu_s']:.2f} s of CPU in {playback['wall_s']:.1f} s"),
+                    {"figure_at_most": 15}, digits=1, compare="none"),
+            ]}
 
+
+def export_section(folder):
     export = json.loads((folder / "export.json").read_text())
+    names = {"webp": "lossless WebP", "gif": "GIF", "mp4": "MP4 (H.264)"}
+    goals = {"webp": 0.2, "gif": 0.1, "mp4": 1.0}
     pane = export["pane_webp"]
-    runs = len(pane["ours_s"])
-    ours_ms = 1000 * statistics.median(pane["ours_s"])
-    ffmpeg_ms = 1000 * statistics.median(pane["ffmpeg_s"])
-    ratio = ours_ms / ffmpeg_ms
-    rows.append((f"Export: 2 s row sweep, 397 x 263, lossless WebP (median of {runs})", f"{ours_ms:.0f} ms",
-                 f"ffmpeg xfade {ffmpeg_ms:.0f} ms", f"{ratio:.2f}x", f"<= {EXPORT_GOAL:g}x",
-                 verdict(ratio <= EXPORT_GOAL)))
+    rows = [row(f"2 s row sweep, 397 x 263, lossless WebP (median of {len(pane['ours_s'])})",
+                1000 * statistics.median(pane["ours_s"]), "ms",
+                base("ffmpeg xfade", 1000 * statistics.median(pane["ffmpeg_s"]), "ms"), {"ratio_at_most": 1},
+                digits=0)]
     for label, shown in (("1080p", "1920 x 1080"), ("4k", "3840 x 2160")):
         for kind in ("webp", "gif", "mp4"):
             figures = export[f"{label}_{kind}"]
-            runs = len(figures["ours_s"])
             ours_s = statistics.median(figures["ours_s"])
             ffmpeg_s = statistics.median(figures["ffmpeg_s"])
-            ratio = ours_s / ffmpeg_s
-            goal = EXPORT_GOALS[kind]
-            rows.append((f"Export: 2 s row sweep, {shown}, {EXPORT_NAMES[kind]} (median of {runs})",
-                         f"{ours_s:.2f} s, {figures['ours_bytes'] / 1e6:.1f} MB",
-                         f"ffmpeg {ffmpeg_s:.2f} s, {figures['ffmpeg_bytes'] / 1e6:.1f} MB", f"{ratio:.2f}x",
-                         f"<= {goal:g}x", verdict(ratio <= goal)))
-            ours_mib = max(figures["ours_kib"]) / 1024
-            ffmpeg_mib = max(figures["ffmpeg_kib"]) / 1024
-            ratio = ours_mib / ffmpeg_mib
-            rows.append((f"Export: peak memory, {shown}, {EXPORT_NAMES[kind]}", f"{ours_mib:.0f} MiB",
-                         f"ffmpeg {ffmpeg_mib:.0f} MiB", f"{ratio:.2f}x", "<= 1x", verdict(ratio <= 1)))
+            rows.append(row(f"2 s row sweep, {shown}, {names[kind]} (median of {len(figures['ours_s'])})",
+                            ours_s, "s",
+                            base("ffmpeg", ffmpeg_s, "s",
+                                 shown=f"ffmpeg {ffmpeg_s:.2f} s, {figures['ffmpeg_bytes'] / 1e6:.1f} MB"),
+                            {"ratio_at_most": goals[kind]},
+                            shown=f"{ours_s:.2f} s, {figures['ours_bytes'] / 1e6:.1f} MB"))
+            rows.append(row(f"Peak memory, {shown}, {names[kind]}", max(figures["ours_kib"]) / 1024, "MiB",
+                            base("ffmpeg", max(figures["ffmpeg_kib"]) / 1024, "MiB"), {"ratio_at_most": 1},
+                            digits=0))
             if "ours_psnr" in figures:
-                ours_db, ffmpeg_db = figures["ours_psnr"], figures["ffmpeg_psnr"]
-                rows.append((f"Export: GIF mean PSNR against the exact frames, {shown}", f"{ours_db:.1f} dB",
-                             f"ffmpeg {ffmpeg_db:.1f} dB", f"{ours_db - ffmpeg_db:+.1f} dB", ">= ffmpeg's",
-                             verdict(ours_db >= ffmpeg_db)))
-
+                rows.append(row(f"GIF mean PSNR against the exact frames, {shown}", figures["ours_psnr"], "dB",
+                                base("ffmpeg", figures["ffmpeg_psnr"], "dB"), {"difference_at_least": 0},
+                                digits=1, compare="difference"))
     demo = export["demo"]
-    runs = len(demo["s"])
-    # CPU time, which a busy machine moves less than wall time: the figure
-    # before was measured on a quiet one, where the two are the same.
-    demo_s = statistics.median(demo["cpu_s"])
-    ratio = demo_s / DEMO_BEFORE_S
-    rows.append((f"Export: demo, lossless WebP, CPU time (median of {runs})", f"{demo_s:.2f} s",
-                 f"before {DEMO_BEFORE_S:g} s", f"{ratio:.2f}x", f"<= {DEMO_GOAL:g}x", verdict(ratio <= DEMO_GOAL)))
-    ratio = demo["bytes"] / DEMO_BEFORE_BYTES
-    rows.append(("Export: demo, lossless WebP, size", f"{demo['bytes'] / 1e6:.2f} MB",
-                 f"before {DEMO_BEFORE_BYTES / 1e6:g} MB", f"{ratio:.2f}x", f"<= {DEMO_GOAL:g}x",
-                 verdict(ratio <= DEMO_GOAL)))
+    rows.append(row(f"demo, lossless WebP, CPU time (median of {len(demo['s'])})",
+                    statistics.median(demo["cpu_s"]), "s", base("before", DEMO_BEFORE_CPU_S, "s", DEMO_BEFORE),
+                    {"ratio_at_most": 0.3}))
+    rows.append(row("demo, lossless WebP, size", demo["bytes"] / 1e6, "MB",
+                    base("before", DEMO_BEFORE_BYTES / 1e6, "MB", DEMO_BEFORE), {"ratio_at_most": 0.3}))
     # The demo changes about 13 panes: each of its 7 runs one, and each of the 6 reloads one.
     for name, changed in (("curtain", 1), ("demo", 13)):
-        figures = export[name]
-        ratio = figures["rect_panes"] / changed
-        rows.append((f"Export: {name}, frames' rectangles (unchanged pixels in them transparent)",
-                     f"{figures['rect_panes']:.1f} panes", f"{changed} panes changed", f"{ratio:.1f}x",
-                     f"<= {CURTAIN_GOAL:g}x", verdict(ratio <= CURTAIN_GOAL)))
+        rows.append(row(f"{name}, frames' rectangles (unchanged pixels in them transparent)",
+                        export[name]["rect_panes"], "panes",
+                        base("panes that change", changed, "panes", COUNT),
+                        {"ratio_at_most": 1.5}, digits=1))
+    return {"section": "Export",
+            "about": "`bench/measure_export.py`: a 2-second, 30-frame-a-second row sweep (`varcanza-render export "
+                     "sweep --by-rows --fps 30 --duration 2`) beside ffmpeg making the same kind of file from the "
+                     "same pictures with `xfade=transition=wipedown`; both are checked for 60 frames of the size. "
+                     "At 397 x 263, the shipped pictures into lossless WebP, alternating runs. At 1920 x 1080 and "
+                     "3840 x 2160, two 4000 x 3000 photos made from the shipped pictures, covered by both, into "
+                     "lossless WebP, GIF (ffmpeg: `palettegen` and `paletteuse`) and MP4 (`libx264`, yuv420p, "
+                     "CRF 23, preset medium, as ours), one run of each after a warm-up, with each process's peak "
+                     "resident memory; for the GIFs at 1080p, the mean PSNR of the frames against the exact "
+                     "ones. Then `export demo` and one curtain run into lossless WebP: the demo's CPU time and "
+                     "size beside fixed figures of the tool before its frames kept their unchanged pixels "
+                     "transparent, and the area of the frames' rectangles beside the panes' worth of pixels "
+                     "that the run changes.",
+            "rows": rows}
 
+
+def web_section(folder):
     web = json.loads((folder / "web.json").read_text())
-    weight_kb = web["weight_bytes"] / 1000
-    rows.append(("Web page: weight without its two pictures", f"{weight_kb:.1f} KB", "-", "-",
-                 f"<= {WEB_WEIGHT_GOAL_KB:g} KB", verdict(weight_kb <= WEB_WEIGHT_GOAL_KB)))
     fps = (web["frames"] - 1) / web["demonstration_s"]
-    rows.append(("Web: frames a second while the demonstration plays", f"{fps:.1f} fps",
-                 f"idle page {web['idle_fps']:.1f} fps", f"{fps / web['idle_fps']:.2f}x",
-                 f">= {WEB_FPS_GOAL:g} fps", verdict(fps >= WEB_FPS_GOAL)))
     work = percentile(web["frame_work_ms"], 0.99)
     whole = percentile(web["whole_pane_ms"], 0.99)
-    ratio = f"{work / whole:.1f}x" if whole > 0 else "-"
-    rows.append((f"Web: the page's work per frame, 99th percentile of {web['frames']}", f"{work:.2f} ms",
-                 f"whole-pane putImageData {whole:.2f} ms", ratio, f"< {WEB_FRAME_WORK_GOAL_MS:g} ms",
-                 verdict(work < WEB_FRAME_WORK_GOAL_MS)))
+    return {"section": "The page",
+            "about": "`bench/measure_web.py`, in headless Chromium: the page's weight (the bytes of "
+                     "`build-web/site/` without the two pictures); its frames a second over the whole "
+                     "demonstration, beside what the same browser gives an idle page that only asks for frames; "
+                     "and the page's own work in each frame (the effect's steps and the drawing), which the page "
+                     "times with `performance.measure()` when opened with `?measure`, at the 99th percentile, "
+                     "beside one `putImageData` of a whole pane. A page that is not cross-origin isolated reads "
+                     "the clock in steps of 0.1 ms.",
+            "rows": [
+                row("Weight without its two pictures", web["weight_bytes"] / 1000, "KB", None,
+                    {"figure_at_most": 250}, digits=1),
+                row("Frames a second while the demonstration plays", fps, "fps",
+                    base("idle page", web["idle_fps"], "fps"), {"figure_at_least": 55}, digits=1),
+                row(f"The page's work per frame, 99th percentile of {web['frames']}", work, "ms",
+                    base("whole-pane putImageData", whole, "ms"), {"figure_at_most": 4}, digits=2),
+            ]}
 
-    header = ("Measure", "Figure", "Baseline", "Ratio", "Goal", "Goal met")
-    widths = [max(len(row[i]) for row in [header, *rows]) for i in range(len(header))]
 
-    def line(cells):
-        return "| " + " | ".join(cell.ljust(width) for cell, width in zip(cells, widths)) + " |"
+BUILT_IN = [("effects.json", "the engine", engine_section), ("reload.json", "reloading", reload_section),
+            ("windows.json", "the window", window_section), ("export.json", "the export", export_section),
+            ("web.json", "the page", web_section)]
 
-    print(line(header))
-    print("|" + "|".join("-" * (width + 2) for width in widths) + "|")
-    for row in rows:
-        print(line(row))
+
+# The table.
+
+def number(value, digits=None):
+    if digits is None:
+        digits = 2 if abs(value) < 10 else 1 if abs(value) < 100 else 0
+    return f"{value:,.{digits}f}"
+
+
+def with_unit(value, unit, digits=None):
+    text = number(value, digits)
+    return f"{text} {unit}" if unit and not unit.startswith("%") else f"{text}{unit}"
+
+
+def cells(r):
+    """Measure, figure, baseline, ratio, goal and verdict of one row, as text."""
+    digits = r.get("digits")
+    figure = r.get("shown") or with_unit(r["figure"], r.get("unit", ""), digits)
+    b = r.get("baseline")
+    baseline = ratio = "-"
+    value = None
+    if b:
+        shown = b.get("shown") or " ".join(filter(None, [b.get("what", ""),
+                                                         with_unit(b["figure"], b.get("unit", ""), digits)]))
+        measured = b.get("measured", SAME_RUN)
+        baseline = (shown if measured == SAME_RUN else f"{shown} (counted)" if measured == COUNT
+                    else f"{shown} (fixed past figure: {measured})")
+        compare = r.get("compare", "ratio")
+        if compare == "difference":
+            value = r["figure"] - b["figure"]
+            ratio = f"{value:+.1f} {r.get('unit', '')}".rstrip()
+        elif compare == "ratio" and b.get("unit") == r.get("unit") and b["figure"]:
+            value = r["figure"] / b["figure"]
+            ratio = f"{value:.2f}x" if value < 10 else f"{value:.1f}x"
+    goal_text, met = "-", None
+    for key, limit in (r.get("goal") or {}).items():
+        subject, _, sense = key.partition("_")
+        sense = sense.replace("_", " ")
+        measured = r["figure"] if subject == "figure" else value
+        if subject == "figure":
+            goal_text = f"{'<=' if sense == 'at most' else '>='} {with_unit(limit, r.get('unit', ''), 0)}"
+        elif subject == "difference":
+            goal_text = f">= baseline{f' + {limit:g}' if limit else ''}"
+        else:
+            goal_text = f"{'<=' if sense == 'at most' else '>='} {limit:g}x"
+        if measured is not None:
+            met = measured <= limit if sense == "at most" else measured >= limit
+    verdict = "-" if met is None else "met" if met else "NOT MET"
+    return [r["measure"], figure, baseline, ratio, goal_text, verdict]
+
+
+def table(rows):
+    header = ["Measure", "Figure", "Baseline", "Ratio", "Goal", "Goal met"]
+    lines = [cells(r) for r in rows]
+    widths = [max(len(line[i]) for line in [header, *lines]) for i in range(len(header))]
+
+    def line(values):
+        return "| " + " | ".join(v.ljust(w) for v, w in zip(values, widths)) + " |"
+
+    return "\n".join([line(header), "|" + "|".join("-" * (w + 2) for w in widths) + "|", *map(line, lines)])
+
+
+# The machine.
+
+def command(*arguments):
+    try:
+        return subprocess.run(arguments, capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+
+
+def machine():
+    cpu = "unknown processor"
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    memory_kib = 0
+    for line in Path("/proc/meminfo").read_text().splitlines():
+        if line.startswith("MemTotal:"):
+            memory_kib = int(line.split()[1])
+    system = platform.system()
+    release = Path("/etc/os-release")
+    if release.exists():
+        for line in release.read_text().splitlines():
+            if line.startswith("PRETTY_NAME="):
+                system = line.split("=", 1)[1].strip('"')
+    cores = os.cpu_count()
+    where = [f"{kind} {name}" for kind, name in (("virtual machine:", command("systemd-detect-virt", "--vm")),
+                                                 ("container:", command("systemd-detect-virt", "--container")))
+             if name and name != "none"]
+    parts = [f"{cpu}, {cores} core{'s' if cores != 1 else ''}" + (f" ({', '.join(where)})" if where else ""),
+             f"{memory_kib / 1024 / 1024:.1f} GiB of memory", f"{system}, Linux {platform.release()}"]
+    versions = []
+    for package in PACKAGES:
+        version = command("dpkg-query", "-W", "-f=${Version}", package)
+        if version:
+            versions.append(f"{package} {version}")
+    load = os.getloadavg()
+    return parts, versions, load
+
+
+def write(sections, output, folder):
+    now = datetime.now(timezone.utc)
+    parts, versions, load = machine()
+    text = [
+        "# Performance",
+        "",
+        "Written by `./scripts/bench`, which builds the benchmarks (Release, into `build-benchmarks/`) and the "
+        "page, runs every measurement and writes this file; do not edit it by hand. Each figure stands beside "
+        "its baseline, and each goal is a ratio to that baseline or a limit of its own. A baseline is measured "
+        "in the same run on the same machine unless the table says otherwise: a fixed past figure is marked "
+        "as such, with where and when it was measured. A busy or slow machine moves a figure and a baseline "
+        "measured in the same run alike, not a fixed one.",
+        "",
+        f"Measured on {now:%a %d %b %Y, %H:%M} UTC, on {parts[0]}, {parts[1]}, {parts[2]}; load average "
+        f"{load[0]:.1f} when the report was written.",
+        "",
+        f"Versions: {', '.join(versions)}." if versions else "",
+        "",
+        "A measurement script follows one contract, so that its figures join these tables: it prints one JSON "
+        "object, a section (its heading, a paragraph on what it measures, and rows, each a figure with its "
+        "unit, an optional baseline saying whether it was measured in the same run, and an optional goal); "
+        "`bench/report.py` describes the fields, and `scripts/bench` runs every `bench/measure_*` script that "
+        "is there.",
+    ]
+    for section in sections:
+        text += ["", f"## {section['section']}", ""]
+        if section.get("about"):
+            text += [section["about"], ""]
+        text.append(table(section["rows"]))
+    missing = [title for name, title, _ in BUILT_IN if not (folder / name).exists()]
+    if missing:
+        text += ["", f"Not measured in this run: {', '.join(missing)} (`scripts/bench` was asked for some parts only)."]
+    output.write_text("\n".join(text).replace("\n\n\n", "\n\n") + "\n")
+
+
+def main(folder, output):
+    folder, output = Path(folder), Path(output)
+    sections = [make(folder) for name, _, make in BUILT_IN if (folder / name).exists()]
+    for path in sorted((folder / "sections").glob("*.json")):
+        data = json.loads(path.read_text())
+        sections += data["sections"] if "sections" in data else [data]
+    for section in sections:
+        print(f"\n{section['section']}\n{table(section['rows'])}")
+    write(sections, output, folder)
+    print(f"\nreport: wrote {output}")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])
