@@ -58,7 +58,7 @@ std::vector<PaneRun> Demonstration()
 
 QImage LoadPanePicture(const QString& path)
 {
-    return LoadPicture(path, {.format = "jpeg", .upright = true});
+    return LoadPicture(path, {.format = PanePictureFormat, .upright = true});
 }
 
 Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture,

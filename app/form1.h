@@ -20,6 +20,9 @@ class Presenter;
 using PaneRun = std::function<void(PicturePane& Src, PicturePane& Dst)>;
 std::vector<PaneRun> Demonstration();
 
+// The format of the window's pictures.
+inline constexpr char PanePictureFormat[] = "jpeg";
+
 // Reads one of the window's pictures: JPEG files, turned upright as their
 // EXIF orientation says.
 QImage LoadPanePicture(const QString& path);
