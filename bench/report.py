@@ -34,6 +34,8 @@ Every table comes from one shape of data, a section:
    "compare": "difference" shows figure - baseline instead (for dB, say).
  - goal (optional), one of: ratio_at_most, ratio_at_least, figure_at_most,
    figure_at_least, difference_at_least; "met" or "NOT MET" follows.
+ - digits (optional, on a row or a baseline): decimals shown; by default
+   two below 10, one below 100, none above.
 
 A measurement script that another part of the program adds
 (bench/measure_NAME.py, .sh or any executable) follows that shape:
@@ -125,9 +127,8 @@ def engine_section(folder):
     effects = medians(folder / "effects.json")
     # The counter is a time per item: seconds in the JSON output.
     memcpy_ns = effects["Memcpy"]["ns_per_step"] * 1e9
-    rows = [row(f"{label}", effects[f"Effect/{name}"]["ns_per_step"] * 1e9, "ns/step",
-                base("memcpy, per pixel", memcpy_ns, "ns/step"), {"ratio_at_most": 25},
-                digits=2)
+    rows = [row(f"{label}, a pixel step", effects[f"Effect/{name}"]["ns_per_step"] * 1e9, "ns",
+                base("memcpy, a pixel", memcpy_ns, "ns", digits=3), {"ratio_at_most": 25}, digits=2)
             for name, label in RUNS]
     return {"section": "Engine",
             "about": "`bench/effects_bench.cpp`: each effect, unpaced, over in-memory panes of the inner size "
@@ -278,8 +279,8 @@ def cells(r):
     baseline = ratio = "-"
     value = None
     if b:
-        shown = b.get("shown") or " ".join(filter(None, [b.get("what", ""),
-                                                         with_unit(b["figure"], b.get("unit", ""), digits)]))
+        shown = b.get("shown") or " ".join(filter(None, [b.get("what", ""), with_unit(
+            b["figure"], b.get("unit", ""), b.get("digits", digits))]))
         measured = b.get("measured", SAME_RUN)
         baseline = (shown if measured == SAME_RUN else f"{shown} (counted)" if measured == COUNT
                     else f"{shown} (fixed past figure: {measured})")
