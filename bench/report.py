@@ -111,8 +111,10 @@ def medians(path):
 
 
 def microseconds(benchmark):
+    """The CPU time of one iteration: the benchmarks run on one thread, and a
+    busy machine moves CPU time less than wall time."""
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[benchmark["time_unit"]]
-    return benchmark["real_time"] * scale
+    return benchmark["cpu_time"] * scale
 
 
 def percentile(values, fraction):
@@ -132,8 +134,8 @@ def engine_section(folder):
             for name, label in RUNS]
     return {"section": "Engine",
             "about": "`bench/effects_bench.cpp`: each effect, unpaced, over in-memory panes of the inner size "
-                     "(397 x 263), in nanoseconds per pixel step, beside a `memcpy` of the same pixels in "
-                     "nanoseconds per pixel; medians of 5 repetitions.",
+                     "(397 x 263), in nanoseconds of CPU time per pixel step, beside a `memcpy` of the same "
+                     "pixels in nanoseconds per pixel; medians of 5 repetitions.",
             "rows": rows}
 
 
@@ -141,8 +143,8 @@ def reload_section(folder):
     reload = medians(folder / "reload.json")
     return {"section": "Reloading the pictures",
             "about": "`bench/reload_bench.cpp`: `Form1::Form_Load()`, which reads, decodes and sets both "
-                     "pictures, beside decoding the same two files with libjpeg alone to RGB; medians of 5 "
-                     "repetitions.",
+                     "pictures, beside decoding the same two files with libjpeg alone to RGB; CPU time, "
+                     "medians of 5 repetitions.",
             "rows": [row("Form_Load, both pictures", microseconds(reload["FormLoad"]), "us",
                          base("libjpeg alone", microseconds(reload["LibjpegAlone"]), "us"), {"ratio_at_most": 1.5},
                          digits=0)]}
