@@ -78,9 +78,10 @@
         $('message').textContent = text;
     }
 
+    // A download going on can be cancelled whatever else happens.
     function controls() {
         return Array.from(document.querySelectorAll('.window button, .gallery button, .gallery input, .gallery select'))
-            .filter((control) => !control.closest('#download-box'));
+            .filter((control) => control.id !== 'cancel');
     }
 
     // The panes' pixels seen as image data, made again whenever the player's
@@ -290,7 +291,8 @@
     function buildOptionControls() {
         const info = effectInfo(effect.name);
         $('effect').value = effect.name;
-        $('effect-note').textContent = phrase(`note.${info.name}`) ?? info.help;
+        // The catalogue's help is a line of English in lower case: written here as a sentence.
+        $('effect-note').textContent = phrase(`note.${info.name}`) ?? `${info.help[0].toUpperCase()}${info.help.slice(1)}.`;
         const box = $('effect-options');
         box.replaceChildren();
         for (const option of info.options) {
