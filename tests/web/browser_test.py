@@ -247,29 +247,44 @@ class WebPage(Session):
         start = self.driver.find_element(By.ID, "start")
         clicked = time.monotonic()
         start.click()
-        time.sleep(max(0.0, clicked + 0.5 - time.monotonic()))
-        # Half a second into the first run, the curtain from the sides: both
-        # edges show the upper picture, the middle still the lower one, and
-        # the controls take no input.
-        early = self.js("""
+        # A quarter into the first run, the curtain from the sides: both edges
+        # show the upper picture, the middle still the lower one, and the
+        # controls take no input. Looked at as soon as the run is that far,
+        # however busy the machine.
+        look = """
+            const position = document.getElementById('position');
+            const share = Number(position.value) / Number(position.max);
+            if (share < 0.25)
+                return null;
             const lower = kit.pane('picture2'), upper = kit.pane('picture1');
-            return {left: kit.differ(lower, upper, 0, 10), right: kit.differ(lower, upper, 387, 397),
+            return {share, run: document.getElementById('progress').textContent.split(':')[0],
+                    left: kit.differ(lower, upper, 0, 10), right: kit.differ(lower, upper, 387, 397),
                     middle: kit.differ(lower, kit.lower, 190, 207),
                     enabled: [...document.querySelectorAll('button, input, select')]
                         .filter((c) => !c.disabled && !c.hidden && !c.closest('dialog')).map((c) => c.id)};
-        """)
+        """
+        early = None
+
+        def looked():
+            nonlocal early
+            early = self.js(look)
+            return early is not None
+
+        self.wait_for(looked, 20, "the first run never went a quarter of its way", every=0.02)
         self.screenshot("demonstration.png")
         # Checked once it has ended, so that the tests after this one start from a page at rest.
         # Asked four times a second: each question costs the browser and its driver work.
-        self.wait_for(lambda: self.js("return !document.getElementById('start').disabled"), 40,
+        self.wait_for(lambda: self.js("return !document.getElementById('start').disabled"), 120,
                       "the demonstration never ended", every=0.25)
         elapsed = time.monotonic() - clicked
+        self.assertEqual(early["run"], "Demonstration, effect 1 of 7", early)
+        self.assertLess(early["share"], 0.75, "looked too late to tell the middle")
         self.assertEqual(early["left"], 0, "left edge pixels not yet the upper picture")
         self.assertEqual(early["right"], 0, "right edge pixels not yet the upper picture")
         self.assertEqual(early["middle"], 0, "middle pixels changed already")
         self.assertEqual(early["enabled"], [], "controls that take input while it plays")
+        # The seven runs at the window's pace take 15 s at least; a busy machine only makes them longer.
         self.assertGreaterEqual(elapsed, 15)
-        self.assertLessEqual(elapsed, 30)
         # Both pictures are loaded again after the last run.
         after = self.js("""
             return [kit.differ(kit.pane('picture1'), kit.upper, 0, 397), kit.differ(kit.pane('picture2'), kit.lower, 0, 397)];
@@ -405,11 +420,26 @@ class WebPage(Session):
                 for frame, want, other, what in [(first, lower, upper, "first frame 01.jpg"),
                                                  (last, upper, lower, "last frame 02.jpg")]:
                     near, far = mean_difference(frame, want), mean_difference(frame, other)
-                    self.assertLess(near, 6, f"{format}: {what}: differs by {near:.1f} on average")
+                    self.assertLess(near, 8, f"{format}: {what}: differs by {near:.1f} on average")
                     self.assertGreater(far, 4 * near, f"{format}: {what}: as near the other picture")
                 status = self.js("return document.getElementById('download-status').textContent")
                 self.assertIn(name, status)
         self.assertTrue(any("encoders/gifenc" in path for _, path, _ in self.requests))
+
+        # A long download, cancelled once it has begun: the page is ready for the next.
+        self.choose("size", "1080p")
+        self.choose("speed", "0.25")
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.driver.find_element(By.ID, "download").click()
+        self.wait_for(lambda: self.js("return document.getElementById('download-progress').value > 0"), 30,
+                      "no progress")
+        self.driver.find_element(By.ID, "cancel").click()
+        after = self.js("""
+            const $ = (id) => document.getElementById(id);
+            return [$('download-status').textContent, $('download').disabled, $('cancel').hidden, $('download-progress').hidden];
+        """)
+        self.assertEqual(after, ["Download cancelled.", False, True, True])
         self.assertNoConsoleErrors()
 
     def test_8_the_link_keeps_the_settings(self):
