@@ -81,17 +81,35 @@ void AppendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
+// A comma before the next member or element, unless it is the first.
+void Separate(std::string& out)
+{
+    if (!out.empty() && out.back() != '{' && out.back() != '[')
+        out += ',';
+}
+
+void Field(std::string& out, std::string_view key, std::string_view value)
+{
+    Separate(out);
+    AppendJsonString(out, key);
+    out += ':';
+    AppendJsonString(out, value);
+}
+
+void Field(std::string& out, std::string_view key, std::int64_t value)
+{
+    Separate(out);
+    AppendJsonString(out, key);
+    out += ':' + std::to_string(value);
+}
+
 // The settings' options as a JSON object: {"passes": 5, "by-rows": 1}.
 std::string OptionValuesJson(const EffectSettings& settings)
 {
     std::string out = "{";
     const auto options = settings.Info().Options();
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        AppendJsonString(out, options[i].name);
-        out += ':' + std::to_string(settings.Value(i));
-    }
+    for (std::size_t i = 0; i < options.size(); ++i)
+        Field(out, options[i].name, settings.Value(i));
     return out + '}';
 }
 
@@ -102,6 +120,15 @@ std::optional<EffectSettings> Parse(const char* text)
     if (!parsed.settings)
         lastError = std::move(parsed.error);
     return parsed.settings;
+}
+
+// The pixels of canvas `which` among `canvases` (from 0), or null.
+template <class Pixel, class... Canvas>
+Pixel* PixelsOf(int which, Canvas&... canvases)
+{
+    std::array<std::vector<Pixel>*, sizeof...(Canvas)> all{&canvases...};
+    return which >= 0 && static_cast<std::size_t>(which) < all.size() ? all[static_cast<std::size_t>(which)]->data()
+                                                                        : nullptr;
 }
 
 struct Player {
@@ -192,46 +219,42 @@ EMSCRIPTEN_KEEPALIVE const char* vz_error()
 // Every effect with its options, as JSON:
 // {"effects": [{"name", "help", "options": [{"name", "offName", "kind": "switch"|"count",
 //   "min", "max", "usualMin", "usualMax", "default", "help"}]}],
-//  "demonstration": ["curtain,from-sides=1", ...], "stepsPerSecond": N}
+//  "demonstration": [{"name", "options": {NAME: VALUE}}], "stepsPerSecond": N}
 EMSCRIPTEN_KEEPALIVE const char* vz_catalogue_json()
 {
     std::string out = R"({"effects":[)";
     for (const EffectInfo& effect : Catalogue) {
-        if (&effect != &Catalogue.front())
-            out += ',';
-        out += R"({"name":)";
-        AppendJsonString(out, effect.name);
-        out += R"(,"help":)";
-        AppendJsonString(out, effect.help);
+        Separate(out);
+        out += '{';
+        Field(out, "name", effect.name);
+        Field(out, "help", effect.help);
         out += R"(,"options":[)";
         for (const EffectOption& option : effect.Options()) {
-            if (&option != effect.Options().data())
-                out += ',';
-            out += R"({"name":)";
-            AppendJsonString(out, option.name);
-            out += R"(,"offName":)";
-            AppendJsonString(out, option.offName);
-            out += R"(,"kind":)";
-            out += option.kind == OptionKind::Switch ? R"("switch")" : R"("count")";
-            out += R"(,"min":)" + std::to_string(option.min) + R"(,"max":)" + std::to_string(option.max)
-                + R"(,"usualMin":)" + std::to_string(option.usualMin) + R"(,"usualMax":)"
-                + std::to_string(option.usualMax) + R"(,"default":)" + std::to_string(option.fallback)
-                + R"(,"help":)";
-            AppendJsonString(out, option.help);
+            Separate(out);
+            out += '{';
+            Field(out, "name", option.name);
+            Field(out, "offName", option.offName);
+            Field(out, "kind", option.kind == OptionKind::Switch ? "switch" : "count");
+            Field(out, "min", option.min);
+            Field(out, "max", option.max);
+            Field(out, "usualMin", option.usualMin);
+            Field(out, "usualMax", option.usualMax);
+            Field(out, "default", option.fallback);
+            Field(out, "help", option.help);
             out += '}';
         }
         out += "]}";
     }
     out += R"(],"demonstration":[)";
     for (const EffectSettings& run : DemonstrationEffects) {
-        if (&run != &DemonstrationEffects.front())
-            out += ',';
-        out += R"({"name":)";
-        AppendJsonString(out, run.Info().name);
+        Separate(out);
+        out += '{';
+        Field(out, "name", run.Info().name);
         out += R"(,"options":)" + OptionValuesJson(run) + '}';
     }
-    out += R"(],"stepsPerSecond":)" + std::to_string(PacedStepsPerSecond) + '}';
-    return Hand(std::move(out));
+    out += ']';
+    Field(out, "stepsPerSecond", PacedStepsPerSecond);
+    return Hand(out + '}');
 }
 
 // Reads an effect as "NAME,OPTION[=VALUE],...": its name and the value of
@@ -242,8 +265,8 @@ EMSCRIPTEN_KEEPALIVE const char* vz_parse(const char* text)
     const auto settings = Parse(text);
     if (!settings)
         return nullptr;
-    std::string out = R"({"name":)";
-    AppendJsonString(out, settings->Info().name);
+    std::string out = "{";
+    Field(out, "name", settings->Info().name);
     return Hand(out + R"(,"options":)" + OptionValuesJson(*settings) + '}');
 }
 
@@ -275,13 +298,7 @@ EMSCRIPTEN_KEEPALIVE int vz_set_size(int width, int height)
 // as loaded (2 upper, 3 lower), which the page writes; RGBA bytes, row by row.
 EMSCRIPTEN_KEEPALIVE std::uint32_t* vz_pixels(int which)
 {
-    switch (which) {
-    case 0: return player.upper.data();
-    case 1: return player.lower.data();
-    case 2: return player.upperPicture.data();
-    case 3: return player.lowerPicture.data();
-    default: return nullptr;
-    }
+    return PixelsOf<std::uint32_t>(which, player.upper, player.lower, player.upperPicture, player.lowerPicture);
 }
 
 // Both panes show their loaded pictures again, at the start of the run.
@@ -409,12 +426,7 @@ EMSCRIPTEN_KEEPALIVE double vz_frames_prepare(const char* effect, int width, int
 // (2), row by row.
 EMSCRIPTEN_KEEPALIVE std::uint32_t* vz_frame_pixels(int which)
 {
-    switch (which) {
-    case 0: return frames.lower.data();
-    case 1: return frames.upper.data();
-    case 2: return frames.out.data();
-    default: return nullptr;
-    }
+    return PixelsOf<std::uint32_t>(which, frames.lower, frames.upper, frames.out);
 }
 
 // The frame after `steps` steps, in RGBA (vz_frame_pixels(2)).
@@ -444,14 +456,10 @@ EMSCRIPTEN_KEEPALIVE int vz_frames_prepare_indices()
     return 1;
 }
 
+// The palette indices of the pictures (0 lower, 1 upper) and of the frame's change (2).
 EMSCRIPTEN_KEEPALIVE std::uint8_t* vz_frame_indices(int which)
 {
-    switch (which) {
-    case 0: return frames.lower8.data();
-    case 1: return frames.upper8.data();
-    case 2: return frames.out8.data();
-    default: return nullptr;
-    }
+    return PixelsOf<std::uint8_t>(which, frames.lower8, frames.upper8, frames.out8);
 }
 
 // The pixels that change from the frame after `from` steps to the frame after
