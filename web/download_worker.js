@@ -6,18 +6,20 @@
 // encoder loaded only now. Nothing leaves the browser.
 //
 // Takes one job: {effect, format: 'gif'|'webm'|'mp4', width, height, fps,
-// seconds, codec, pictures: [{blob, fit}, {blob, fit}] (lower, upper)}.
+// seconds, easing, codec, pictures: [{blob, fit}, {blob, fit}] (lower, upper)}.
 // Answers {frame, frames} as it goes, then {file: ArrayBuffer, type} or {error}.
 
 importScripts('varcanza.js', 'player.js', 'placement.js');
 
 const TYPES = {gif: 'image/gif', webm: 'video/webm', mp4: 'video/mp4'};
 
-// Which steps each frame shows: the run spread evenly over its time, none in
-// the first frame and all in the last (at least two frames).
-function frameSteps(steps, seconds, fps) {
+// Which steps each frame shows: the run spread over its time along the
+// easing, none in the first frame and all in the last (at least two frames).
+function frameSteps(player, steps, seconds, fps, easing) {
     const frames = Math.max(2, Math.round(seconds * fps));
-    return Array.from({length: frames}, (_, k) => Math.floor(k * steps / (frames - 1)));
+    return Array.from({length: frames}, (_, k) => easing === 'linear'
+        ? Math.floor(k * steps / (frames - 1))
+        : Math.min(steps, Math.floor(player.ease(easing, k / (frames - 1)) * steps)));
 }
 
 // Frame k starts at round(k * 1000 / fps) milliseconds; GIF counts in hundredths.
@@ -121,7 +123,7 @@ async function make(job) {
     const pixels = job.width * job.height;
     player.frameBytes(0, pixels).set(lower);
     player.frameBytes(1, pixels).set(upper);
-    const frames = frameSteps(steps, job.seconds, job.fps);
+    const frames = frameSteps(player, steps, job.seconds, job.fps, job.easing);
     postMessage({frame: 0, frames: frames.length});
     const file = job.format === 'gif' ? await encodeGif(player, job, frames) : await encodeVideo(player, job, frames);
     player.releaseFrames();

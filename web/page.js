@@ -3,8 +3,8 @@
 // player compiled from effects/ (varcanza.js and varcanza.wasm, through
 // player.js). The player records a run's pixel steps and keeps the panes'
 // pixels; this script loads pictures into it, paces the steps by the clock and
-// draws what changed. The effect menu and its option controls come from the
-// player's catalogue; the settings live in the page's address, so that a link
+// draws what changed. The effect menu, its option controls and the easings
+// come from the player's catalogue; the settings live in the page's address, so that a link
 // opens the page as it was set. Downloads are made by download_worker.js.
 
 (() => {
@@ -208,8 +208,7 @@
         } else if (clock) {
             if (clock.time === null)
                 clock.time = now;
-            const due = clock.step + Math.floor((now - clock.time) * catalogue.stepsPerSecond * clock.speed / 1000);
-            showStep(Math.min(due, total));
+            showStep(Math.min(dueAt(now), total));
             if (shown >= total)
                 runEnded();
         }
@@ -217,6 +216,33 @@
             performance.measure('varcanza-frame', {start});
         if (clock || (demonstration && demonstration.next))
             schedule();
+    }
+
+    // The steps due at `now` by the clock: at the pace times the speed, or
+    // along the easing over the run's time at that pace.
+    function dueAt(now) {
+        const seconds = (now - clock.time) / 1000;
+        if (!clock.easing)
+            return clock.step + Math.floor(seconds * catalogue.stepsPerSecond * clock.speed);
+        const t = clock.from + seconds * catalogue.stepsPerSecond * clock.speed / total;
+        return t >= 1 ? total : Math.floor(player.ease(clock.easing, t) * total);
+    }
+
+    // A clock for the gallery that goes on from the step shown.
+    function galleryClock() {
+        const easing = $('easing').value;
+        if (easing === 'linear' || total === 0)
+            return {time: null, step: shown, speed: speed()};
+        // The share of the run's time at which the easing reaches the step shown.
+        let [low, high] = [0, 1];
+        for (let i = 0; i < 40; i++) {
+            const middle = (low + high) / 2;
+            if (Math.floor(player.ease(easing, middle) * total) >= shown)
+                high = middle;
+            else
+                low = middle;
+        }
+        return {time: null, speed: speed(), easing, from: shown === 0 ? 0 : high};
     }
 
     function runEnded() {
@@ -274,6 +300,15 @@
 
     function effectInfo(name) {
         return catalogue.effects.find((info) => info.name === name);
+    }
+
+    function fillEasingMenu() {
+        $('easing').replaceChildren(...catalogue.easings.map((name) => {
+            const option = document.createElement('option');
+            option.value = name;
+            option.textContent = phrase(`easing.${name}`) ?? name;
+            return option;
+        }));
     }
 
     function fillEffectMenu() {
@@ -389,7 +424,7 @@
         }
         if (shown >= total)
             showStep(0);
-        clock = {time: null, step: shown, speed: speed()};
+        clock = galleryClock();
         updatePlayButton();
         schedule();
     }
@@ -416,7 +451,7 @@
         if (lang)
             query.set('lang', lang);
         query.set('effect', VarcanzaPlayer.text(effect));
-        for (const id of ['speed', 'fit', 'format', 'size'])
+        for (const id of ['speed', 'easing', 'fit', 'format', 'size'])
             query.set(id, $(id).value);
         return query;
     }
@@ -432,7 +467,7 @@
 
     // The settings the page was opened with; those it does not know keep their defaults.
     function restoreSettings() {
-        for (const id of ['speed', 'fit', 'format', 'size']) {
+        for (const id of ['speed', 'easing', 'fit', 'format', 'size']) {
             const value = parameters.get(id);
             if (value !== null && [...$(id).options].some((option) => option.value === value && !option.disabled))
                 $(id).value = value;
@@ -522,6 +557,7 @@
             fps: FPS,
             // The run lasts as long as it does in the pane at the chosen speed.
             seconds: total / (catalogue.stepsPerSecond * speed()),
+            easing: $('easing').value,
             codec: VIDEO_CODECS[format],
             // Lower, then upper.
             pictures: [1, 0].map((which) => ({
@@ -593,11 +629,13 @@
         buildOptionControls();
         prepareGallery();
     });
-    $('speed').addEventListener('change', () => {
-        if (clock && !demonstration)
-            clock = {time: null, step: shown, speed: speed()};
-        updateLink();
-    });
+    for (const id of ['speed', 'easing']) {
+        $(id).addEventListener('change', () => {
+            if (clock && !demonstration)
+                clock = galleryClock();
+            updateLink();
+        });
+    }
     $('fit').addEventListener('change', () => {
         if (pictures.some((picture) => picture?.own)) {
             pictures.forEach((picture, which) => placePicture(which));
@@ -672,6 +710,7 @@
         if (!player.setSize(W, H))
             throw new Error('panes');
         fillEffectMenu();
+        fillEasingMenu();
         await offerFormats();
         restoreSettings();
         buildOptionControls();

@@ -28,6 +28,7 @@
  * @property {EffectInfo[]} effects   in the order a menu lists them
  * @property {Effect[]} demonstration the runs Start plays, in order
  * @property {number} stepsPerSecond  the window's pace
+ * @property {string[]} easings       how a run's steps may spread over its time: "linear" first
  */
 
 class VarcanzaPlayer {
@@ -95,6 +96,16 @@ class VarcanzaPlayer {
         if (!info)
             return null;
         return {name, options: Object.fromEntries(info.options.map((option) => [option.name, option.default]))};
+    }
+
+    /**
+     * The share of a run's steps made at share `t` (0 to 1) of its time.
+     * @param {string} easing one of catalogue.easings
+     * @param {number} t
+     * @returns {number}
+     */
+    ease(easing, t) {
+        return this.module._vz_ease(this.catalogue.easings.indexOf(easing), t);
     }
 
     // --- The panes -------------------------------------------------------

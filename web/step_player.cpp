@@ -18,6 +18,7 @@
 #include "catalogue.h"
 #include "changed_area.h"
 #include "demonstration.h"
+#include "easing.h"
 #include "memory_pane.h"
 #include "pacing.h"
 #include "reveal_map.h"
@@ -219,7 +220,8 @@ EMSCRIPTEN_KEEPALIVE const char* vz_error()
 // Every effect with its options, as JSON:
 // {"effects": [{"name", "help", "options": [{"name", "offName", "kind": "switch"|"count",
 //   "min", "max", "usualMin", "usualMax", "default", "help"}]}],
-//  "demonstration": [{"name", "options": {NAME: VALUE}}], "stepsPerSecond": N}
+//  "demonstration": [{"name", "options": {NAME: VALUE}}], "stepsPerSecond": N,
+//  "easings": ["linear", ...]}
 EMSCRIPTEN_KEEPALIVE const char* vz_catalogue_json()
 {
     std::string out = R"({"effects":[)";
@@ -254,7 +256,21 @@ EMSCRIPTEN_KEEPALIVE const char* vz_catalogue_json()
     }
     out += ']';
     Field(out, "stepsPerSecond", PacedStepsPerSecond);
-    return Hand(out + '}');
+    out += R"(,"easings":[)";
+    for (const std::string_view name : EasingNames) {
+        Separate(out);
+        AppendJsonString(out, name);
+    }
+    return Hand(out + "]}");
+}
+
+// The share of a run's steps made at share `t` of its time, along the easing
+// at `easing` in the catalogue's list of easings (linear for any other).
+EMSCRIPTEN_KEEPALIVE double vz_ease(int easing, double t)
+{
+    if (easing < 0 || static_cast<std::size_t>(easing) >= EasingNames.size())
+        return Ease(Easing::Linear, t);
+    return Ease(static_cast<Easing>(easing), t);
 }
 
 // Reads an effect as "NAME,OPTION[=VALUE],...": its name and the value of

@@ -449,13 +449,14 @@ class WebPage(Session):
         passes.send_keys(Keys.CONTROL, "a")
         passes.send_keys("3", Keys.TAB)
         self.choose("speed", "2")
+        self.choose("easing", "ease-in")
         self.choose("fit", "contain")
         self.choose("format", "webm")
         self.choose("size", "1080p")
         link = self.js("return location.href")
         steps = self.js("return document.getElementById('position').max")
-        for part in ["effect=interlace,passes=3,by-rows=0", "speed=2", "fit=contain", "format=webm", "size=1080p",
-                     "lang=en"]:
+        for part in ["effect=interlace,passes=3,by-rows=0", "speed=2", "easing=ease-in", "fit=contain", "format=webm",
+                     "size=1080p", "lang=en"]:
             self.assertIn(part, link)
         self.choose("effect", "split")
         self.assertIn("effect=split", self.js("return location.href"))
@@ -465,11 +466,11 @@ class WebPage(Session):
             const value = (id) => document.getElementById(id).value;
             return [value('effect'), document.querySelector("input[data-option='passes']").value,
                     document.querySelector("input[name='option-by-rows']:checked").value,
-                    value('speed'), value('fit'), value('format'), value('size'), document.documentElement.lang,
-                    document.getElementById('position').max];
+                    value('speed'), value('easing'), value('fit'), value('format'), value('size'),
+                    document.documentElement.lang, document.getElementById('position').max];
         """)
         # The run is the one chosen by hand: as many steps.
-        self.assertEqual(restored, ["interlace", "3", "0", "2", "contain", "webm", "1080p", "en", steps])
+        self.assertEqual(restored, ["interlace", "3", "0", "2", "ease-in", "contain", "webm", "1080p", "en", steps])
 
         # A link with an effect the page does not know opens on the first one and says so.
         self.open(self.base + "?lang=en&effect=twirl&speed=4")
