@@ -152,8 +152,7 @@
         $(`file${which + 1}-name`).textContent = picture.name;
     }
 
-    async function setPicture(which, blob, name, own) {
-        const bitmap = await createImageBitmap(blob);
+    function setPicture(which, blob, bitmap, name, own) {
         pictures[which]?.bitmap.close();
         pictures[which] = {blob, bitmap, name, own};
         placePicture(which);
@@ -168,23 +167,26 @@
                 throw new Error(`${name}: ${response.status} ${response.statusText}`);
             return response.blob();
         }));
-        for (const [which, blob] of blobs.entries())
-            await setPicture(which, blob, DEFAULT_PICTURES[which], false);
+        const bitmaps = await Promise.all(blobs.map((blob) => createImageBitmap(blob)));
+        blobs.forEach((blob, which) => setPicture(which, blob, bitmaps[which], DEFAULT_PICTURES[which], false));
     }
 
     // A picture of the user's, read here in the page; nothing is sent anywhere.
     async function loadFile(which, file) {
         if (busy || !file)
             return;
+        let bitmap;
         try {
-            await createImageBitmap(file).then((bitmap) => bitmap.close());
+            bitmap = await createImageBitmap(file);
         } catch {
             message(t('error.picture', {name: file.name}));
             return;
         }
-        if (busy)
+        if (busy) {
+            bitmap.close();
             return;
-        await setPicture(which, file, file.name, true);
+        }
+        setPicture(which, file, bitmap, file.name, true);
         message('');
         prepareGallery();
     }
@@ -548,7 +550,7 @@
         const [width, height] = downloadSize(format);
         // At the pane's size the file shows what the panes show; at any other,
         // every picture is placed by the chosen fit.
-        const atPane = width === W && height === H;
+        const atPane = $('size').value === 'pane';
         const job = {
             effect: VarcanzaPlayer.text(effect),
             format,
