@@ -108,9 +108,15 @@ def covered(picture, width, height):
         check=True, capture_output=True).stdout
 
 
-def mean_difference(a, b):
-    """The mean difference of two RGB frames, per channel, 0 to 255."""
-    return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+def far_pixels(a, b, threshold=40):
+    """The share of pixels of two RGB frames that differ by more than
+    `threshold` on average over their channels: what a lossy file keeps near,
+    and a pixel from the wrong picture does not."""
+    far = 0
+    for i in range(0, len(a), 3):
+        if abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > 3 * threshold:
+            far += 1
+    return far / (len(a) // 3)
 
 
 class Session(unittest.TestCase):
@@ -419,9 +425,9 @@ class WebPage(Session):
                 # A lossy file is near its picture, and far from the other one.
                 for frame, want, other, what in [(first, lower, upper, "first frame 01.jpg"),
                                                  (last, upper, lower, "last frame 02.jpg")]:
-                    near, far = mean_difference(frame, want), mean_difference(frame, other)
-                    self.assertLess(near, 8, f"{format}: {what}: differs by {near:.1f} on average")
-                    self.assertGreater(far, 4 * near, f"{format}: {what}: as near the other picture")
+                    near, far = far_pixels(frame, want), far_pixels(frame, other)
+                    self.assertLess(near, 0.01, f"{format}: {what}: {near:.1%} of the pixels far from it")
+                    self.assertGreater(far, 0.3, f"{format}: {what}: as near the other picture")
                 status = self.js("return document.getElementById('download-status').textContent")
                 self.assertIn(name, status)
         self.assertTrue(any("encoders/gifenc" in path for _, path, _ in self.requests))
