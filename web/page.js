@@ -4,8 +4,9 @@
 // player.js). The player records a run's pixel steps and keeps the panes'
 // pixels; this script loads pictures into it, paces the steps by the clock and
 // draws what changed. The effect menu, its option controls and the easings
-// come from the player's catalogue; the settings live in the page's address, so that a link
-// opens the page as it was set. Downloads are made by download_worker.js.
+// come from the player's catalogue; the settings live in the page's address,
+// so that a link opens the page as it was set. Downloads are made by
+// download_worker.js.
 
 (() => {
     const W = 397;
@@ -15,7 +16,8 @@
     const FPS = 30;
     // Sizes a download offers besides the upper picture's own.
     const SIZES = {pane: [W, H], '720p': [1280, 720], '1080p': [1920, 1080]};
-    // A download's frames at most: 4096 x 4096 pixels, whatever the shape.
+    // A download's frames at most: as many pixels as 4096 x 4096, and 8192 on
+    // a side; the player refuses more. A larger picture's own size is scaled down.
     const MAX_FRAME_PIXELS = 1 << 24;
     const MAX_FRAME_SIDE = 8192;
     const VIDEO_CODECS = {webm: 'vp09.00.40.08', mp4: 'avc1.640033'};

@@ -46,8 +46,9 @@ struct Position {
     std::int32_t y;
 };
 
-// The most pixels a canvas may have: the panes', or a download's frames
-// (4096 x 2160 and a little more, whatever the shape).
+// The most pixels a canvas may have, the panes' or a download's frames: as
+// many as 4096 x 4096, whatever the shape (their canvases, the reveal map and
+// the palette indices then take about 330 MB).
 constexpr long long MaxPixels = 1LL << 24;
 
 bool ValidSize(int width, int height)
