@@ -15,7 +15,8 @@ and its downloads beside varcanza-render making the same files.
   1x, made at 1280 x 720 as WebM and as GIF, from the click to the whole file
   in the downloads folder, beside `varcanza-render export` writing the same
   file (same size, frames and duration), alternating, 3 times each; and the
-  page's frames a second while it plays the gallery and a download is made.
+  page's frames a second while it plays the gallery, alone and while a
+  1080p WebM is made.
 Prints the raw figures as JSON on stdout.
 
 Usage: measure_web.py SITE-FOLDER [VARCANZA-RENDER]
@@ -137,12 +138,14 @@ def measure_downloads(driver, folder, render):
             "page_frames": frame_count(page_file), "native_frames": frame_count(native_file),
             "page_bytes": page_file.stat().st_size, "native_bytes": native_file.stat().st_size,
         }
-    # The page plays the gallery (at 1/4, long enough) while a 1080p WebM is made.
+    # The page plays the gallery (at 1/4, long enough) alone, then while a 1080p WebM is made.
     driver.execute_script(
         "const choose = (id, value) => { const c = document.getElementById(id); c.value = value;"
         " c.dispatchEvent(new Event('change')); };"
         "choose('speed', '0.25'); choose('format', 'webm'); choose('size', '1080p');"
-        "document.getElementById('play').click(); document.getElementById('download').click();")
+        "document.getElementById('play').click();")
+    figures["fps_playing"] = run_async(driver, PAGE_FPS, 3)
+    driver.execute_script("document.getElementById('download').click();")
     figures["fps_while_downloading"] = run_async(driver, PAGE_FPS, 3)
     figures["download_still_running"] = not driver.execute_script("return document.getElementById('cancel').hidden")
     driver.execute_script("document.getElementById('cancel').click(); document.getElementById('play').click();")
