@@ -4,8 +4,8 @@
 // targets it leaves as they were when it fails or is stopped.
 
 #include "decoded_animation.h"
+#include "catalogue.h"
 #include "demonstration.h"
-#include "effects.h"
 #include "exif_jpeg.h"
 #include "export.h"
 #include "image_pixels.h"
@@ -123,36 +123,29 @@ ExportOptions Options(Effect effect, bool byRows = true)
     return options;
 }
 
-// The runs of an export: the demonstration's, or the one row sweep.
-template <class P>
-std::vector<RevealRun<P>> RunsOf(const ExportOptions& options)
-{
-    if (options.effect == Effect::Demo) {
-        const auto runs = DemonstrationRuns<P>();
-        return {runs.begin(), runs.end()};
-    }
-    if (options.effect != Effect::Sweep || !options.byRows)
-        qFatal("RunsOf: only the demonstration and a row sweep are modelled here");
-    return {[](P& Src, P& Dst) { SweepReveal(Src, Dst, true); }};
-}
+// The runs of an export, as the test models them: the demonstration's seven,
+// or the one row sweep, each an effect of the catalogue with its options.
+const std::vector<EffectSettings> DemonstrationModel(DemonstrationEffects.begin(), DemonstrationEffects.end());
+const std::vector<EffectSettings> SweepModel{EffectSettings(EffectId::Sweep)};
 
-// What is shown after `steps` steps of the effect, `to` spreading over
-// `from` (for the demo: of the whole demonstration, each run from the
-// untouched `from`; a count that ends a run shows that run finished), run
-// over panes of the test's own.
-QImage StateAfter(const ExportOptions& options, const QImage& from, const QImage& to, std::int64_t steps)
+// What is shown after `steps` steps of the runs, `to` spreading over `from`
+// (each run from the untouched `from`; a count that ends a run shows that
+// run finished), run over panes of the test's own.
+QImage StateAfter(const std::vector<EffectSettings>& runs, const QImage& from, const QImage& to, std::int64_t steps)
 {
-    std::vector<std::int64_t> counts;
-    for (const auto run : RunsOf<TracePane>(options))
-        counts.push_back(CountSteps(from.width(), from.height(), run));
     std::size_t r = 0;
-    while (r + 1 < counts.size() && steps > counts[r])
-        steps -= counts[r++];
+    for (; r + 1 < runs.size(); ++r) {
+        const std::int64_t count = CountSteps(from.width(), from.height(),
+                                              [&](auto& Src, auto& Dst) { PlayEffect(runs[r], Src, Dst); });
+        if (steps <= count)
+            break;
+        steps -= count;
+    }
     StoppingPane source(to);
     StoppingPane destination(from);
     destination.limit = steps;
     try {
-        RunsOf<StoppingPane>(options)[r](source, destination);
+        PlayEffect(runs[r], source, destination);
     } catch (const StoppingPane::Stopped&) {
     }
     return destination.Image().copy();
@@ -236,6 +229,9 @@ private:
 
 Q_DECLARE_METATYPE(varcanza::render::OutputKind)
 
+// Frames of an animation by their number (-1: the last), and what each shows.
+using Shown = QMap<int, QImage>;
+
 class ExportTest : public QObject {
     Q_OBJECT
 
@@ -277,7 +273,7 @@ private slots:
         QCOMPARE(frames.back(), second_);
         QCOMPARE(timing.StepsAt(13), 13 * steps / 29);
         for (const std::int64_t k : {1, 13, 28})
-            QCOMPARE(frames[static_cast<std::size_t>(k)], StateAfter(options, first_, second_, timing.StepsAt(k)));
+            QCOMPARE(frames[static_cast<std::size_t>(k)], StateAfter(SweepModel, first_, second_, timing.StepsAt(k)));
     }
 
     // The region handed with each frame holds every pixel that changed.
@@ -294,7 +290,7 @@ private slots:
         PlayFrames(options, first_, second_, timing, [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
             ++count;
             if (std::find(checked.begin(), checked.end(), k) != checked.end())
-                QCOMPARE(canvas, StateAfter(options, first_, second_, timing.StepsAt(k)));
+                QCOMPARE(canvas, StateAfter(DemonstrationModel, first_, second_, timing.StepsAt(k)));
             if (k == 0)
                 QCOMPARE(set, QRegion(canvas.rect()));
             else if (k % 29 == 0) {
@@ -418,108 +414,155 @@ private slots:
         QVERIFY(MeanError(middle, a, QRect(0, 28, 64, 20)) <= tolerance);
     }
 
-    // Lossless WebP against every frame, exactly, at the window's size.
-    void webpHasEveryFrameAtItsTime()
+    // Animated WebP as the tool writes it: every frame there and ending at
+    // its time (frame k at round((k + 1) * 1000 / fps) ms), the frames
+    // checked as each row says, and, where it is lossless, each stored frame
+    // holding what changed and nothing else: the unchanged pixels of its
+    // rectangle transparent, so that a curtain's two bands cost little more
+    // than the bands, and a frame that changes nothing one transparent pixel.
+    void webp_data()
     {
-        QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("sweep.webp"));
-        const Run run = RunTool({"export", "sweep", "--by-rows=true", "--from", firstPath_, "--to", secondPath_,
-                                 "--size", "397x263", "--fit", "none", "--fps", "30", "--duration", "1", "--quiet",
-                                 "--out", file});
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QString());
-        QCOMPARE(Entries(out.path()), QStringList{"sweep.webp"});
+        QTest::addColumn<QStringList>("arguments"); // and "-q -o FILE"
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<Shown>("shown"); // frame (-1: the last) and what it shows
+        QTest::addColumn<double>("tolerance");        // 0: exactly; else the mean difference of a channel
 
+        const QImage a = Place(QImage(Picture("a.png")), {64, 48}, Fit::Cover, Qt::black);
+        const QImage b = Place(QImage(Picture("b.png")), {64, 48}, Fit::Cover, Qt::black);
+        const QStringList ab{"--from", Picture("a.png"), "--to", Picture("b.png")};
+        const QStringList windowSized{"--from", firstPath_, "--to", secondPath_, "--size", "397x263", "--fit", "none"};
+
+        // At the window's size, every frame against the frames played in process.
         const FrameTiming timing(StepsOf(Options(Effect::Sweep), Pane), 30, 1.0);
-        const auto expected = Frames(Options(Effect::Sweep), first_, second_, timing);
-        const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.width, 397);
-        QCOMPARE(decoded.height, 263);
-        QCOMPARE(decoded.frames.size(), std::size_t{30});
-        for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
-            QCOMPARE(decoded.endsMs[k], timing.StartMs(static_cast<std::int64_t>(k) + 1));
-            QVERIFY2(decoded.frames[k] == expected[k], qPrintable(QStringLiteral("frame %1").arg(k)));
-        }
-        QCOMPARE(decoded.endsMs.back(), 1000);
+        const auto played = Frames(Options(Effect::Sweep), first_, second_, timing);
+        Shown everyFrame;
+        for (std::size_t k = 0; k < played.size(); ++k)
+            everyFrame[static_cast<int>(k)] = played[k];
+        QTest::newRow("every frame at its time")
+            << (QStringList{"export", "sweep", "--by-rows=true", "--fps", "30", "--duration", "1"} + windowSized)
+            << QSize(397, 263) << 30 << 30 << everyFrame << 0.0;
+        // A curtain from the sides sets each pixel once: every pixel of the
+        // quarters changes once, in one frame's stored rectangle.
+        QTest::newRow("only what changed")
+            << (QStringList{"export", "curtain", "--fps", "30", "--duration", "1"} + ab) << QSize(64, 48) << 30 << 30
+            << Shown{{0, a}, {-1, b}} << 0.0;
+        // ceil(104808 * 20 / 52000) + 1 frames at the window's pace.
+        QTest::newRow("paced") << (QStringList{"export", "sweep", "--by-columns", "--fps", "20"} + windowSized)
+                               << QSize(397, 263) << 20 << 42 << Shown{{0, first_}, {-1, second_}}
+                               << 0.0;
+        Shown unchanged;
+        for (int k = 0; k < 10; ++k)
+            unchanged[k] = Rgbx(Pattern({40, 30}, 2));
+        QTest::newRow("frames that change nothing")
+            << QStringList{"export", "curtain", "--from-sides", "--from", firstPath_, "--to", firstPath_, "--fps", "10",
+                           "--duration", "1"}
+            << QSize(40, 30) << 10 << 10 << unchanged << 0.0;
+        QTest::newRow("lossy") << (QStringList{"export", "quadrant", "--fps", "30", "--duration", "0.5", "--quality", "60"}
+                                   + ab)
+                               << QSize(64, 48) << 30 << 15 << Shown{{-1, b}} << 4.0;
     }
 
-    // Each stored frame holds what changed and nothing else: the unchanged
-    // pixels of its rectangle are transparent, so that a curtain's two bands
-    // cost little more than the bands; a frame that changes nothing is one
-    // transparent pixel.
-    void webpStoresOnlyWhatChanged()
+    void webp()
     {
+        QFETCH(QStringList, arguments);
+        QFETCH(QSize, size);
+        QFETCH(int, fps);
+        QFETCH(int, frames);
+        QFETCH(Shown, shown);
+        QFETCH(double, tolerance);
+
         QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("curtain.webp"));
-        const Run run = RunTool({"export", "curtain", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
-                                 "30", "--duration", "1", "-q", "-o", file});
+        const QString file = out.filePath(QStringLiteral("x.webp"));
+        const Run run = RunTool(arguments << "-q" << "-o" << file);
         QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(Entries(out.path()), QStringList{"x.webp"});
+
         const Decoded decoded = DecodeWebP(file);
+        QCOMPARE(decoded.loops, 0);
+        QCOMPARE(QSize(decoded.width, decoded.height), size);
+        QCOMPARE(decoded.frames.size(), static_cast<std::size_t>(frames));
+        for (std::size_t k = 0; k < decoded.endsMs.size(); ++k) {
+            const std::int64_t end = static_cast<std::int64_t>(k + 1) * 1000;
+            QCOMPARE(decoded.endsMs[k], (2 * end + fps) / (2 * fps));
+        }
+        for (auto [k, picture] : shown.asKeyValueRange()) {
+            const QImage& got = decoded.frames[static_cast<std::size_t>(k < 0 ? frames + k : k)];
+            const QString what = QStringLiteral("frame %1").arg(k);
+            if (tolerance == 0)
+                QVERIFY2(got == Rgbx(picture), qPrintable(what));
+            else
+                QVERIFY2(MeanError(got, picture) < tolerance, qPrintable(what + ": " + QString::number(MeanError(got, picture))));
+        }
+        if (tolerance != 0)
+            return;
+
+        // Stored: each frame's opaque pixels are exactly those that differ
+        // from the frame before; a pixel changes once, to what it shows at
+        // the end.
         const std::vector<StoredFrame> stored = StoredWebPFrames(file);
         QCOMPARE(stored.size(), decoded.frames.size());
-        QCOMPARE(stored.front().rect, QRect(0, 0, 64, 48));
-        std::int64_t changed = 0;
+        QCOMPARE(stored.front().rect, QRect(QPoint(0, 0), size));
+        std::vector<bool> changedBefore(static_cast<std::size_t>(size.width() * size.height()));
         for (std::size_t k = 1; k < stored.size(); ++k) {
             const StoredFrame& frame = stored[k];
-            for (int y = 0; y < 48; ++y) {
-                for (int x = 0; x < 64; ++x) {
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
                     const bool differs = decoded.frames[k].pixel(x, y) != decoded.frames[k - 1].pixel(x, y);
-                    changed += differs;
                     const QPoint at = QPoint(x, y) - frame.rect.topLeft();
                     const bool opaque = frame.rect.contains(x, y) && qAlpha(frame.pixels.pixel(at)) == 255;
                     if (differs != opaque)
-                        QFAIL(qPrintable(QStringLiteral("frame %1 at (%2, %3)").arg(k).arg(x).arg(y)));
+                        QFAIL(qPrintable(QStringLiteral("frame %1 at (%2, %3): stored %4, changed %5")
+                                             .arg(k).arg(x).arg(y).arg(opaque).arg(differs)));
+                    if (!differs)
+                        continue;
+                    const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width()) + x;
+                    if (changedBefore[i] || decoded.frames[k].pixel(x, y) != decoded.frames.back().pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("frame %1 at (%2, %3): changed twice, or not to what it shows last")
+                                             .arg(k).arg(x).arg(y)));
+                    changedBefore[i] = true;
                 }
             }
             if (decoded.frames[k] == decoded.frames[k - 1])
                 QCOMPARE(frame.rect.size(), QSize(1, 1));
         }
-        // A curtain from the sides sets each pixel once: the frames after the
-        // first change what differs between the pictures, once each.
-        QCOMPARE(changed, std::int64_t{64 * 48});
     }
 
-    void webpPacedFrameCount()
+    // A GIF's delays are whole hundredths of a second; added up, they end
+    // every frame within a hundredth of its time, k * 1000 / fps ms, so
+    // that the animation is as long as the run (delays rounded one by one
+    // would make 30 frames a second 10% short).
+    void gifDelaysAddUpToTheRunsLength_data()
     {
-        QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("paced.webp"));
-        const Run run = RunTool({"export", "sweep", "--by-columns", "--from", firstPath_, "--to", secondPath_,
-                                 "--size", "397x263", "--fit", "none", "--fps", "20", "--quiet", "--out", file});
-        QCOMPARE(run.exitCode, 0);
-        const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.frames.size(), std::size_t{42}); // ceil(104808 * 20 / 52000) + 1
-        QCOMPARE(decoded.endsMs.back(), 2100);
-        QCOMPARE(decoded.frames.front(), first_);
-        QCOMPARE(decoded.frames.back(), second_);
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("30 fps") << 30 << "2" << 60;
+        QTest::newRow("24 fps") << 24 << "1" << 24;
+        QTest::newRow("60 fps") << 60 << "1" << 60;
+        QTest::newRow("7 fps") << 7 << "1" << 7;
     }
 
-    void webpKeepsFramesThatChangeNothing()
+    void gifDelaysAddUpToTheRunsLength()
     {
+        QFETCH(int, fps);
+        QFETCH(QString, duration);
+        QFETCH(int, frames);
         QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("same.webp"));
-        const Run run = RunTool({"export", "curtain", "--from-sides", "--from", firstPath_, "--to", firstPath_,
-                                 "--fps", "10", "--duration", "1", "--quiet", "--out", file});
+        const QString file = out.filePath(QStringLiteral("x.gif"));
+        const Run run = RunTool({"export", "sweep", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
+                                 QString::number(fps), "--duration", duration, "-q", "-o", file});
         QCOMPARE(run.exitCode, 0);
-        const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.frames.size(), std::size_t{10});
-        for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
-            QCOMPARE(decoded.endsMs[k], static_cast<std::int64_t>(100 * (k + 1)));
-            QCOMPARE(decoded.frames[k], Rgbx(Pattern({40, 30}, 2)));
+        const Decoded decoded = DecodeGif(file);
+        QCOMPARE(decoded.endsMs.size(), static_cast<std::size_t>(frames));
+        for (std::size_t k = 0; k < decoded.endsMs.size(); ++k) {
+            // |end - (k + 1) * 1000 / fps| <= 10 ms, in whole numbers.
+            const std::int64_t off = decoded.endsMs[k] * fps - static_cast<std::int64_t>(k + 1) * 1000;
+            QVERIFY2(std::abs(off) <= 10 * fps, qPrintable(QStringLiteral("frame %1 ends at %2 ms").arg(k).arg(decoded.endsMs[k])));
         }
-    }
-
-    void lossyWebp()
-    {
-        QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("lossy.webp"));
-        const Run run = RunTool({"export", "quadrant", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
-                                 "30", "--duration", "0.5", "--quality", "60", "-q", "--out", file});
-        QCOMPARE(run.exitCode, 0);
-        const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.width, 64);
-        QCOMPARE(decoded.height, 48);
-        QCOMPARE(decoded.frames.size(), std::size_t{15});
-        QVERIFY(MeanError(decoded.frames.back(), Place(QImage(Picture("b.png")), {64, 48}, Fit::Cover, Qt::black)) < 4);
+        QCOMPARE(decoded.endsMs.back(), std::int64_t{1000} * frames / fps);
     }
 
     // The default animation: the shipped pictures as the window shows them,
