@@ -242,6 +242,75 @@ private:
 
     QString Picture(const QString& name) const { return pictures_.filePath(name); }
 
+    // The columns of a table of failed exports, and the arguments of a sweep
+    // between two of the pictures, at 10 frames a second for a second.
+    static QStringList FailureColumns(const QString& from, const QString& to)
+    {
+        QTest::addColumn<QStringList>("arguments"); // {out}: the target folder, {pictures}: the pictures'
+        QTest::addColumn<QStringList>("prepared");  // in {out} first: NAME (a file) or NAME/ (a folder)
+        QTest::addColumn<QString>("disk");          // the size of a small disk mounted on {out}, if any
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("named");
+        return {"export", "sweep", "--from", "{pictures}/" + from, "--to", "{pictures}/" + to, "--fps", "10",
+                "--duration", "1"};
+    }
+
+    // The base arguments with more: an option given in both takes the value from `more`.
+    static QStringList With(QStringList base, const QStringList& more)
+    {
+        for (int i = 0; i < more.size(); ++i) {
+            const qsizetype at = base.indexOf(more[i]);
+            if (more[i].startsWith("--") && at >= 0 && i + 1 < more.size())
+                base[at + 1] = more[++i];
+            else
+                base << more[i];
+        }
+        return base;
+    }
+
+    // A row of a table of failed exports: the tool fails as the row says
+    // and leaves the target folder exactly as it was.
+    void FailureLeavesTheTargetAsItWas()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, prepared);
+        QFETCH(QString, disk);
+        QFETCH(int, exitCode);
+        QFETCH(QString, named);
+
+        Write(Picture("notes.txt"), "not a picture\n");
+        Write(Picture("empty.png"), "");
+        if (!QFile::exists(Picture("wide.png")))
+            QVERIFY(Pattern({20000, 1}, 3).save(Picture("wide.png")));
+
+        QTemporaryDir out;
+        std::optional<SmallDisk> small;
+        if (!disk.isEmpty()) {
+            small.emplace(out.path(), disk);
+            if (!small->Mounted())
+                QSKIP("cannot mount a small tmpfs here (that needs root)");
+        }
+        for (const QString& name : prepared) {
+            if (name.endsWith('/'))
+                QVERIFY(QDir(out.path()).mkdir(name));
+            else
+                Write(out.filePath(name), "mine: " + name.toUtf8());
+        }
+        const auto before = Contents(out.path());
+        for (QString& argument : arguments) {
+            argument.replace(QStringLiteral("{out}"), out.path());
+            argument.replace(QStringLiteral("{pictures}"), pictures_.path());
+        }
+        named.replace(QStringLiteral("{out}"), out.path());
+        const Run run = RunTool(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.startsWith(QStringLiteral("varcanza-render: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY2(run.err.count(QChar('\n')) == 1, qPrintable(run.err));
+        QVERIFY(Contents(out.path()) == before);
+        QCOMPARE(run.out, QString());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -677,105 +746,57 @@ private slots:
     // message names the file and the cause.
     void failuresLeaveTargetsAsTheyWere_data()
     {
-        QTest::addColumn<QStringList>("arguments"); // {out}: the target folder, {pictures}: the pictures'
-        QTest::addColumn<QStringList>("prepared");  // in {out} first: NAME (a file) or NAME/ (a folder)
-        QTest::addColumn<QString>("disk");          // the size of a small disk mounted on {out}, if any
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("named");
-
-        const QStringList sweep{"export", "sweep", "--from", "{pictures}/a.png", "--to", "{pictures}/b.png", "--fps",
-                                "10", "--duration", "1"};
-        const QStringList noise{"export", "sweep", "--from", "{pictures}/noise.png", "--to", "{pictures}/a.png",
-                                "--fps", "10", "--duration", "1"};
-        // The base arguments with more: an option given in both takes the value from `more`.
-        const auto with = [](QStringList base, const QStringList& more) {
-            for (int i = 0; i < more.size(); ++i) {
-                const qsizetype at = base.indexOf(more[i]);
-                if (more[i].startsWith("--") && at >= 0 && i + 1 < more.size())
-                    base[at + 1] = more[++i];
-                else
-                    base << more[i];
-            }
-            return base;
-        };
+        const QStringList sweep = FailureColumns(QStringLiteral("a.png"), QStringLiteral("b.png"));
         const QStringList none;
-        QTest::newRow("full disk: webp") << with(noise, {"-o", "{out}/x.webp"}) << none << "200k" << 1 << "x.webp': No space left on device";
-        QTest::newRow("full disk: gif") << with(noise, {"-o", "{out}/x.gif"}) << none << "200k" << 1 << "x.gif': No space left on device";
-        QTest::newRow("full disk: mp4") << with(noise, {"-o", "{out}/x.mp4"}) << none << "100k" << 1 << "x.mp4': No space left on device";
-        QTest::newRow("full disk: frames") << with(noise, {"-o", "{out}/"}) << none << "1m" << 1 << "png': No space left on device";
-        QTest::newRow("full disk: an existing file") << with(noise, {"-y", "-o", "{out}/x.webp"}) << QStringList{"x.webp"}
-                                                     << "200k" << 1 << "x.webp";
-        QTest::newRow("full disk: existing frames") << with(noise, {"-y", "-o", "{out}/%d.png"})
-                                                    << QStringList{"0.png", "1.png", "12.png"} << "1m" << 1 << "No space";
-        QTest::newRow("a folder where a frame goes") << with(sweep, {"-y", "-o", "{out}/"})
+        QTest::newRow("a folder where a frame goes") << With(sweep, {"-y", "-o", "{out}/"})
                                                      << QStringList{"0000.png", "0001.png", "0002.png", "0005.png/"}
                                                      << "" << 1 << "frame '{out}/0005.png': a folder is in the way";
-        QTest::newRow("a folder where the file goes") << with(sweep, {"-y", "-o", "{out}/x.gif"}) << QStringList{"x.gif/"}
+        QTest::newRow("a folder where the file goes") << With(sweep, {"-y", "-o", "{out}/x.gif"}) << QStringList{"x.gif/"}
                                                       << "" << 1 << "x.gif': a folder is in the way";
-        QTest::newRow("an existing file") << with(sweep, {"-o", "{out}/x.mp4"}) << QStringList{"x.mp4"} << "" << 1
+        QTest::newRow("an existing file") << With(sweep, {"-o", "{out}/x.mp4"}) << QStringList{"x.mp4"} << "" << 1
                                           << "x.mp4' already exists; give -y";
-        QTest::newRow("an existing frame") << with(sweep, {"-o", "{out}/f%d.png"}) << QStringList{"f9.png"} << "" << 1
+        QTest::newRow("an existing frame") << With(sweep, {"-o", "{out}/f%d.png"}) << QStringList{"f9.png"} << "" << 1
                                            << "f9.png' already exists; give -y";
-        QTest::newRow("missing --from") << with(sweep, {"--from", "{pictures}/missing.png", "-o", "{out}/x.webp"}) << none
+        QTest::newRow("missing --from") << With(sweep, {"--from", "{pictures}/missing.png", "-o", "{out}/x.webp"}) << none
                                         << "" << 1 << "missing.png': no such file";
-        QTest::newRow("empty --to") << with(sweep, {"--to", "{pictures}/empty.png", "-o", "{out}/x.webp"}) << none << ""
+        QTest::newRow("empty --to") << With(sweep, {"--to", "{pictures}/empty.png", "-o", "{out}/x.webp"}) << none << ""
                                     << 1 << "empty.png': the file is empty";
-        QTest::newRow("--to not a picture") << with(sweep, {"--to", "{pictures}/notes.txt", "-o", "{out}/x.webp"}) << none
+        QTest::newRow("--to not a picture") << With(sweep, {"--to", "{pictures}/notes.txt", "-o", "{out}/x.webp"}) << none
                                             << "" << 1 << "notes.txt': not a picture";
-        QTest::newRow("--from a folder") << with(sweep, {"--from", "{pictures}", "-o", "{out}/x.webp"}) << none << "" << 1
+        QTest::newRow("--from a folder") << With(sweep, {"--from", "{pictures}", "-o", "{out}/x.webp"}) << none << "" << 1
                                          << "a folder, not a file";
-        QTest::newRow("--from too large") << with(sweep, {"--from", "{pictures}/wide.png", "-o", "{out}/"}) << none << ""
+        QTest::newRow("--from too large") << With(sweep, {"--from", "{pictures}/wide.png", "-o", "{out}/"}) << none << ""
                                           << 1 << "wide.png': the picture is too large";
-        QTest::newRow("a missing folder") << with(sweep, {"-o", "{out}/missing/x.webm"}) << none << "" << 1
+        QTest::newRow("a missing folder") << With(sweep, {"-o", "{out}/missing/x.webm"}) << none << "" << 1
                                           << "no folder '{out}/missing'";
-        QTest::newRow("a pattern in a missing folder") << with(sweep, {"-o", "{out}/missing/%04d.png"}) << none << "" << 1
+        QTest::newRow("a pattern in a missing folder") << With(sweep, {"-o", "{out}/missing/%04d.png"}) << none << "" << 1
                                                        << "missing";
-        QTest::newRow("bad background") << with(sweep, {"--background", "sky", "-o", "{out}/x.webp"}) << none << "" << 2
+        QTest::newRow("bad background") << With(sweep, {"--background", "sky", "-o", "{out}/x.webp"}) << none << "" << 2
                                          << "--background";
-        QTest::newRow("unknown kind of file") << with(sweep, {"-o", "{out}/x.avi"}) << none << "" << 2 << "x.avi";
-        QTest::newRow("bad pattern") << with(sweep, {"-o", "{out}/%s.png"}) << none << "" << 2 << "--out";
+        QTest::newRow("unknown kind of file") << With(sweep, {"-o", "{out}/x.avi"}) << none << "" << 2 << "x.avi";
+        QTest::newRow("bad pattern") << With(sweep, {"-o", "{out}/%s.png"}) << none << "" << 2 << "--out";
     }
 
-    void failuresLeaveTargetsAsTheyWere()
+    void failuresLeaveTargetsAsTheyWere() { FailureLeavesTheTargetAsItWas(); }
+
+    // The same with a disk that fills up while the file is written: a small
+    // file system mounted on the target folder, which needs root; elsewhere
+    // these cases say they skipped.
+    void aFullDiskLeavesTargetsAsTheyWere_data()
     {
-        QFETCH(QStringList, arguments);
-        QFETCH(QStringList, prepared);
-        QFETCH(QString, disk);
-        QFETCH(int, exitCode);
-        QFETCH(QString, named);
-
-        Write(Picture("notes.txt"), "not a picture\n");
-        Write(Picture("empty.png"), "");
-        if (!QFile::exists(Picture("wide.png")))
-            QVERIFY(Pattern({20000, 1}, 3).save(Picture("wide.png")));
-
-        QTemporaryDir out;
-        std::optional<SmallDisk> small;
-        if (!disk.isEmpty()) {
-            small.emplace(out.path(), disk);
-            if (!small->Mounted())
-                QSKIP("cannot mount a small tmpfs here (that needs root)");
-        }
-        for (const QString& name : prepared) {
-            if (name.endsWith('/'))
-                QVERIFY(QDir(out.path()).mkdir(name));
-            else
-                Write(out.filePath(name), "mine: " + name.toUtf8());
-        }
-        const auto before = Contents(out.path());
-        for (QString& argument : arguments) {
-            argument.replace(QStringLiteral("{out}"), out.path());
-            argument.replace(QStringLiteral("{pictures}"), pictures_.path());
-        }
-        named.replace(QStringLiteral("{out}"), out.path());
-        const Run run = RunTool(arguments);
-        QCOMPARE(run.exitCode, exitCode);
-        QVERIFY2(run.err.startsWith(QStringLiteral("varcanza-render: ")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(named), qPrintable(run.err));
-        QVERIFY2(run.err.count(QChar('\n')) == 1, qPrintable(run.err));
-        QVERIFY(Contents(out.path()) == before);
-        QCOMPARE(run.out, QString());
+        const QStringList noise = FailureColumns(QStringLiteral("noise.png"), QStringLiteral("a.png"));
+        const QStringList none;
+        QTest::newRow("webp") << With(noise, {"-o", "{out}/x.webp"}) << none << "200k" << 1 << "x.webp': No space left on device";
+        QTest::newRow("gif") << With(noise, {"-o", "{out}/x.gif"}) << none << "200k" << 1 << "x.gif': No space left on device";
+        QTest::newRow("mp4") << With(noise, {"-o", "{out}/x.mp4"}) << none << "100k" << 1 << "x.mp4': No space left on device";
+        QTest::newRow("frames") << With(noise, {"-o", "{out}/"}) << none << "1m" << 1 << "png': No space left on device";
+        QTest::newRow("an existing file") << With(noise, {"-y", "-o", "{out}/x.webp"}) << QStringList{"x.webp"} << "200k"
+                                          << 1 << "x.webp";
+        QTest::newRow("existing frames") << With(noise, {"-y", "-o", "{out}/%d.png"})
+                                         << QStringList{"0.png", "1.png", "12.png"} << "1m" << 1 << "No space";
     }
+
+    void aFullDiskLeavesTargetsAsTheyWere() { FailureLeavesTheTargetAsItWas(); }
 
     // Stopped half-way, it removes what it wrote and exits with 128 + the signal's number.
     void stoppedLeavesNothingBehind_data()
