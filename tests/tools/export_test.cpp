@@ -159,6 +159,42 @@ std::vector<QImage> Frames(const ExportOptions& options, const QImage& from, con
     return frames;
 }
 
+// What is wrong with the frames a lossless animated WebP stores, if anything:
+// the first is whole; each later one's opaque pixels are exactly those that
+// differ from the frame before, and a frame that changes nothing is one
+// transparent pixel; a pixel changes once, to what it shows at the end.
+QString StoredFault(const std::vector<StoredFrame>& stored, const Decoded& decoded)
+{
+    if (stored.size() != decoded.frames.size())
+        return QStringLiteral("%1 frames stored, %2 shown").arg(stored.size()).arg(decoded.frames.size());
+    const QSize size(decoded.width, decoded.height);
+    if (stored.front().rect != QRect(QPoint(0, 0), size))
+        return QStringLiteral("the first frame is not whole");
+    std::vector<bool> changedBefore(static_cast<std::size_t>(size.width() * size.height()));
+    for (std::size_t k = 1; k < stored.size(); ++k) {
+        const StoredFrame& frame = stored[k];
+        const QImage& now = decoded.frames[k];
+        const QImage& before = decoded.frames[k - 1];
+        const auto at = [k](int x, int y) { return QStringLiteral("frame %1 at (%2, %3): ").arg(k).arg(x).arg(y); };
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const bool differs = now.pixel(x, y) != before.pixel(x, y);
+                const bool opaque = frame.rect.contains(x, y)
+                    && qAlpha(frame.pixels.pixel(QPoint(x, y) - frame.rect.topLeft())) == 255;
+                if (differs != opaque)
+                    return at(x, y) + (differs ? "changed, but not stored" : "stored, but unchanged");
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width()) + x;
+                if (differs && (changedBefore[i] || now.pixel(x, y) != decoded.frames.back().pixel(x, y)))
+                    return at(x, y) + "changed again, or not to its last colour";
+                changedBefore[i] = changedBefore[i] || differs;
+            }
+        }
+        if (now == before && frame.rect.size() != QSize(1, 1))
+            return QStringLiteral("frame %1 changes nothing, but stores more than one pixel").arg(k);
+    }
+    return {};
+}
+
 // Every file and folder in a folder, hidden ones too.
 QStringList Entries(const QString& folder)
 {
@@ -528,9 +564,9 @@ private slots:
             << QStringList{"export", "curtain", "--from-sides", "--from", firstPath_, "--to", firstPath_, "--fps", "10",
                            "--duration", "1"}
             << QSize(40, 30) << 10 << 10 << unchanged << 0.0;
-        QTest::newRow("lossy") << (QStringList{"export", "quadrant", "--fps", "30", "--duration", "0.5", "--quality", "60"}
-                                   + ab)
-                               << QSize(64, 48) << 30 << 15 << Shown{{-1, b}} << 4.0;
+        QTest::newRow("lossy")
+            << (QStringList{"export", "quadrant", "--fps", "30", "--duration", "0.5", "--quality", "60"} + ab)
+            << QSize(64, 48) << 30 << 15 << Shown{{-1, b}} << 4.0;
     }
 
     void webp()
@@ -563,40 +599,14 @@ private slots:
             if (tolerance == 0)
                 QVERIFY2(got == Rgbx(picture), qPrintable(what));
             else
-                QVERIFY2(MeanError(got, picture) < tolerance, qPrintable(what + ": " + QString::number(MeanError(got, picture))));
+                QVERIFY2(MeanError(got, picture) < tolerance,
+                         qPrintable(what + ": " + QString::number(MeanError(got, picture))));
         }
         if (tolerance != 0)
             return;
 
-        // Stored: each frame's opaque pixels are exactly those that differ
-        // from the frame before; a pixel changes once, to what it shows at
-        // the end.
-        const std::vector<StoredFrame> stored = StoredWebPFrames(file);
-        QCOMPARE(stored.size(), decoded.frames.size());
-        QCOMPARE(stored.front().rect, QRect(QPoint(0, 0), size));
-        std::vector<bool> changedBefore(static_cast<std::size_t>(size.width() * size.height()));
-        for (std::size_t k = 1; k < stored.size(); ++k) {
-            const StoredFrame& frame = stored[k];
-            for (int y = 0; y < size.height(); ++y) {
-                for (int x = 0; x < size.width(); ++x) {
-                    const bool differs = decoded.frames[k].pixel(x, y) != decoded.frames[k - 1].pixel(x, y);
-                    const QPoint at = QPoint(x, y) - frame.rect.topLeft();
-                    const bool opaque = frame.rect.contains(x, y) && qAlpha(frame.pixels.pixel(at)) == 255;
-                    if (differs != opaque)
-                        QFAIL(qPrintable(QStringLiteral("frame %1 at (%2, %3): stored %4, changed %5")
-                                             .arg(k).arg(x).arg(y).arg(opaque).arg(differs)));
-                    if (!differs)
-                        continue;
-                    const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width()) + x;
-                    if (changedBefore[i] || decoded.frames[k].pixel(x, y) != decoded.frames.back().pixel(x, y))
-                        QFAIL(qPrintable(QStringLiteral("frame %1 at (%2, %3): changed twice, or not to what it shows last")
-                                             .arg(k).arg(x).arg(y)));
-                    changedBefore[i] = true;
-                }
-            }
-            if (decoded.frames[k] == decoded.frames[k - 1])
-                QCOMPARE(frame.rect.size(), QSize(1, 1));
-        }
+        const QString fault = StoredFault(StoredWebPFrames(file), decoded);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // A GIF's delays are whole hundredths of a second; added up, they end
@@ -629,7 +639,8 @@ private slots:
         for (std::size_t k = 0; k < decoded.endsMs.size(); ++k) {
             // |end - (k + 1) * 1000 / fps| <= 10 ms, in whole numbers.
             const std::int64_t off = decoded.endsMs[k] * fps - static_cast<std::int64_t>(k + 1) * 1000;
-            QVERIFY2(std::abs(off) <= 10 * fps, qPrintable(QStringLiteral("frame %1 ends at %2 ms").arg(k).arg(decoded.endsMs[k])));
+            QVERIFY2(std::abs(off) <= 10 * fps,
+                     qPrintable(QStringLiteral("frame %1 ends at %2 ms").arg(k).arg(decoded.endsMs[k])));
         }
         QCOMPARE(decoded.endsMs.back(), std::int64_t{1000} * frames / fps);
     }
