@@ -35,6 +35,8 @@ struct EffectRun {
     }
 };
 
+// An effect with options set by name; an option the catalogue refuses is a
+// mistake in the test, not a case.
 inline EffectSettings With(EffectId id, std::initializer_list<std::pair<std::string_view, std::int32_t>> options = {})
 {
     EffectSettings settings(id);
