@@ -7,7 +7,7 @@
 # prove nothing.
 set -euo pipefail
 if [ "$(id -u)" = 0 ]; then
-    drop=(setpriv --bounding-set=-dac_override,-dac_read_search)
+    drop=(setpriv "--bounding-set=-dac_override,-dac_read_search")
     if ! command -v setpriv >/dev/null || ! "${drop[@]}" true 2>/dev/null; then
         echo "skipped: running as root, and setpriv cannot take away the power to read any file" >&2
         exit 77
