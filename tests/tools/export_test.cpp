@@ -358,7 +358,6 @@ private slots:
         QVERIFY(Pattern({420, 280}, 1).save(secondPath_));
         QVERIFY(Quarters({64, 48}, 0xff2040c0, 0xffe0e020, 0xff20a040, 0xffc02020).save(Picture("a.png")));
         QVERIFY(Quarters({96, 48}, 0xfff0f0f0, 0xff202020, 0xff8040a0, 0xff40c0c0).save(Picture("b.png")));
-        QVERIFY(Noise({640, 480}, 3).save(Picture("noise.png")));
         first_ = Place(ReadPicture(firstPath_, "--from"), Pane, Fit::None, DefaultBackground());
         second_ = Place(ReadPicture(secondPath_, "--to"), Pane, Fit::None, DefaultBackground());
         QCOMPARE(first_.pixel(100, 100), QColor(0xef, 0xef, 0xef).rgb());
@@ -795,6 +794,8 @@ private slots:
     // these cases say they skipped.
     void aFullDiskLeavesTargetsAsTheyWere_data()
     {
+        // Random pixels: the frames are too large for the small disk.
+        QVERIFY(Noise({640, 480}, 3).save(Picture("noise.png")));
         const QStringList noise = FailureColumns(QStringLiteral("noise.png"), QStringLiteral("a.png"));
         const QStringList none;
         QTest::newRow("webp") << With(noise, {"-o", "{out}/x.webp"}) << none << "200k" << 1 << "x.webp': No space left on device";
