@@ -62,10 +62,9 @@ int main(int argc, char* argv[])
     const auto parsed = render::ParseArguments(args);
     if (!parsed.command) {
         // One line, which the usage text would bury.
-        const bool exporting = !args.empty() && args[0] == "export";
-        const bool tracing = !args.empty() && args[0] == "trace";
+        const std::string command = parsed.subcommand.empty() ? "" : " " + parsed.subcommand;
         std::fprintf(stderr, "varcanza-render: %s (see varcanza-render%s --help)\n", parsed.error.c_str(),
-                     exporting ? " export" : tracing ? " trace" : "");
+                     command.c_str());
         return 2;
     }
     switch (parsed.command->action) {

@@ -85,6 +85,7 @@ struct Command {
 struct ParseResult {
     std::optional<Command> command;
     std::string error;
+    std::string subcommand; // the subcommand given, if it is one
 };
 
 ParseResult ParseArguments(std::span<const std::string_view> args);
