@@ -17,6 +17,7 @@ namespace {
 constexpr AddCommand Subcommands[] = {
     AddTraceCommand,
     AddExportCommand,
+    AddWipeMapCommand,
 };
 
 // "--by-rows false" becomes "--by-rows=false": CLI11 reads a flag's value

@@ -28,6 +28,7 @@ using AddCommand = FinishCommand (*)(CLI::App& program, Command& command);
 
 FinishCommand AddTraceCommand(CLI::App& program, Command& command);
 FinishCommand AddExportCommand(CLI::App& program, Command& command);
+FinishCommand AddWipeMapCommand(CLI::App& program, Command& command);
 
 bool ParseInteger(std::string_view text, std::int32_t& value);
 // A decimal number without exponent ("1.5"), finite.

@@ -1,5 +1,6 @@
 #include "export.h"
 #include "options.h"
+#include "wipe_map.h"
 
 #include "catalogue.h"
 #include "memory_pane.h"
@@ -75,9 +76,10 @@ int main(int argc, char* argv[])
     case render::Action::Trace:
         return Trace(parsed.command->trace);
     case render::Action::Export:
+    case render::Action::WipeMap:
         break;
     }
-    // Export reads pictures through Qt; no window system is needed.
+    // Export and wipe-map read and write pictures through Qt; no window system is needed.
     // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
     // the progress bar: export reports every failure itself.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -87,5 +89,7 @@ int main(int argc, char* argv[])
     });
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
+    if (parsed.command->action == render::Action::WipeMap)
+        return render::RunWipeMap(parsed.command->wipeMap);
     return render::RunExport(parsed.command->exporting);
 }
