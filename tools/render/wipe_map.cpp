@@ -14,71 +14,71 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace varcanza::render {
 
 namespace {
 
-// Every reached pixel's rank in the order, or Never, row by row; and how many
-// pixels the run reaches. The first steps of the reached pixels are distinct
-// (a step sets one pixel), so a pixel's rank is the number of first steps
-// below its own: one bit per step, counted a word at a time.
-struct Ranks {
-    std::vector<std::uint32_t> ranks;
-    std::uint32_t reached = 0;
-};
-
-Ranks RanksOf(const RevealMap& map)
-{
-    const auto firstSteps = map.FirstSteps();
-    std::uint32_t top = 0; // one past the largest first step
-    for (const std::uint32_t step : firstSteps) {
-        if (step != RevealMap::Never)
-            top = std::max(top, step + 1);
-    }
-    std::vector<std::uint64_t> bits((static_cast<std::size_t>(top) + 63) / 64);
-    for (const std::uint32_t step : firstSteps) {
-        if (step != RevealMap::Never)
-            bits[step / 64] |= std::uint64_t{1} << (step % 64);
-    }
-    // The set bits in the words before each word.
-    std::vector<std::uint32_t> before(bits.size());
-    std::uint32_t count = 0;
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        before[i] = count;
-        count += static_cast<std::uint32_t>(std::popcount(bits[i]));
-    }
-    Ranks result{std::vector<std::uint32_t>(firstSteps.size()), count};
-    for (std::size_t i = 0; i < firstSteps.size(); ++i) {
-        const std::uint32_t step = firstSteps[i];
-        if (step == RevealMap::Never) {
-            result.ranks[i] = RevealMap::Never;
-            continue;
+// Each reached pixel's rank in the order (0 for the first pixel revealed).
+// The first steps of the reached pixels are distinct (a step sets one
+// pixel), so a pixel's rank is the number of first steps below its own: one
+// bit per step, counted a word at a time.
+class Ranks {
+public:
+    explicit Ranks(std::span<const std::uint32_t> firstSteps)
+    {
+        std::uint32_t top = 0; // one past the largest first step
+        for (const std::uint32_t step : firstSteps) {
+            if (step != RevealMap::Never)
+                top = std::max(top, step + 1);
         }
-        const std::uint64_t lower = bits[step / 64] & ((std::uint64_t{1} << (step % 64)) - 1);
-        result.ranks[i] = before[step / 64] + static_cast<std::uint32_t>(std::popcount(lower));
+        bits_.resize((static_cast<std::size_t>(top) + 63) / 64);
+        for (const std::uint32_t step : firstSteps) {
+            if (step != RevealMap::Never)
+                bits_[step / 64] |= std::uint64_t{1} << (step % 64);
+        }
+        before_.resize(bits_.size());
+        for (std::size_t i = 0; i < bits_.size(); ++i) {
+            before_[i] = reached_;
+            reached_ += static_cast<std::uint32_t>(std::popcount(bits_[i]));
+        }
     }
-    return result;
-}
+
+    // How many pixels the run reaches.
+    std::uint32_t Reached() const { return reached_; }
+    // The rank of a reached pixel's first step.
+    std::uint32_t Of(std::uint32_t step) const
+    {
+        const std::uint64_t lower = bits_[step / 64] & ((std::uint64_t{1} << (step % 64)) - 1);
+        return before_[step / 64] + static_cast<std::uint32_t>(std::popcount(lower));
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint32_t> before_; // the set bits in the words before each word
+    std::uint32_t reached_ = 0;
+};
 
 } // namespace
 
 std::vector<std::uint16_t> GreyLevels(const RevealMap& map, const WipeMapLevels& levels)
 {
-    const Ranks ranks = RanksOf(map);
+    const auto firstSteps = map.FirstSteps();
+    const Ranks ranks(firstSteps);
     const std::uint32_t maxval = (1u << levels.bits) - 1;
-    const bool someNever = ranks.reached < ranks.ranks.size();
-    const std::uint64_t count = someNever ? maxval : std::uint64_t{maxval} + 1; // levels for the reached pixels
-    const std::uint64_t reached = ranks.reached;
-    std::vector<std::uint16_t> grey(ranks.ranks.size());
+    const std::uint64_t reached = ranks.Reached();
+    // The levels the reached pixels share out; white is kept for the others.
+    const std::uint64_t count = reached < firstSteps.size() ? maxval : std::uint64_t{maxval} + 1;
+    std::vector<std::uint16_t> grey(firstSteps.size());
     for (std::size_t i = 0; i < grey.size(); ++i) {
-        const std::uint32_t rank = ranks.ranks[i];
-        if (rank == RevealMap::Never) {
+        const std::uint32_t step = firstSteps[i];
+        if (step == RevealMap::Never) {
             grey[i] = static_cast<std::uint16_t>(maxval);
             continue;
         }
-        const std::uint64_t r = levels.invert ? reached - 1 - rank : rank;
-        grey[i] = static_cast<std::uint16_t>(r * count / reached);
+        const std::uint64_t rank = ranks.Of(step);
+        grey[i] = static_cast<std::uint16_t>((levels.invert ? reached - 1 - rank : rank) * count / reached);
     }
     return grey;
 }
