@@ -12,7 +12,8 @@ luma's must be converted). The figure is CPU time (user and system), which a
 busy machine moves less than wall time; the wall time is kept in the JSON.
 
 Also varcanza-render wipe-map writing the curtain's 16-bit map at 3840 x 2160
-(PGM and PNG), RUNS times each: wall seconds, against the goal of 1 s.
+(PGM and PNG), RUNS times each: CPU seconds (and wall, which includes the
+sync to the disk), against the goal of 1 s.
 
 Prints a Markdown table in the shape of report.py's, and with --json the raw
 figures instead.
@@ -30,6 +31,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+from report import print_table, verdict
 
 MIX_GOAL = 1.0
 MAP_GOAL_S = 1.0
@@ -81,12 +84,13 @@ def main(build, runs, as_json):
 
         # The wipe map at 4K, as a user writes it.
         for kind in ("pgm", "png"):
-            walls = []
+            figures = {"wall_s": [], "cpu_s": []}
             for run in range(runs):
-                wall, _ = timed([str(render), "wipe-map", "curtain", "--size", "3840x2160", "-o",
-                                 str(work / f"map4k.{kind}"), "-y", "-q"])
-                walls.append(wall)
-            results[f"map_4k_{kind}_s"] = walls
+                wall, cpu = timed([str(render), "wipe-map", "curtain", "--size", "3840x2160", "-o",
+                                   str(work / f"map4k.{kind}"), "-y", "-q"])
+                figures["wall_s"].append(wall)
+                figures["cpu_s"].append(cpu)
+            results[f"map_4k_{kind}"] = figures
 
         curtain_map = work / "curtain.pgm"
         timed([str(render), "wipe-map", "curtain", "--size", "1920x1080", "-o", str(curtain_map), "-q"])
@@ -122,23 +126,15 @@ def main(build, runs, as_json):
         ratio = ours / luma
         rows.append((f"melt: 1080p mix of {FRAMES} frames, frei0r.varcanza_curtain, {shown}, CPU (median of {runs})",
                      f"{ours:.2f} s (wall {ours_wall:.2f} s)", f"luma with the wipe map {luma:.2f} s (wall {luma_wall:.2f} s)",
-                     f"{ratio:.2f}x", f"<= {MIX_GOAL:g}x", "met" if ratio <= MIX_GOAL else "NOT MET"))
+                     f"{ratio:.2f}x", f"<= {MIX_GOAL:g}x", verdict(ratio <= MIX_GOAL)))
     for kind in ("pgm", "png"):
-        seconds = statistics.median(results[f"map_4k_{kind}_s"])
-        rows.append((f"wipe-map curtain, 3840 x 2160, 16-bit {kind.upper()} (median of {runs})", f"{seconds:.2f} s",
-                     "-", "-", f"<= {MAP_GOAL_S:g} s", "met" if seconds <= MAP_GOAL_S else "NOT MET"))
+        seconds = statistics.median(results[f"map_4k_{kind}"]["cpu_s"])
+        wall = statistics.median(results[f"map_4k_{kind}"]["wall_s"])
+        rows.append((f"wipe-map curtain, 3840 x 2160, 16-bit {kind.upper()}, CPU (median of {runs})",
+                     f"{seconds:.2f} s (wall {wall:.2f} s)", "-", "-", f"<= {MAP_GOAL_S:g} s",
+                     verdict(seconds <= MAP_GOAL_S)))
 
-    header = ("Measure", "Figure", "Baseline", "Ratio", "Goal", "Goal met")
-    widths = [max(len(row[i]) for row in [header, *rows]) for i in range(len(header))]
-
-    def line(cells):
-        return "| " + " | ".join(cell.ljust(width) for cell, width in zip(cells, widths)) + " |"
-
-    print(line(header))
-    print("|" + "|".join("-" * (width + 2) for width in widths) + "|")
-    for row in rows:
-        print(line(row))
-
+    print_table(rows)
 
 if __name__ == "__main__":
     args = [a for a in sys.argv[1:] if a != "--json"]
