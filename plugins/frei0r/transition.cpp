@@ -191,8 +191,12 @@ void Transition::Mix(const std::uint32_t* first, const std::uint32_t* second, st
     const std::int64_t steps = StepsAt(*map, easing_, position_);
     const auto below = static_cast<std::uint32_t>(std::min<std::int64_t>(steps, RevealMap::Never));
     const std::uint32_t* firstSteps = map->FirstSteps().data();
-    for (std::size_t i = 0; i < pixels; ++i)
-        out[i] = firstSteps[i] < below ? second[i] : first[i];
+    // Both inputs read and one chosen by a mask, with no branch: the
+    // compiler makes it a vector loop.
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t mask = 0u - static_cast<std::uint32_t>(firstSteps[i] < below);
+        out[i] = (second[i] & mask) | (first[i] & ~mask);
+    }
 }
 
 void GetPluginInfo(EffectId effect, f0r_plugin_info_t* info)
