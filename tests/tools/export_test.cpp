@@ -486,7 +486,7 @@ private slots:
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("paced.webp"));
         const Run run = RunTool({"export", "sweep", "--by-columns", "--from", firstPath_, "--to", secondPath_,
-                                 "--size", "397x263", "--fit", "none", "--fps", "20", "--quiet", "--out", file});
+                                 "--size", "397x263", "--fit", "none", "--fps", "20", "--duration", "pace", "--quiet", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{42}); // ceil(104808 * 20 / 52000) + 1

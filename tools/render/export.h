@@ -6,6 +6,7 @@
 
 #include "export_error.h"
 #include "options.h"
+#include "placement.h"
 #include "timing.h"
 
 #include <QColor>
@@ -28,8 +29,27 @@ QColor DefaultBackground();
 
 // Reads a picture in any format Qt reads, upright as its EXIF orientation
 // says; `option` (e.g. "--from") names it in errors. An animated picture gives
-// its first frame, with a note on stderr.
-QImage ReadPicture(const QString& path, const std::string& option);
+// its first frame, with a note on stderr. With a `needed` size, a picture
+// larger than that may be decoded scaled down, to no less than it.
+QImage ReadPicture(const QString& path, const std::string& option, QSize needed = {});
+
+// The size of a picture, upright, from its header; invalid if it cannot be read.
+QSize UprightSizeOf(const QString& path);
+
+// A size made to fit inside `bounds`, keeping its shape; never enlarged.
+QSize FitInside(QSize size, QSize bounds);
+
+// The animation's size and how the pictures fill it (see ExportOptions),
+// given the --from picture's upright size.
+struct Layout {
+    QSize size;
+    Fit fit;
+};
+Layout LayoutOf(const ExportOptions& options, QSize from);
+
+// The smallest size a picture of `picture` may be decoded at for `layout`
+// to place it as it would the whole picture.
+QSize NeededSize(QSize picture, const Layout& layout);
 
 // The pictures as the animation shows them: RGBX8888, of its size, placed as
 // the options say (see ExportOptions).
