@@ -30,6 +30,18 @@ QImage Gradient(QSize size, int seed)
     return picture;
 }
 
+// A grey gradient, for a large picture at a quarter of the memory.
+QImage GreyGradient(QSize size, int seed)
+{
+    QImage picture(size, QImage::Format_Grayscale8);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = static_cast<uchar>((x * 160 / size.width() + y * 60 / size.height() + seed) & 255);
+    }
+    return picture;
+}
+
 } // namespace
 
 class PhotoExportTest : public QObject {
@@ -41,8 +53,9 @@ private slots:
         QVERIFY(pictures_.isValid());
         QVERIFY(Gradient({200, 150}, 0).save(pictures_.filePath("small.png")));
         QVERIFY(Gradient({160, 120}, 90).save(pictures_.filePath("other.png")));
-        QVERIFY(Gradient({2400, 1800}, 40).save(pictures_.filePath("large.jpg"), "JPEG", 90));
-        QVERIFY(Gradient({800, 600}, 120).save(pictures_.filePath("other.jpg"), "JPEG", 90));
+        // Two 50-megapixel photos.
+        QVERIFY(GreyGradient({8160, 6120}, 20).save(pictures_.filePath("large.jpg"), "JPEG", 90));
+        QVERIFY(GreyGradient({8160, 6120}, 90).save(pictures_.filePath("other.jpg"), "JPEG", 90));
     }
 
     // The animation's size: the one asked for, else the --from picture's made
@@ -54,27 +67,20 @@ private slots:
         QTest::addColumn<QSize>("from");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("fit");
-        QTest::addColumn<QSize>("needed"); // to decode the --from picture at
 
         const int cover = int(Fit::Cover), none = int(Fit::None);
-        QTest::newRow("a 50-megapixel photo") << true << QSize() << QSize(8160, 6120) << QSize(1440, 1080) << cover
-                                             << QSize(1440, 1080);
-        QTest::newRow("a 3:2 photo") << true << QSize() << QSize(6000, 4000) << QSize(1620, 1080) << cover
-                                     << QSize(1620, 1080);
-        QTest::newRow("a portrait") << true << QSize() << QSize(1080, 1920) << QSize(608, 1080) << cover
-                                    << QSize(608, 1080);
-        QTest::newRow("a wide panorama") << true << QSize() << QSize(9000, 1000) << QSize(1920, 213) << cover
-                                         << QSize(1920, 213);
+        QTest::newRow("a 50-megapixel photo") << true << QSize() << QSize(8160, 6120) << QSize(1440, 1080) << cover;
+        QTest::newRow("a 3:2 photo") << true << QSize() << QSize(6000, 4000) << QSize(1620, 1080) << cover;
+        QTest::newRow("a portrait") << true << QSize() << QSize(1080, 1920) << QSize(608, 1080) << cover;
+        QTest::newRow("a wide panorama") << true << QSize() << QSize(9000, 1000) << QSize(1920, 213) << cover;
         QTest::newRow("a small picture, never enlarged") << true << QSize() << QSize(640, 480) << QSize(640, 480)
-                                                          << cover << QSize(640, 480);
-        QTest::newRow("exactly 1080p") << true << QSize() << QSize(1920, 1080) << QSize(1920, 1080) << cover
-                                       << QSize(1920, 1080);
+                                                          << cover;
+        QTest::newRow("exactly 1080p") << true << QSize() << QSize(1920, 1080) << QSize(1920, 1080) << cover;
         QTest::newRow("a size asked for, covered") << true << QSize(1280, 720) << QSize(8160, 6120)
-                                                   << QSize(1280, 720) << cover << QSize(1280, 960);
+                                                   << QSize(1280, 720) << cover;
         QTest::newRow("a size larger than the picture") << true << QSize(1920, 1080) << QSize(800, 600)
-                                                        << QSize(1920, 1080) << cover << QSize(800, 600);
-        QTest::newRow("the window's own pictures") << false << QSize() << QSize(397, 263) << QSize(397, 263) << none
-                                                   << QSize(397, 263);
+                                                        << QSize(1920, 1080) << cover;
+        QTest::newRow("the window's own pictures") << false << QSize() << QSize(397, 263) << QSize(397, 263) << none;
     }
 
     void layout()
@@ -84,7 +90,6 @@ private slots:
         QFETCH(QSize, from);
         QFETCH(QSize, size);
         QFETCH(int, fit);
-        QFETCH(QSize, needed);
         ExportOptions options;
         if (pictures)
             options.from = "photo.jpg";
@@ -95,7 +100,6 @@ private slots:
         const Layout layout = LayoutOf(options, from);
         QCOMPARE(layout.size, size);
         QCOMPARE(int(layout.fit), fit);
-        QCOMPARE(NeededSize(from, layout), needed);
     }
 
     // Frames, length and loops of a WebP, by what the command says.
@@ -195,8 +199,8 @@ private slots:
         QCOMPARE(decoded.loops, storedLoops);
     }
 
-    // A photo of 2400 x 1800 with nothing said but the output: a 1440 x 1080
-    // video of 2 s, its first frame the photo, its last the other, covered.
+    // Two photos of 8160 x 6120 with nothing said but the output: a 1440 x
+    // 1080 video of 2 s, its first frame the one photo, its last the other.
     void photosToAVideo()
     {
         QTemporaryDir out;
@@ -209,8 +213,7 @@ private slots:
         QCOMPARE(QSize(video.width, video.height), QSize(1440, 1080));
         QCOMPARE(int(video.frames.size()), 60);
         QCOMPARE(qRound(video.startsS.back() * 30), 59);
-        const QImage from = QImage(Path("large.jpg")).scaled(1440, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QImage to = QImage(Path("other.jpg")).scaled(1440, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage from = GreyGradient({1440, 1080}, 20), to = GreyGradient({1440, 1080}, 90);
         QVERIFY(Close(video.frames.front(), from));
         QVERIFY(Close(video.frames.back(), to));
     }

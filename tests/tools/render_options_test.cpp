@@ -289,7 +289,7 @@ TEST(RenderOptions, ExportWithEverything)
     EXPECT_TRUE(options.quiet);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
-    EXPECT_EQ(options.fit, Placement::Contain);
+    EXPECT_EQ(options.fit, Fit::Contain);
     EXPECT_EQ(options.background, "#336699");
     EXPECT_TRUE(options.overwrite);
     EXPECT_EQ(options.outputKind, OutputKind::WebP);

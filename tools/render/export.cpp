@@ -53,19 +53,6 @@ void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
     }
 }
 
-Fit FitOf(Placement placement)
-{
-    switch (placement) {
-    case Placement::None:
-        return Fit::None;
-    case Placement::Cover:
-        return Fit::Cover;
-    case Placement::Contain:
-        return Fit::Contain;
-    }
-    return Fit::Cover;
-}
-
 // The video writer for the options: the one place that speaks to the video module.
 std::unique_ptr<FrameWriter> OpenVideo(const ExportOptions& options, QSize size)
 {
@@ -76,13 +63,6 @@ std::unique_ptr<FrameWriter> OpenVideo(const ExportOptions& options, QSize size)
                            static_cast<int>(options.fps.num));
 }
 
-// The one place that asks the loader for a picture: decoded scaled down, where
-// the format can, to no less than `needed`.
-QImage LoadScaled(const QString& path, QSize needed)
-{
-    (void)needed;
-    return LoadPicture(path, {.format = {}, .upright = true});
-}
 
 std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames)
 {
@@ -115,13 +95,16 @@ std::string Bytes(std::int64_t bytes)
 
 } // namespace
 
-QColor DefaultBackground() { return QColor(0xef, 0xef, 0xef); }
-
-QImage ReadPicture(const QString& path, const std::string& option, QSize needed)
+QImage ReadPicture(const QString& path, const std::string& option, const std::optional<Layout>& layout)
 {
     QImage picture;
+    LoadOptions load{.format = {}, .upright = true};
+    if (layout && layout->fit != Fit::None) {
+        load.atLeast = layout->size;
+        load.atLeastMode = layout->fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    }
     try {
-        picture = LoadScaled(path, needed);
+        picture = LoadPicture(path, load);
     } catch (const LoadError& error) {
         throw ExportError(Shown(option, path) + ": " + CauseInEnglish(error).toStdString());
     }
@@ -154,20 +137,11 @@ QSize FitInside(QSize size, QSize bounds)
 Layout LayoutOf(const ExportOptions& options, QSize from)
 {
     if (options.width > 0)
-        return {QSize(options.width, options.height), FitOf(options.fit.value_or(Placement::Cover))};
+        return {QSize(options.width, options.height), options.fit.value_or(Fit::Cover)};
     if (!options.from.empty() || !options.to.empty())
         return {FitInside(from, QSize(PhotoBoundsWidth, PhotoBoundsHeight)),
-                FitOf(options.fit.value_or(Placement::Cover))};
-    return {PaneInnerSize, FitOf(options.fit.value_or(Placement::None))};
-}
-
-QSize NeededSize(QSize picture, const Layout& layout)
-{
-    if (layout.fit == Fit::None || picture.isEmpty())
-        return picture;
-    const QSize placed
-        = picture.scaled(layout.size, layout.fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    return placed.boundedTo(picture);
+                options.fit.value_or(Fit::Cover)};
+    return {PaneInnerSize, options.fit.value_or(Fit::None)};
 }
 
 Scene Compose(const ExportOptions& options, const QImage& from, const QImage& to, const QColor& background)
@@ -243,20 +217,15 @@ int RunExport(const ExportOptions& options)
                             2);
         }
         const QString folder = QCoreApplication::applicationDirPath();
-        const QString fromPath = options.from.empty() ? folder + QStringLiteral("/01.jpg")
-                                                      : QtPath(options.from);
-        const QString toPath
-            = options.to.empty() ? folder + QStringLiteral("/02.jpg") : QtPath(options.to);
+        const QString fromPath = options.from.empty() ? folder + '/' + LowerPictureName : QtPath(options.from);
+        const QString toPath = options.to.empty() ? folder + '/' + UpperPictureName : QtPath(options.to);
         // The layout needs only the --from picture's header; each picture is
         // then decoded no larger than the layout needs (a 50-megapixel photo
         // for a 1080p video at an eighth of its size).
         const QSize fromSize = UprightSizeOf(fromPath);
         const Layout layout = LayoutOf(options, fromSize.isValid() ? fromSize : ReadPicture(fromPath, "--from").size());
-        Scene scene{Place(ReadPicture(fromPath, "--from", NeededSize(fromSize, layout)), layout.size, layout.fit,
-                          background),
-                    {}};
-        scene.to = Place(ReadPicture(toPath, "--to", NeededSize(UprightSizeOf(toPath), layout)), layout.size,
-                         layout.fit, background);
+        Scene scene{Place(ReadPicture(fromPath, "--from", layout), layout.size, layout.fit, background), {}};
+        scene.to = Place(ReadPicture(toPath, "--to", layout), layout.size, layout.fit, background);
         const QSize size = layout.size;
         ThrowIfStopped();
 

@@ -4,6 +4,7 @@
 // canvases of the animation's size, and writes frames of it at a steady pace.
 // Needs a QGuiApplication (for the picture formats).
 
+#include "defaults.h"
 #include "export_error.h"
 #include "options.h"
 #include "placement.h"
@@ -17,21 +18,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace varcanza::render {
-
-// The colour behind the pictures when --background is not given: the light
-// grey of Qt's own palette for buttons (and so of the window's panes with no
-// desktop theme), fixed, so that one command gives the same file on every
-// machine.
-QColor DefaultBackground();
-
-// Reads a picture in any format Qt reads, upright as its EXIF orientation
-// says; `option` (e.g. "--from") names it in errors. An animated picture gives
-// its first frame, with a note on stderr. With a `needed` size, a picture
-// larger than that may be decoded scaled down, to no less than it.
-QImage ReadPicture(const QString& path, const std::string& option, QSize needed = {});
 
 // The size of a picture, upright, from its header; invalid if it cannot be read.
 QSize UprightSizeOf(const QString& path);
@@ -47,9 +37,11 @@ struct Layout {
 };
 Layout LayoutOf(const ExportOptions& options, QSize from);
 
-// The smallest size a picture of `picture` may be decoded at for `layout`
-// to place it as it would the whole picture.
-QSize NeededSize(QSize picture, const Layout& layout);
+// Reads a picture in any format Qt reads, upright as its EXIF orientation
+// says; `option` (e.g. "--from") names it in errors. An animated picture gives
+// its first frame, with a note on stderr. For a `layout`, a picture larger
+// than its canvas may be decoded scaled down, to no less than it needs.
+QImage ReadPicture(const QString& path, const std::string& option, const std::optional<Layout>& layout = {});
 
 // The pictures as the animation shows them: RGBX8888, of its size, placed as
 // the options say (see ExportOptions).

@@ -59,11 +59,12 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         return "empty value for --to";
     if (command.count("--size") > 0
         && (!ParseSize(text.size, options.width, options.height) || options.width < 1 || options.height < 1
-            || options.width > MaxExportSide || options.height > MaxExportSide
-            || std::int64_t{options.width} * options.height > MaxExportPixels))
-        return "bad value for --size: expected WxH, each side from 1 to 16384, at most 40 megapixels";
+            || options.width > MaxCanvasSide || options.height > MaxCanvasSide
+            || std::int64_t{options.width} * options.height > MaxCanvasPixels))
+        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
+            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
     if (command.count("--fit") > 0)
-        options.fit = text.fit == "cover" ? Placement::Cover : text.fit == "contain" ? Placement::Contain : Placement::None;
+        options.fit = text.fit == "cover" ? Fit::Cover : text.fit == "contain" ? Fit::Contain : Fit::None;
     const auto fps = ParseFrameRate(text.fps);
     if (!fps)
         return "bad value for --fps: '" + text.fps

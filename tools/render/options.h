@@ -6,6 +6,8 @@
 
 #include "catalogue.h"
 #include "easing.h"
+#include "picture_limits.h"
+#include "placement.h"
 #include "timing.h"
 
 #include <cstdint>
@@ -27,9 +29,6 @@ struct TraceOptions {
 // given alone means FOLDER/%04d.png).
 enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
 
-// How the pictures sit on the animation's canvas (see picture/placement.h).
-enum class Placement { None, Cover, Contain };
-
 // A file name with one frame number in it: prefix, the number (zero-padded to
 // `width` digits, if any) and suffix.
 struct FramePattern {
@@ -49,15 +48,15 @@ struct ExportOptions {
     // The effect with its options; empty for the demonstration's runs in turn.
     std::optional<EffectSettings> effect = EffectSettings();
     // The picture shown first, which the reveal covers (the effects' Dst).
-    std::string from; // empty: 01.jpg beside the program
+    std::string from; // empty: LowerPictureName beside the program
     // The picture that spreads over it (the effects' Src).
-    std::string to; // empty: 02.jpg beside the program
+    std::string to; // empty: UpperPictureName beside the program
     // The animation's size; without it, the panes' when neither picture is
     // given, else the --from picture's, upright, made to fit inside
     // PhotoBounds (never enlarged).
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::optional<Placement> fit; // without it: None on the panes' size, else Cover
+    std::optional<Fit> fit;       // without it: None on the panes' size, else Cover
     std::string background;       // a colour name Qt reads; empty for the default
     FrameRate fps{30};
     // The run's length in seconds; without it, the window's pace. With a
@@ -103,8 +102,5 @@ inline constexpr std::int32_t PhotoBoundsWidth = 1920;
 inline constexpr std::int32_t PhotoBoundsHeight = 1080;
 inline constexpr double PhotoDuration = 2.0;
 inline constexpr std::int64_t MaxFrames = 100'000;
-// The largest animation export makes: as the largest picture it reads.
-inline constexpr std::int32_t MaxExportSide = 16'384;
-inline constexpr std::int64_t MaxExportPixels = 40'000'000;
 
 } // namespace varcanza::render
