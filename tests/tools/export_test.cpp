@@ -115,11 +115,13 @@ private:
     std::int64_t steps_ = 0;
 };
 
-ExportOptions Options(Effect effect, bool byRows = true)
+// An export of an effect with its defaults, or of the demonstration (nothing).
+ExportOptions Options(std::optional<EffectId> effect)
 {
     ExportOptions options;
-    options.effect = effect;
-    options.byRows = byRows;
+    options.effect.reset();
+    if (effect)
+        options.effect.emplace(*effect);
     return options;
 }
 
@@ -127,11 +129,11 @@ ExportOptions Options(Effect effect, bool byRows = true)
 template <class P>
 std::vector<RevealRun<P>> RunsOf(const ExportOptions& options)
 {
-    if (options.effect == Effect::Demo) {
+    if (!options.effect) {
         const auto runs = DemonstrationRuns<P>();
         return {runs.begin(), runs.end()};
     }
-    if (options.effect != Effect::Sweep || !options.byRows)
+    if (options.effect != EffectSettings(EffectId::Sweep))
         qFatal("RunsOf: only the demonstration and a row sweep are modelled here");
     return {[](P& Src, P& Dst) { SweepReveal(Src, Dst, true); }};
 }
@@ -267,7 +269,7 @@ private slots:
 
     void framesFollowTheStepsOfADuration()
     {
-        const ExportOptions options = Options(Effect::Sweep);
+        const ExportOptions options = Options(EffectId::Sweep);
         const std::int64_t steps = StepsOf(options, Pane);
         QCOMPARE(steps, std::int64_t{397 * 264});
         const FrameTiming timing(steps, 30, 1.0);
@@ -283,7 +285,7 @@ private slots:
     // The region handed with each frame holds every pixel that changed.
     void demoFramesFollowTheWindowsPace()
     {
-        const ExportOptions options = Options(Effect::Demo);
+        const ExportOptions options = Options(std::nullopt);
         const std::int64_t steps = StepsOf(options, Pane);
         const FrameTiming timing(steps, 30, std::nullopt);
         QCOMPARE(timing.Frames(), (steps * 30 + PacedStepsPerSecond - 1) / PacedStepsPerSecond + 1);
@@ -430,8 +432,8 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(Entries(out.path()), QStringList{"sweep.webp"});
 
-        const FrameTiming timing(StepsOf(Options(Effect::Sweep), Pane), 30, 1.0);
-        const auto expected = Frames(Options(Effect::Sweep), first_, second_, timing);
+        const FrameTiming timing(StepsOf(Options(EffectId::Sweep), Pane), 30, 1.0);
+        const auto expected = Frames(Options(EffectId::Sweep), first_, second_, timing);
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.width, 397);
         QCOMPARE(decoded.height, 263);
@@ -533,7 +535,7 @@ private slots:
         const QDir bin = QFileInfo(QStringLiteral(VARCANZA_RENDER)).dir();
         const QImage lower = Place(QImage(bin.filePath("01.jpg")), Pane, Fit::None, Qt::black);
         const QImage upper = Place(QImage(bin.filePath("02.jpg")), Pane, Fit::None, Qt::black);
-        const auto expected = Frames(Options(Effect::Sweep), lower, upper, FrameTiming(397 * 264, 30, 2.0));
+        const auto expected = Frames(Options(EffectId::Sweep), lower, upper, FrameTiming(397 * 264, 30, 2.0));
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{60});
         QCOMPARE(decoded.endsMs.back(), 2000);

@@ -9,7 +9,6 @@
 #include "pane_canvas.h"
 #include "picture_loader.h"
 #include "placement.h"
-#include "play.h"
 #include "png_frames_writer.h"
 #include "progress_bar.h"
 #include "stop_signals.h"
@@ -43,8 +42,8 @@ void Note(const std::string& text) { std::fprintf(stderr, "varcanza-render: note
 template <PaneOperations P, class Reset>
 void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
 {
-    if (options.effect != Effect::Demo)
-        return PlayEffect(options, Src, Dst);
+    if (options.effect)
+        return PlayEffect(*options.effect, Src, Dst);
     bool first = true;
     for (const auto run : DemonstrationRuns<P>()) {
         if (!first)
@@ -67,6 +66,16 @@ Fit FitOf(Placement placement)
     return Fit::Cover;
 }
 
+// The video writer for the options: the one place that speaks to the video module.
+std::unique_ptr<FrameWriter> OpenVideo(const ExportOptions& options, QSize size)
+{
+    if (options.fps.den != 1)
+        throw ExportError("--fps " + options.fps.Text() + ": a video is written at a whole number of frames a second");
+    return OpenVideoWriter(options.out, options.overwrite,
+                           options.outputKind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM, size,
+                           static_cast<int>(options.fps.num));
+}
+
 std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames)
 {
     switch (options.outputKind) {
@@ -76,9 +85,7 @@ std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size,
         return std::make_unique<GifWriter>(options.out, options.overwrite, size);
     case OutputKind::Mp4:
     case OutputKind::WebM:
-        return OpenVideoWriter(options.out, options.overwrite,
-                               options.outputKind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM, size,
-                               options.fps);
+        return OpenVideo(options, size);
     case OutputKind::PngFrames:
         return std::make_unique<PngFramesWriter>(options.out, options.pattern, frames, options.overwrite);
     }
@@ -146,7 +153,7 @@ void PlayFrames(const ExportOptions& options, QImage from, QImage to, const Fram
     Src.Show(to);
     Dst.Show(from);
     to = QImage();
-    if (options.effect != Effect::Demo)
+    if (options.effect)
         from = QImage();
 
     const QRegion whole(Dst.Image().rect());
@@ -207,7 +214,7 @@ int RunExport(const ExportOptions& options)
         const QSize size = scene.from.size();
         ThrowIfStopped();
 
-        const FrameTiming timing(StepsOf(options, size), options.fps, options.duration);
+        const FrameTiming timing(StepsOf(options, size), options.fps, options.duration, options.easing);
         if (timing.Frames() > MaxFrames)
             throw ExportError("the export would have " + std::to_string(timing.Frames())
                               + " frames, more than 100000: lower --fps or give --duration");

@@ -1,8 +1,7 @@
 #include "export.h"
 #include "options.h"
-#include "play.h"
 
-#include "effects.h"
+#include "catalogue.h"
 #include "memory_pane.h"
 
 #include <QGuiApplication>
@@ -14,8 +13,6 @@
 namespace {
 
 using namespace varcanza;
-using render::Effect;
-
 // Collects "x y" lines and writes them out in large blocks.
 class PositionWriter {
 public:
@@ -48,7 +45,7 @@ int Trace(const render::TraceOptions& options)
     TracePane destination(options.width, options.height,
                           [&out](std::int32_t x, std::int32_t y) { out.Write(x, y); });
     try {
-        render::PlayEffect(options, source, destination);
+        PlayEffect(options.effect, source, destination);
     } catch (const Overflow& error) {
         out.Flush();
         std::fprintf(stderr, "varcanza-render: the run ended in an overflow: %s\n", error.what());

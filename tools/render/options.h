@@ -1,5 +1,13 @@
 #pragma once
 
+// What varcanza-render's command line asks for, read by ParseArguments. Each
+// subcommand's options are built in a file of its own (trace_command.cpp,
+// export_command.cpp); command_line.h holds what they share.
+
+#include "catalogue.h"
+#include "easing.h"
+#include "timing.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,18 +16,8 @@
 
 namespace varcanza::render {
 
-// Demo (only for export) is the demonstration's seven runs in their order.
-enum class Effect { Sweep, Interlace, Quadrant, Curtain, Split, Demo };
-
-// An effect with its arguments; those it does not take keep their defaults.
-struct EffectChoice {
-    Effect effect = Effect::Sweep;
-    bool byRows = true;
-    bool fromSides = true;
-    std::int16_t passes = 0;
-};
-
-struct TraceOptions : EffectChoice {
+struct TraceOptions {
+    EffectSettings effect;
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
@@ -47,7 +45,9 @@ struct FramePattern {
 // ".png". Returns nothing, with the reason, otherwise.
 std::optional<FramePattern> ParseFramePattern(std::string_view text, std::string& error);
 
-struct ExportOptions : EffectChoice {
+struct ExportOptions {
+    // The effect with its options; empty for the demonstration's runs in turn.
+    std::optional<EffectSettings> effect = EffectSettings();
     // The picture shown first, which the reveal covers (the effects' Dst).
     std::string from; // empty: 01.jpg beside the program
     // The picture that spreads over it (the effects' Src).
@@ -58,8 +58,9 @@ struct ExportOptions : EffectChoice {
     std::int32_t height = 0;
     std::optional<Placement> fit; // without it: None on the panes' size, else Cover
     std::string background;       // a colour name Qt reads; empty for the default
-    int fps = 30;
-    std::optional<double> duration; // seconds
+    FrameRate fps{30};
+    std::optional<double> duration; // seconds; without it, the window's pace
+    Easing easing = Easing::Linear; // how the steps spread over the duration
     std::optional<int> quality;     // lossy WebP; lossless without it
     bool quiet = false;
     bool overwrite = false;
@@ -88,8 +89,6 @@ struct ParseResult {
 
 ParseResult ParseArguments(std::span<const std::string_view> args);
 
-inline constexpr int MinFps = 1;
-inline constexpr int MaxFps = 1000;
 inline constexpr double MaxDuration = 86'400.0;
 inline constexpr std::int64_t MaxFrames = 100'000;
 // The largest animation export makes: as the largest picture it reads.
