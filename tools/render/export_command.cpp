@@ -224,4 +224,6 @@ FinishCommand AddExportCommand(CLI::App& program, Command& command)
     };
 }
 
+std::string ReadOutputKind(ExportOptions& options) { return ReadOutput(options); }
+
 } // namespace varcanza::render

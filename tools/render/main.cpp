@@ -1,5 +1,6 @@
 #include "export.h"
 #include "options.h"
+#include "slideshow.h"
 
 #include "catalogue.h"
 #include "memory_pane.h"
@@ -64,8 +65,9 @@ int main(int argc, char* argv[])
         // One line, which the usage text would bury.
         const bool exporting = !args.empty() && args[0] == "export";
         const bool tracing = !args.empty() && args[0] == "trace";
+        const bool showing = !args.empty() && args[0] == "slideshow";
         std::fprintf(stderr, "varcanza-render: %s (see varcanza-render%s --help)\n", parsed.error.c_str(),
-                     exporting ? " export" : tracing ? " trace" : "");
+                     exporting ? " export" : tracing ? " trace" : showing ? " slideshow" : "");
         return 2;
     }
     switch (parsed.command->action) {
@@ -76,6 +78,7 @@ int main(int argc, char* argv[])
     case render::Action::Trace:
         return Trace(parsed.command->trace);
     case render::Action::Export:
+    case render::Action::Slideshow:
         break;
     }
     // Export reads pictures through Qt; no window system is needed.
@@ -88,5 +91,7 @@ int main(int argc, char* argv[])
     });
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
+    if (parsed.command->action == render::Action::Slideshow)
+        return render::RunSlideshow(*parsed.command->slideshow);
     return render::RunExport(parsed.command->exporting);
 }

@@ -8,6 +8,7 @@
 #include <QLibrary>
 
 #include <array>
+#include <cstdint>
 #include <new>
 
 namespace varcanza::render {
@@ -120,8 +121,10 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
     c.path = settings.path.c_str();
     c.width = settings.canvas.width();
     c.height = settings.canvas.height();
-    c.fps_num = settings.fpsNum;
-    c.fps_den = settings.fpsDen;
+    if (settings.fps.num > INT32_MAX || settings.fps.den > INT32_MAX)
+        throw ExportError("--fps " + settings.fps.Text() + ": too fine a fraction for a video");
+    c.fps_num = static_cast<std::int32_t>(settings.fps.num);
+    c.fps_den = static_cast<std::int32_t>(settings.fps.den);
     c.container = settings.kind == VideoKind::Mp4 ? VARCANZA_VIDEO_MP4 : VARCANZA_VIDEO_WEBM;
     const auto flag = [](bool on, VarcanzaVideoFlags flag) { return on ? static_cast<std::uint32_t>(flag) : 0u; };
     c.flags = flag(settings.overwrite, VARCANZA_VIDEO_OVERWRITE) | flag(settings.alpha, VARCANZA_VIDEO_ALPHA)

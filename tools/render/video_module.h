@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame_writer.h"
+#include "timing.h"
 
 #include <QSize>
 
@@ -26,8 +27,7 @@ struct VideoSettings {
     bool overwrite = false;
     VideoKind kind = VideoKind::Mp4;
     QSize canvas;
-    std::int32_t fpsNum = 30; // frames a second: fpsNum / fpsDen
-    std::int32_t fpsDen = 1;
+    FrameRate fps;
     bool alpha = false; // RGBA8888 frames, transparency kept (WebM only)
     std::int64_t frames = 0; // the video's length, which the sound follows
     std::string audio;       // a sound file, or empty
@@ -50,7 +50,7 @@ inline std::unique_ptr<FrameWriter> OpenVideoWriter(const std::string& path, boo
     settings.overwrite = overwrite;
     settings.kind = kind;
     settings.canvas = canvas;
-    settings.fpsNum = fps;
+    settings.fps = FrameRate(fps);
     return OpenVideoWriter(settings);
 }
 
