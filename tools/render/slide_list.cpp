@@ -68,6 +68,10 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
 SlideList ParseSlideList(std::string_view text)
 {
     SlideList list;
+    // A list with a mistake gives no pictures, only the error.
+    const auto fail = [&list](int number, const std::string& error) {
+        return SlideList{{}, "line " + std::to_string(number) + ": " + error};
+    };
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     int number = 0;
@@ -81,16 +85,12 @@ SlideList ParseSlideList(std::string_view text)
         line = Trimmed(line);
         if (line.empty() || line.front() == '#')
             continue;
-        if (line.find('\0') != std::string_view::npos) {
-            list.error = "line " + std::to_string(number) + ": a NUL byte; a list is text";
-            return list;
-        }
+        if (line.find('\0') != std::string_view::npos)
+            return fail(number, "a NUL byte; a list is text");
         SlideLine slide;
         slide.line = number;
-        if (std::string error = ReadSettings(line, slide); !error.empty()) {
-            list.error = "line " + std::to_string(number) + ": " + error;
-            return list;
-        }
+        if (std::string error = ReadSettings(line, slide); !error.empty())
+            return fail(number, error);
         slide.picture = std::string(line);
         list.slides.push_back(std::move(slide));
     }

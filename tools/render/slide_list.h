@@ -31,9 +31,10 @@ struct SlideLine {
     std::optional<EffectSettings> effect;
 };
 
+// The pictures, or (with none) what is wrong: "line N: ...".
 struct SlideList {
     std::vector<SlideLine> slides;
-    std::string error; // "line N: what is wrong"; empty when the list is read
+    std::string error;
 };
 
 inline constexpr double MaxSlideSeconds = 86'400.0;
