@@ -17,6 +17,7 @@ namespace {
 constexpr AddCommand Subcommands[] = {
     AddTraceCommand,
     AddExportCommand,
+    AddSlideshowCommand,
 };
 
 // "--by-rows false" becomes "--by-rows=false": CLI11 reads a flag's value

@@ -249,4 +249,6 @@ FinishCommand AddExportCommand(CLI::App& program, Command& command)
     };
 }
 
+std::string ReadOutputKind(ExportOptions& options) { return ReadOutput(options); }
+
 } // namespace varcanza::render

@@ -1,5 +1,6 @@
 #include "export.h"
 #include "options.h"
+#include "slideshow.h"
 
 #include "catalogue.h"
 #include "memory_pane.h"
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
     case render::Action::Trace:
         return Trace(parsed.command->trace);
     case render::Action::Export:
+    case render::Action::Slideshow:
         break;
     }
     // Export reads pictures through Qt; no window system is needed.
@@ -87,5 +89,7 @@ int main(int argc, char* argv[])
     });
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
+    if (parsed.command->action == render::Action::Slideshow)
+        return render::RunSlideshow(*parsed.command->slideshow);
     return render::RunExport(parsed.command->exporting);
 }

@@ -11,6 +11,7 @@
 #include "timing.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,13 +77,16 @@ struct ExportOptions {
 };
 
 // Help and Version print `text` on stdout.
-enum class Action { Help, Version, Trace, Export };
+enum class Action { Help, Version, Trace, Export, Slideshow };
+
+struct SlideshowOptions;
 
 struct Command {
     Action action = Action::Help;
     std::string text;
     TraceOptions trace;
     ExportOptions exporting;
+    std::shared_ptr<SlideshowOptions> slideshow; // slideshow_options.h
 };
 
 // Reads the arguments after the program name; an error is one line that
