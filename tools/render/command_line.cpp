@@ -17,6 +17,7 @@ namespace {
 constexpr AddCommand Subcommands[] = {
     AddTraceCommand,
     AddExportCommand,
+    AddSlideshowCommand,
     AddWipeMapCommand,
 };
 

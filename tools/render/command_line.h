@@ -28,7 +28,12 @@ using AddCommand = FinishCommand (*)(CLI::App& program, Command& command);
 
 FinishCommand AddTraceCommand(CLI::App& program, Command& command);
 FinishCommand AddExportCommand(CLI::App& program, Command& command);
+FinishCommand AddSlideshowCommand(CLI::App& program, Command& command);
 FinishCommand AddWipeMapCommand(CLI::App& program, Command& command);
+
+// Reads options.out into its kind (and pattern) as export does; returns an
+// error, or "".
+std::string ReadOutputKind(ExportOptions& options);
 
 bool ParseInteger(std::string_view text, std::int32_t& value);
 // A decimal number without exponent ("1.5"), finite.

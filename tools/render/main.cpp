@@ -1,5 +1,6 @@
 #include "export.h"
 #include "options.h"
+#include "slideshow.h"
 #include "wipe_map.h"
 
 #include "catalogue.h"
@@ -76,10 +77,11 @@ int main(int argc, char* argv[])
     case render::Action::Trace:
         return Trace(parsed.command->trace);
     case render::Action::Export:
+    case render::Action::Slideshow:
     case render::Action::WipeMap:
         break;
     }
-    // Export and wipe-map read and write pictures through Qt; no window system is needed.
+    // Export, slideshow and wipe-map read and write pictures through Qt; no window system is needed.
     // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
     // the progress bar: export reports every failure itself.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -89,6 +91,8 @@ int main(int argc, char* argv[])
     });
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
+    if (parsed.command->action == render::Action::Slideshow)
+        return render::RunSlideshow(*parsed.command->slideshow);
     if (parsed.command->action == render::Action::WipeMap)
         return render::RunWipeMap(parsed.command->wipeMap);
     return render::RunExport(parsed.command->exporting);

@@ -6,9 +6,12 @@
 
 #include "catalogue.h"
 #include "easing.h"
+#include "picture_limits.h"
+#include "placement.h"
 #include "timing.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,9 +29,6 @@ struct TraceOptions {
 // H.264 MP4 or a VP9 WebM video, or a PNG a frame named by a pattern (a folder
 // given alone means FOLDER/%04d.png).
 enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
-
-// How the pictures sit on the animation's canvas (see picture/placement.h).
-enum class Placement { None, Cover, Contain };
 
 // A file name with one frame number in it: prefix, the number (zero-padded to
 // `width` digits, if any) and suffix.
@@ -49,18 +49,24 @@ struct ExportOptions {
     // The effect with its options; empty for the demonstration's runs in turn.
     std::optional<EffectSettings> effect = EffectSettings();
     // The picture shown first, which the reveal covers (the effects' Dst).
-    std::string from; // empty: 01.jpg beside the program
+    std::string from; // empty: LowerPictureName beside the program
     // The picture that spreads over it (the effects' Src).
-    std::string to; // empty: 02.jpg beside the program
+    std::string to; // empty: UpperPictureName beside the program
     // The animation's size; without it, the panes' when neither picture is
-    // given, else the --from picture's own.
+    // given, else the --from picture's, upright, made to fit inside
+    // PhotoBounds (never enlarged).
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::optional<Placement> fit; // without it: None on the panes' size, else Cover
+    std::optional<Fit> fit;       // without it: None on the panes' size, else Cover
     std::string background;       // a colour name Qt reads; empty for the default
     FrameRate fps{30};
-    std::optional<double> duration; // seconds; without it, the window's pace
+    // The run's length in seconds; without it, the window's pace. With a
+    // picture given, PhotoDuration unless --duration says otherwise
+    // ("--duration pace": the window's pace).
+    std::optional<double> duration;
     Easing easing = Easing::Linear; // how the steps spread over the duration
+    double hold = 0.0;              // seconds the finished picture stays at the end
+    int loops = 0;                  // how many times a GIF or WebP plays; 0: for ever
     std::optional<int> quality;     // lossy WebP; lossless without it
     bool quiet = false;
     bool overwrite = false;
@@ -87,13 +93,16 @@ struct WipeMapOptions {
 };
 
 // Help and Version print `text` on stdout.
-enum class Action { Help, Version, Trace, Export, WipeMap };
+enum class Action { Help, Version, Trace, Export, Slideshow, WipeMap };
+
+struct SlideshowOptions;
 
 struct Command {
     Action action = Action::Help;
     std::string text;
     TraceOptions trace;
     ExportOptions exporting;
+    std::shared_ptr<SlideshowOptions> slideshow; // slideshow_options.h
     WipeMapOptions wipeMap;
 };
 
@@ -108,9 +117,11 @@ struct ParseResult {
 ParseResult ParseArguments(std::span<const std::string_view> args);
 
 inline constexpr double MaxDuration = 86'400.0;
+// What a photo's export is made to by default: the --from picture fitted
+// inside a 1080p screen, and a reveal a viewer can follow.
+inline constexpr std::int32_t PhotoBoundsWidth = 1920;
+inline constexpr std::int32_t PhotoBoundsHeight = 1080;
+inline constexpr double PhotoDuration = 2.0;
 inline constexpr std::int64_t MaxFrames = 100'000;
-// The largest animation export makes: as the largest picture it reads.
-inline constexpr std::int32_t MaxExportSide = 16'384;
-inline constexpr std::int64_t MaxExportPixels = 40'000'000;
 
 } // namespace varcanza::render

@@ -25,9 +25,10 @@ struct WipeMapText {
 std::string ReadWipeMapOptions(const CLI::App& command, const WipeMapText& text, WipeMapOptions& options)
 {
     if (!ParseSize(text.size, options.width, options.height) || options.width < 1 || options.height < 1
-        || options.width > MaxExportSide || options.height > MaxExportSide
-        || std::int64_t{options.width} * options.height > MaxExportPixels)
-        return "bad value for --size: expected WxH, each side from 1 to 16384, at most 40 megapixels";
+        || options.width > MaxCanvasSide || options.height > MaxCanvasSide
+        || std::int64_t{options.width} * options.height > MaxCanvasPixels)
+        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
+            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
     if (options.out.empty())
         return "empty value for --out";
     const std::string shown = "--out '" + options.out + "'";
@@ -62,7 +63,7 @@ FinishCommand AddWipeMapCommand(CLI::App& program, Command& command)
     WipeMapOptions& options = command.wipeMap;
     wipeMap->add_flag("--all", text->all,
                       "every effect with its useful options into the folder --out, named for an editor's list");
-    wipeMap->add_option("--size", text->size, "the map's size, each side from 1 to 16384, at most 40 megapixels")
+    wipeMap->add_option("--size", text->size, "the map's size (the project's), each side from 1 to 16384, at most 40 megapixels")
         ->required()
         ->type_name("WxH");
     wipeMap->add_option("-o,--out", options.out, "a .pgm (binary, maxval 65535) or .png (grey) file; with --all, a folder")
