@@ -15,6 +15,8 @@ extern "C" {
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -155,6 +157,32 @@ TEST_P(EveryPlugin, TellsAHostWhatItIs)
         EXPECT_NE(param.explanation, nullptr);
     }
     plugin.deinit();
+}
+
+// Kdenlive finds the transition by its MLT service and sets its parameters
+// by name: the description names the plugin and each of its parameters.
+TEST_P(EveryPlugin, KdenliveDescriptionMatchesThePlugin)
+{
+    const EffectInfo& effect = InfoOf(GetParam());
+    std::ifstream file(std::string(VARCANZA_KDENLIVE_DIR) + "/frei0r_varcanza_" + std::string(effect.name) + ".xml");
+    ASSERT_TRUE(file) << "no description";
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string xml = text.str();
+    EXPECT_NE(xml.find("<transition tag=\"frei0r.varcanza_" + std::string(effect.name) + "\""), std::string::npos);
+    Plugin plugin(effect);
+    f0r_plugin_info_t info{};
+    plugin.pluginInfo(&info);
+    EXPECT_NE(xml.find("<name>" + std::string(info.name) + "</name>"), std::string::npos);
+    std::size_t parameters = 0;
+    for (std::size_t at = xml.find("<parameter "); at != std::string::npos; at = xml.find("<parameter ", at + 1))
+        ++parameters;
+    EXPECT_EQ(parameters, static_cast<std::size_t>(info.num_params));
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t param{};
+        plugin.paramInfo(&param, i);
+        EXPECT_NE(xml.find("name=\"" + std::string(param.name) + "\""), std::string::npos) << param.name;
+    }
 }
 
 // At 0 the first input, at 1 the second, in between the run's order at the
