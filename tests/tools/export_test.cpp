@@ -115,11 +115,13 @@ private:
     std::int64_t steps_ = 0;
 };
 
-ExportOptions Options(Effect effect, bool byRows = true)
+// An export of an effect with its defaults, or of the demonstration (nothing).
+ExportOptions Options(std::optional<EffectId> effect)
 {
     ExportOptions options;
-    options.effect = effect;
-    options.byRows = byRows;
+    options.effect.reset();
+    if (effect)
+        options.effect.emplace(*effect);
     return options;
 }
 
@@ -367,7 +369,7 @@ private slots:
 
     void framesFollowTheStepsOfADuration()
     {
-        const ExportOptions options = Options(Effect::Sweep);
+        const ExportOptions options = Options(EffectId::Sweep);
         const std::int64_t steps = StepsOf(options, Pane);
         QCOMPARE(steps, std::int64_t{397 * 264});
         const FrameTiming timing(steps, 30, 1.0);
@@ -383,7 +385,7 @@ private slots:
     // The region handed with each frame holds every pixel that changed.
     void demoFramesFollowTheWindowsPace()
     {
-        const ExportOptions options = Options(Effect::Demo);
+        const ExportOptions options = Options(std::nullopt);
         const std::int64_t steps = StepsOf(options, Pane);
         const FrameTiming timing(steps, 30, std::nullopt);
         QCOMPARE(timing.Frames(), (steps * 30 + PacedStepsPerSecond - 1) / PacedStepsPerSecond + 1);
@@ -420,7 +422,7 @@ private slots:
             const char* name;
             bool ownPictures;
             QSize size;
-            std::optional<Placement> fit;
+            std::optional<Fit> fit;
             QSize expected;
             Fit expectedFit;
         };
@@ -429,9 +431,9 @@ private slots:
             {"the first picture's size", true, {}, {}, {200, 100}, Fit::Cover},
             {"a size of one's own", true, {64, 64}, {}, {64, 64}, Fit::Cover},
             {"a size for the shipped pictures", false, {64, 64}, {}, {64, 64}, Fit::Cover},
-            {"contained", true, {64, 64}, Placement::Contain, {64, 64}, Fit::Contain},
-            {"own size from the corner", true, {64, 64}, Placement::None, {64, 64}, Fit::None},
-            {"the panes, contained", false, {}, Placement::Contain, Pane, Fit::Contain},
+            {"contained", true, {64, 64}, Fit::Contain, {64, 64}, Fit::Contain},
+            {"own size from the corner", true, {64, 64}, Fit::None, {64, 64}, Fit::None},
+            {"the panes, contained", false, {}, Fit::Contain, Pane, Fit::Contain},
         };
         for (const Case& c : cases) {
             ExportOptions options;
@@ -539,8 +541,8 @@ private slots:
         const QStringList windowSized{"--from", firstPath_, "--to", secondPath_, "--size", "397x263", "--fit", "none"};
 
         // At the window's size, every frame against the frames played in process.
-        const FrameTiming timing(StepsOf(Options(Effect::Sweep), Pane), 30, 1.0);
-        const auto played = Frames(Options(Effect::Sweep), first_, second_, timing);
+        const FrameTiming timing(StepsOf(Options(EffectId::Sweep), Pane), 30, 1.0);
+        const auto played = Frames(Options(EffectId::Sweep), first_, second_, timing);
         Shown everyFrame;
         for (std::size_t k = 0; k < played.size(); ++k)
             everyFrame[static_cast<int>(k)] = played[k];
@@ -553,7 +555,7 @@ private slots:
             << (QStringList{"export", "curtain", "--fps", "30", "--duration", "1"} + ab) << QSize(64, 48) << 30 << 30
             << Shown{{0, a}, {-1, b}} << 0.0;
         // ceil(104808 * 20 / 52000) + 1 frames at the window's pace.
-        QTest::newRow("paced") << (QStringList{"export", "sweep", "--by-columns", "--fps", "20"} + windowSized)
+        QTest::newRow("paced") << (QStringList{"export", "sweep", "--by-columns", "--fps", "20", "--duration", "pace"} + windowSized)
                                << QSize(397, 263) << 20 << 42 << Shown{{0, first_}, {-1, second_}}
                                << 0.0;
         Shown unchanged;
@@ -655,7 +657,7 @@ private slots:
         const QDir bin = QFileInfo(QStringLiteral(VARCANZA_RENDER)).dir();
         const QImage lower = Place(QImage(bin.filePath("01.jpg")), Pane, Fit::None, Qt::black);
         const QImage upper = Place(QImage(bin.filePath("02.jpg")), Pane, Fit::None, Qt::black);
-        const auto expected = Frames(Options(Effect::Sweep), lower, upper, FrameTiming(397 * 264, 30, 2.0));
+        const auto expected = Frames(Options(EffectId::Sweep), lower, upper, FrameTiming(397 * 264, 30, 2.0));
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{60});
         QCOMPARE(decoded.endsMs.back(), 2000);
