@@ -144,53 +144,89 @@ QStringList ReadableFormats()
     return names;
 }
 
+namespace {
+
+// A picture file opened for decoding, its header read: what can be known of
+// it before any pixel memory is taken. Throws LoadError.
+class PictureFile {
+public:
+    PictureFile(const QString& path, const LoadOptions& options) : path_(path), options_(options)
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw Fail(Cause::Missing);
+        if (info.isDir())
+            throw Fail(Cause::Folder);
+        // A pipe or a device could keep the program waiting for data that never comes.
+        if (!info.isFile())
+            throw Fail(Cause::NotAFile);
+        if (info.size() == 0)
+            throw Fail(Cause::Empty);
+
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly))
+            throw Fail(Cause::Unreadable);
+        const QByteArray head = file_.peek(12);
+        reader_.setDevice(&file_);
+        reader_.setFormat(options.format);
+        reader_.setAutoTransform(options.upright);
+        reader_.setAllocationLimit(AllocationLimitMiB);
+        if (!reader_.canRead()) {
+            if (QString found = UnreadableFormatOf(head); !found.isEmpty() && options.format.isEmpty())
+                throw Fail(Cause::UnreadableFormat, {}, std::move(found));
+            throw Fail(Cause::NotAPicture);
+        }
+        stored_ = reader_.size();
+        turned_ = options.upright && reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    }
+
+    // The size as the picture is shown; invalid where the header does not say.
+    QSize Upright() const { return turned_ ? stored_.transposed() : stored_; }
+
+    QImage Decode()
+    {
+        // The file's own size, and the size that would be decoded: both must fit.
+        const std::optional<QSize> scaled = ScaledDecoding(reader_, stored_, turned_, options_);
+        const bool tooLarge = scaled ? Exceeds(stored_, MaxScaledPictureSide, MaxScaledPicturePixels)
+                                           || Exceeds(*scaled, MaxPictureSide, MaxDecodedPixels)
+                                     : Exceeds(stored_, MaxPictureSide, MaxDecodedPixels);
+        if (stored_.isValid() && tooLarge)
+            throw Fail(Cause::TooLarge, Upright());
+        if (scaled)
+            reader_.setScaledSize(*scaled);
+        QImage picture = reader_.read();
+        if (picture.isNull())
+            throw Fail(Cause::NotAPicture);
+        // Some formats give no size in their header.
+        if (Exceeds(picture.size(), MaxPictureSide, MaxDecodedPixels))
+            throw Fail(Cause::TooLarge, picture.size());
+        return picture;
+    }
+
+private:
+    LoadError Fail(Cause cause, QSize size = {}, QString found = {}) const
+    {
+        return LoadError(path_, cause, options_, size, std::move(found));
+    }
+
+    const QString& path_;
+    const LoadOptions& options_;
+    QFile file_;
+    QImageReader reader_;
+    QSize stored_;
+    bool turned_ = false;
+};
+
+} // namespace
+
+QSize PictureSize(const QString& path, const LoadOptions& options)
+{
+    return PictureFile(path, options).Upright();
+}
+
 QImage LoadPicture(const QString& path, const LoadOptions& options)
 {
-    const auto fail = [&](Cause cause, QSize size = {}, QString found = {}) {
-        return LoadError(path, cause, options, size, std::move(found));
-    };
-
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw fail(Cause::Missing);
-    if (info.isDir())
-        throw fail(Cause::Folder);
-    // A pipe or a device could keep the program waiting for data that never comes.
-    if (!info.isFile())
-        throw fail(Cause::NotAFile);
-    if (info.size() == 0)
-        throw fail(Cause::Empty);
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fail(Cause::Unreadable);
-    const QByteArray head = file.peek(12);
-    QImageReader reader(&file, options.format);
-    reader.setAutoTransform(options.upright);
-    reader.setAllocationLimit(AllocationLimitMiB);
-    if (!reader.canRead()) {
-        if (QString found = UnreadableFormatOf(head); !found.isEmpty() && options.format.isEmpty())
-            throw fail(Cause::UnreadableFormat, {}, std::move(found));
-        throw fail(Cause::NotAPicture);
-    }
-    // The file's own size, and the size that would be decoded: both must fit.
-    const QSize stored = reader.size();
-    const bool turned = options.upright && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const std::optional<QSize> scaled = ScaledDecoding(reader, stored, turned, options);
-    const bool tooLarge = scaled ? Exceeds(stored, MaxScaledPictureSide, MaxScaledPicturePixels)
-                                       || Exceeds(*scaled, MaxPictureSide, MaxDecodedPixels)
-                                 : Exceeds(stored, MaxPictureSide, MaxDecodedPixels);
-    if (stored.isValid() && tooLarge)
-        throw fail(Cause::TooLarge, turned ? stored.transposed() : stored);
-    if (scaled)
-        reader.setScaledSize(*scaled);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        throw fail(Cause::NotAPicture);
-    // Some formats give no size in their header.
-    if (Exceeds(picture.size(), MaxPictureSide, MaxDecodedPixels))
-        throw fail(Cause::TooLarge, picture.size());
-    return picture;
+    return PictureFile(path, options).Decode();
 }
 
 } // namespace varcanza

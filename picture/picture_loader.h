@@ -83,6 +83,12 @@ QStringList ReadableFormats();
 // the rows that arrived.
 QImage LoadPicture(const QString& path, const LoadOptions& options = {});
 
+// The size of the picture at a path, upright if the options say so, from its
+// header alone: what a caller needs to choose an output size before it loads
+// the picture. Invalid for the few formats whose header does not give it.
+// Throws LoadError where LoadPicture would fail before decoding.
+QSize PictureSize(const QString& path, const LoadOptions& options = {});
+
 // A loader as a value, so that tests can stand in for it.
 using PictureLoader = std::function<QImage(const QString& path)>;
 

@@ -124,6 +124,11 @@ void LoaderTest::largePhotosAreDecodedAtWhatTheCallerNeeds()
         path = dir_.filePath(QStringLiteral("scaled.jpg"));
         QVERIFY(Write(path, testing::JpegWithOrientation(Halves(stored), orientation)));
     }
+    // The header alone tells the size as shown, for choosing an output size.
+    const bool turned = orientation >= 5;
+    QCOMPARE(PictureSize(path, {.format = {}, .upright = true}), turned ? stored.transposed() : stored);
+    QCOMPARE(PictureSize(path), stored);
+
     const QImage picture = LoadPicture(path, {.format = {}, .upright = true, .atLeast = atLeast, .atLeastMode = mode});
     QCOMPARE(picture.size(), decoded);
     // Never smaller than what the caller scales it to, where the photo has as much.
@@ -131,7 +136,6 @@ void LoaderTest::largePhotosAreDecodedAtWhatTheCallerNeeds()
     QVERIFY(picture.width() >= std::min(needed.width(), decoded.width()));
 
     // The dark half of the stored picture lands where the orientation turns it.
-    const bool turned = orientation >= 5;
     const QPoint darkAt = turned ? QPoint(picture.width() / 2, orientation == 6 ? picture.height() / 8
                                                                                 : picture.height() * 7 / 8)
                                  : QPoint(orientation == 2 ? picture.width() * 7 / 8 : picture.width() / 8,
