@@ -120,6 +120,31 @@ std::optional<QSize> ScaledDecoding(const QImageReader& reader, QSize stored, bo
     return std::nullopt;
 }
 
+// The part of the file's own, stored, picture to decode when the caller wants
+// only the upright picture's top-left corner and the format decodes a part
+// alone; none otherwise. Qt turns a picture upright by mirroring and flipping
+// it as stored, then turning it a quarter clockwise.
+std::optional<QRect> ClippedDecoding(const QImageReader& reader, QSize stored, const LoadOptions& options)
+{
+    if (options.topLeft.isEmpty() || !stored.isValid() || reader.format() != "jpeg")
+        return std::nullopt;
+    const QImageIOHandler::Transformations turns =
+        options.upright ? reader.transformation() : QImageIOHandler::TransformationNone;
+    const QSize wanted = options.topLeft.boundedTo(turns.testFlag(QImageIOHandler::TransformationRotate90)
+                                                       ? stored.transposed()
+                                                       : stored);
+    // Where the corner lies before the quarter turn: the turn takes the
+    // bottom-left corner to the top-left.
+    QRect part(QPoint(0, 0), wanted);
+    if (turns.testFlag(QImageIOHandler::TransformationRotate90))
+        part = QRect(0, stored.height() - wanted.width(), wanted.height(), wanted.width());
+    if (turns.testFlag(QImageIOHandler::TransformationMirror))
+        part.moveLeft(stored.width() - part.right() - 1);
+    if (turns.testFlag(QImageIOHandler::TransformationFlip))
+        part.moveTop(stored.height() - part.bottom() - 1);
+    return part;
+}
+
 } // namespace
 
 LoadError::LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size, QString found)
@@ -186,14 +211,18 @@ public:
     QImage Decode()
     {
         // The file's own size, and the size that would be decoded: both must fit.
-        const std::optional<QSize> scaled = ScaledDecoding(reader_, stored_, turned_, options_);
-        const bool tooLarge = scaled ? Exceeds(stored_, MaxScaledPictureSide, MaxScaledPicturePixels)
-                                           || Exceeds(*scaled, MaxPictureSide, MaxDecodedPixels)
-                                     : Exceeds(stored_, MaxPictureSide, MaxDecodedPixels);
+        const std::optional<QRect> clipped = ClippedDecoding(reader_, stored_, options_);
+        const std::optional<QSize> reduced =
+            clipped ? std::optional(clipped->size()) : ScaledDecoding(reader_, stored_, turned_, options_);
+        const bool tooLarge = reduced ? Exceeds(stored_, MaxScaledPictureSide, MaxScaledPicturePixels)
+                                            || Exceeds(*reduced, MaxPictureSide, MaxDecodedPixels)
+                                      : Exceeds(stored_, MaxPictureSide, MaxDecodedPixels);
         if (stored_.isValid() && tooLarge)
             throw Fail(Cause::TooLarge, Upright());
-        if (scaled)
-            reader_.setScaledSize(*scaled);
+        if (clipped)
+            reader_.setClipRect(*clipped);
+        else if (reduced)
+            reader_.setScaledSize(*reduced);
         QImage picture = reader_.read();
         if (picture.isNull())
             throw Fail(Cause::NotAPicture);

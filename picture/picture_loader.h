@@ -30,6 +30,11 @@ struct LoadOptions {
     // whole, and their full size must fit the limits.
     QSize atLeast{};
     Qt::AspectRatioMode atLeastMode = Qt::KeepAspectRatioByExpanding;
+    // Only the top-left part of this size of the upright picture is wanted,
+    // as a placement at the picture's own size shows it (the window's panes);
+    // empty for the whole picture. A JPEG then decodes that part alone, so
+    // that its full size need not fit the limits on decoded pixels.
+    QSize topLeft{};
 };
 
 // A picture that could not be loaded: the file's full path and the cause.
