@@ -244,7 +244,10 @@ def web_section(folder):
                      "and the page's own work in each frame (the effect's steps and the drawing), which the page "
                      "times with `performance.measure()` when opened with `?measure`, at the 99th percentile, "
                      "beside one `putImageData` of a whole pane. A page that is not cross-origin isolated reads "
-                     "the clock in steps of 0.1 ms.",
+                     "the clock in steps of 0.1 ms. Then, when it is measured, a download: a sweep lasting what it "
+                     "lasts in the pane at 1x, made by the page at 1280 x 720 as WebM and as GIF, from the click to "
+                     "the whole file, beside `varcanza-render export` writing the same file, alternating; and the "
+                     "page's frames a second while it plays the gallery, alone and while a 1080p WebM is made.",
             "rows": [
                 row("Weight without its two pictures", web["weight_bytes"] / 1000, "KB", None,
                     {"figure_at_most": 250}, digits=1),
@@ -252,7 +255,28 @@ def web_section(folder):
                     base("idle page", web["idle_fps"], "fps"), {"figure_at_least": 55}, digits=1),
                 row(f"The page's work per frame, 99th percentile of {web['frames']}", work, "ms",
                     base("whole-pane putImageData", whole, "ms"), {"figure_at_most": 4}, digits=2),
+                *download_rows(web),
             ]}
+
+
+def download_rows(web):
+    """The page's downloads beside varcanza-render making the same files, when measured."""
+    download = web.get("download")
+    if not download:
+        return []
+    rows = []
+    if web.get("download_weight_bytes"):
+        rows.append(row("Weight a download loads when it starts", sum(web["download_weight_bytes"].values()) / 1000,
+                        "KB", digits=1))
+    for kind, name in (("webm", "WebM"), ("gif", "GIF")):
+        figures = download[kind]
+        runs = len(figures["page_s"])
+        rows.append(row(f"Download of a {download['sweep_seconds']:.1f} s sweep, 1280 x 720, {name} "
+                        f"({figures['page_frames']} frames; median of {runs})", figures["page_median_s"], "s",
+                        base(f"varcanza-render ({figures['native_frames']} frames)", figures["native_median_s"], "s")))
+    rows.append(row("Frames a second playing the gallery while a 1080p WebM is made", download["fps_while_downloading"],
+                    "fps", base("the gallery alone", download["fps_playing"], "fps"), digits=1))
+    return rows
 
 
 BUILT_IN = [("effects.json", "the engine", engine_section), ("reload.json", "reloading", reload_section),

@@ -33,6 +33,13 @@ else()
     install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.metainfo.xml DESTINATION ${share}/metainfo)
     install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.png DESTINATION ${share}/icons/hicolor/32x32/apps)
     install(FILES app/resources/images/LICENSE.md DESTINATION ${share}/doc/varcanza RENAME pictures.md)
+
+    # The frei0r transitions where frei0r hosts look for them (lib/frei0r-1
+    # under the prefix: /usr/lib/frei0r-1 for the package, whatever the
+    # distribution's library folder), and their descriptions where Kdenlive
+    # finds its compositions.
+    install(TARGETS ${VARCANZA_FREI0R_PLUGINS} LIBRARY DESTINATION lib/frei0r-1)
+    install(FILES ${VARCANZA_KDENLIVE_DESCRIPTIONS} DESTINATION ${share}/kdenlive/transitions)
 endif()
 
 set(CPACK_PACKAGE_NAME varcanza)
@@ -51,11 +58,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # Depends comes from dpkg-shlibdeps over the programs and the Qt plugins that
-# they load at run time (JPEG decoding, the X11 platform), which the programs
-# do not link and CPack's own scan would miss; see debian_depends.cmake.in.
+# they load at run time (decoding JPEG, and WebP, TIFF and the rest of
+# qt6-image-formats-plugins; the X11 platform), which the programs do not link
+# and CPack's own scan would miss; see debian_depends.cmake.in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(VARCANZA_RUNTIME_PLUGINS
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqjpeg.so"
+    "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqwebp.so"
+    "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqtiff.so"
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/libqxcb.so")
 configure_file(cmake/debian_depends.cmake.in ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake.in @ONLY)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackDebianDepends-$<CONFIG>.cmake

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "picture_limits.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -11,24 +14,45 @@
 
 namespace varcanza {
 
-// The largest picture any part of the program reads, checked from the file's
-// header before any pixel memory is taken.
-inline constexpr int MaxPictureSide = 16384;
-inline constexpr qint64 MaxPicturePixels = 40'000'000;
-
 struct LoadOptions {
     // The one format to read, such as "jpeg"; empty for any that Qt reads.
-    QByteArray format;
+    QByteArray format{};
     // Turns the picture as its EXIF orientation says (as phones store photos).
     bool upright = false;
+    // The size the caller will scale the picture to, upright: as large as
+    // covers `atLeast` (Qt::KeepAspectRatioByExpanding, as a cover placement
+    // does) or as fits inside it (Qt::KeepAspectRatio, contain). Empty for the
+    // picture at its full size. A format that decodes straight to a smaller
+    // size (JPEG, at 1/2, 1/4 or 1/8 of each side) is then decoded at the
+    // smallest such size that is still no smaller than that, so that the
+    // caller's own smooth scaling keeps the quality while a 50-megapixel
+    // photo costs about what the output needs. Other formats are decoded
+    // whole, and their full size must fit the limits.
+    QSize atLeast{};
+    Qt::AspectRatioMode atLeastMode = Qt::KeepAspectRatioByExpanding;
+    // Only the top-left part of this size of the upright picture is wanted,
+    // as a placement at the picture's own size shows it (the window's panes);
+    // empty for the whole picture. A JPEG then decodes that part alone, so
+    // that its full size need not fit the limits on decoded pixels.
+    QSize topLeft{};
 };
 
 // A picture that could not be loaded: the file's full path and the cause.
 class LoadError : public std::exception {
 public:
-    enum class Cause { Missing, Folder, NotAFile, Empty, Unreadable, TooLarge, NotAPicture };
+    enum class Cause {
+        Missing,
+        Folder,
+        NotAFile,
+        Empty,
+        Unreadable,
+        TooLarge,
+        NotAPicture,
+        // A picture in a known format that this program has no decoder for (HEIC, AVIF).
+        UnreadableFormat,
+    };
 
-    LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size = {});
+    LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size = {}, QString found = {});
 
     const QString& Path() const noexcept { return path_; }
     Cause WhatCause() const noexcept { return cause_; }
@@ -36,6 +60,8 @@ public:
     const QByteArray& Format() const noexcept { return format_; }
     // The size the header claims, for TooLarge.
     QSize Size() const noexcept { return size_; }
+    // The format the file is in, for UnreadableFormat: "HEIC", "AVIF" or "JPEG XL".
+    const QString& FoundFormat() const noexcept { return found_; }
     // The path and the cause in English.
     const char* what() const noexcept override { return what_.c_str(); }
 
@@ -44,6 +70,7 @@ private:
     Cause cause_;
     QByteArray format_;
     QSize size_;
+    QString found_;
     std::string what_;
 };
 
@@ -51,11 +78,21 @@ private:
 QString CauseInItalian(const LoadError& error);
 QString CauseInEnglish(const LoadError& error);
 
+// The formats Qt reads here, by their usual names ("BMP", "GIF", "JPEG", ...),
+// each once: they depend on the image plugins installed.
+QStringList ReadableFormats();
+
 // Reads a file by its full path and decodes it; throws LoadError. Whatever
 // lies at the path, it neither waits for data that may never come (a pipe)
-// nor takes memory for more than the largest picture; a picture cut short
-// gives the rows that arrived.
+// nor takes memory for more than the limits allow; a picture cut short gives
+// the rows that arrived.
 QImage LoadPicture(const QString& path, const LoadOptions& options = {});
+
+// The size of the picture at a path, upright if the options say so, from its
+// header alone: what a caller needs to choose an output size before it loads
+// the picture. Invalid for the few formats whose header does not give it.
+// Throws LoadError where LoadPicture would fail before decoding.
+QSize PictureSize(const QString& path, const LoadOptions& options = {});
 
 // A loader as a value, so that tests can stand in for it.
 using PictureLoader = std::function<QImage(const QString& path)>;

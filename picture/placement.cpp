@@ -3,6 +3,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace varcanza {
 
@@ -40,11 +42,47 @@ Scaled ScaleFor(const QImage& picture, QSize size, Fit fit)
     return {picture, {0, 0}};
 }
 
+// The placed picture over a background that is not opaque.
+QImage PlaceOverSeeThrough(Scaled placed, QSize size, const QColor& background)
+{
+    if (background.isValid() && background.alpha() > 0) {
+        // Composed in premultiplied form, the only one that QPainter blends in.
+        QImage canvas(size, QImage::Format_RGBA8888_Premultiplied);
+        canvas.fill(background);
+        if (!placed.picture.isNull()) {
+            QPainter painter(&canvas);
+            painter.drawImage(placed.at, placed.picture);
+        }
+        canvas.convertTo(QImage::Format_RGBA8888);
+        return canvas;
+    }
+    // Nothing behind the picture: its own pixels, as they are, rows copied
+    // over a transparent canvas.
+    QImage canvas(size, QImage::Format_RGBA8888);
+    canvas.fill(Qt::transparent);
+    if (placed.picture.isNull())
+        return canvas;
+    placed.picture.convertTo(QImage::Format_RGBA8888);
+    const QRect area = QRect(placed.at, placed.picture.size()).intersected(canvas.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(canvas.scanLine(y) + std::size_t{4} * area.left(),
+                    placed.picture.constScanLine(y - placed.at.y()) + std::size_t{4} * (area.left() - placed.at.x()),
+                    std::size_t{4} * area.width());
+    return canvas;
+}
+
 } // namespace
 
 QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background)
 {
     Scaled placed = ScaleFor(picture, size, fit);
+    if (!background.isValid() || background.alpha() < 255)
+        return PlaceOverSeeThrough(std::move(placed), size, background);
+    // A picture that covers the whole canvas is the canvas, in its format.
+    if (!placed.picture.hasAlphaChannel() && placed.at == QPoint(0, 0) && placed.picture.size() == size) {
+        placed.picture.convertTo(QImage::Format_RGBX8888);
+        return placed.picture;
+    }
     QImage canvas(size, QImage::Format_RGBX8888);
     canvas.fill(background);
     if (placed.picture.isNull())

@@ -159,6 +159,7 @@ struct DecodedVideo : Decoded {
     std::string codec;
     std::string pixelFormat;
     std::vector<double> startsS;
+    int streams = 0; // the file's streams, the sound's too
 };
 
 inline DecodedVideo DecodeVideo(const QString& path)
@@ -167,11 +168,14 @@ inline DecodedVideo DecodeVideo(const QString& path)
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return decoded;
-    if (avformat_find_stream_info(format, nullptr) < 0 || format->nb_streams != 1) {
+    const int index
+        = avformat_find_stream_info(format, nullptr) < 0 ? -1 : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
         avformat_close_input(&format);
         return decoded;
     }
-    const AVStream* stream = format->streams[0];
+    decoded.streams = static_cast<int>(format->nb_streams);
+    const AVStream* stream = format->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     AVCodecContext* context = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(context, stream->codecpar);
@@ -203,7 +207,7 @@ inline DecodedVideo DecodeVideo(const QString& path)
         }
     };
     while (av_read_frame(format, packet) >= 0) {
-        if (avcodec_send_packet(context, packet) >= 0)
+        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
             take();
         av_packet_unref(packet);
     }

@@ -83,14 +83,138 @@ TEST(FrameTiming, DurationRoundsToWholeFrames)
     EXPECT_EQ(timing.StepsAt(9), 3);
 }
 
+TEST(FrameTiming, FrameRates)
+{
+    struct Case {
+        const char* text;
+        std::int64_t num, den; // 0: refused
+    };
+    const Case cases[] = {
+        {"30", 30, 1},
+        {"1", 1, 1},
+        {"1000", 1000, 1},
+        {"24.5", 49, 2},
+        {"25.0", 25, 1},
+        {"30.00", 30, 1},
+        {"12.125", 97, 8},
+        {"29.97", 30000, 1001}, // video's rates, as 1000/1001 of a whole rate
+        {"29.970", 30000, 1001},
+        {"23.976", 24000, 1001},
+        {"59.94", 60000, 1001},
+        {"119.88", 120000, 1001},
+        {"29.98", 1499, 50}, // not 30000/1001 in two places
+        {"30000/1001", 30000, 1001},
+        {"60/2", 30, 1},
+        {"2000/2", 1000, 1},
+        {"1/1", 1, 1},
+        {"0", 0, 0},
+        {"0.5", 0, 0},
+        {"1001", 0, 0},
+        {"1000.001", 0, 0},
+        {"29.9701", 0, 0}, // more than three places
+        {"-30", 0, 0},
+        {"30/0", 0, 0},
+        {"30/-1", 0, 0},
+        {"1/2", 0, 0},
+        {"3000001/3000000", 0, 0}, // terms too large to time exactly
+        {"30/1/1", 0, 0},
+        {"30.", 0, 0},
+        {".5", 0, 0},
+        {"1e2", 0, 0},
+        {"30 ", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto rate = ParseFrameRate(c.text);
+        if (c.num == 0) {
+            EXPECT_FALSE(rate) << c.text << " gave " << rate->Text();
+            continue;
+        }
+        ASSERT_TRUE(rate) << c.text;
+        EXPECT_EQ(*rate, FrameRate(c.num, c.den)) << c.text << " gave " << rate->Text();
+    }
+    const auto parsed = Parse({"export", "demo", "--fps", "29.97", "-o", "x.webp"});
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    EXPECT_EQ(parsed.command->exporting.fps, FrameRate(30000, 1001));
+}
+
+// Frame k starts at round(k * 1000 * den / num) ms; frames follow the rate,
+// paced or spread over a duration.
+TEST(FrameTiming, FractionalRates)
+{
+    struct Case {
+        FrameRate fps;
+        std::int64_t steps;
+        std::optional<double> duration;
+        std::int64_t frames;
+        std::int64_t frame; // a frame, when it starts and the steps it shows
+        std::int64_t startMs, stepsAt;
+        std::int64_t endMs; // when frame Frames() would start
+    };
+    const Case cases[] = {
+        // 30000/1001: a frame every 33.367 ms; 30 frames take 1001 ms.
+        {{30000, 1001}, 52'000, std::nullopt, 31, 1, 33, 1735, 1034},
+        {{30000, 1001}, 52'000, std::nullopt, 31, 30, 1001, 52'000, 1034},
+        {{30000, 1001}, 1000, 2.0, 60, 3, 100, 50, 2002},
+        {{49, 2}, 1000, 2.0, 49, 1, 41, 20, 2000},
+        {{49, 2}, 1000, 2.0, 49, 24, 980, 500, 2000},
+        {{49, 2}, 52'000, std::nullopt, 26, 25, 1020, 52'000, 1061},
+        {{30}, 52'000, std::nullopt, 31, 1, 33, 1733, 1033},
+    };
+    for (const Case& c : cases) {
+        const FrameTiming timing(c.steps, c.fps, c.duration);
+        const std::string name = c.fps.Text() + " frame " + std::to_string(c.frame);
+        EXPECT_EQ(timing.Frames(), c.frames) << name;
+        EXPECT_EQ(timing.StartMs(c.frame), c.startMs) << name;
+        EXPECT_EQ(timing.StepsAt(c.frame), c.stepsAt) << name;
+        EXPECT_EQ(timing.StartMs(timing.Frames()), c.endMs) << name;
+        EXPECT_EQ(timing.StepsAt(0), 0) << name;
+        EXPECT_EQ(timing.StepsAt(timing.Frames() - 1), c.steps) << name;
+    }
+    EXPECT_EQ(FrameTiming::FramesFor(2.0, {30000, 1001}), 60);
+    EXPECT_EQ(FrameTiming::FramesFor(10.0, {30000, 1001}), 300); // 299.7
+}
+
+// Easing spreads the steps over the duration: the share of the steps made at
+// each share of the time; it never takes a step back.
+TEST(FrameTiming, Easing)
+{
+    struct Case {
+        Easing easing;
+        std::int64_t atTenth, atHalf, atNineTenths; // steps of 1000 at frames 1, 5 and 9 of 11
+    };
+    const Case cases[] = {
+        {Easing::Linear, 100, 500, 900},
+        {Easing::EaseIn, 10, 250, 810},
+        {Easing::EaseOut, 190, 750, 990},
+        {Easing::EaseInOut, 20, 500, 980},
+    };
+    for (const Case& c : cases) {
+        const FrameTiming timing(1000, 11, 1.0, c.easing);
+        const std::string_view name = NameOf(c.easing);
+        ASSERT_EQ(timing.Frames(), 11) << name;
+        EXPECT_EQ(timing.StepsAt(0), 0) << name;
+        EXPECT_EQ(timing.StepsAt(1), c.atTenth) << name;
+        EXPECT_EQ(timing.StepsAt(5), c.atHalf) << name;
+        EXPECT_EQ(timing.StepsAt(9), c.atNineTenths) << name;
+        EXPECT_EQ(timing.StepsAt(10), 1000) << name;
+        // Over many frames and a step count that does not divide evenly.
+        const FrameTiming fine(397 * 264, 30, 7.0, c.easing);
+        for (std::int64_t k = 1; k < fine.Frames(); ++k)
+            ASSERT_LE(fine.StepsAt(k - 1), fine.StepsAt(k)) << name << " frame " << k;
+        EXPECT_EQ(fine.StepsAt(fine.Frames() - 1), 397 * 264) << name;
+    }
+    const auto parsed = Parse({"export", "sweep", "--duration", "2", "--easing", "ease-in-out", "-o", "x.webp"});
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    EXPECT_EQ(parsed.command->exporting.easing, Easing::EaseInOut);
+}
+
 TEST(RenderOptions, TraceTakesAnEffectItsOptionsAndASizeOnly)
 {
     const auto parsed = Parse({"trace", "interlace", "--passes=5", "--by-rows", "false", "--size", "4x3"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     EXPECT_EQ(parsed.command->action, Action::Trace);
-    EXPECT_EQ(parsed.command->trace.effect, Effect::Interlace);
-    EXPECT_EQ(parsed.command->trace.passes, 5);
-    EXPECT_FALSE(parsed.command->trace.byRows);
+    EXPECT_EQ(parsed.command->trace.effect.Describe(), "interlace --passes=5 --by-columns");
     EXPECT_EQ(parsed.command->trace.width, 4);
     EXPECT_EQ(parsed.command->trace.height, 3);
     EXPECT_FALSE(Parse({"trace", "demo", "--size", "4x3"}).command);
@@ -100,34 +224,50 @@ TEST(RenderOptions, TraceTakesAnEffectItsOptionsAndASizeOnly)
     EXPECT_TRUE(Parse({"trace", "sweep", "--size", "0x0"}).command);
 }
 
-// Booleans as bare flags, with their opposites, or with a value after '='
-// (or, as before, after a space); a sweep goes by rows when nothing is said.
-TEST(RenderOptions, BooleanFlags)
+// The effect options come from the catalogue: switches as bare flags, with
+// their opposites, or with a value after '=' or after a space; counts with
+// their value; what is not said keeps the catalogue's default.
+TEST(RenderOptions, EffectOptions)
 {
     struct Case {
         std::vector<std::string_view> args;
-        bool byRows;
-        bool fromSides;
+        const char* effect; // as the catalogue describes it
     };
     const Case cases[] = {
-        {{"export", "sweep", "-o", "x.webp"}, true, true},
-        {{"export", "sweep", "--by-rows", "--out", "x.webp"}, true, true},
-        {{"export", "sweep", "--by-columns", "-o", "x.webp"}, false, true},
-        {{"export", "sweep", "--by-rows=false", "-o", "x.webp"}, false, true},
-        {{"export", "sweep", "--by-rows=true", "-o", "x.webp"}, true, true},
-        {{"export", "sweep", "--by-rows", "false", "-o", "x.webp"}, false, true},
-        {{"export", "sweep", "--by-columns", "--by-rows", "-o", "x.webp"}, true, true},
-        {{"export", "interlace", "--by-columns", "--passes", "3", "-o", "x.webp"}, false, true},
-        {{"export", "curtain", "--from-top-bottom", "-o", "x.webp"}, true, false},
-        {{"export", "curtain", "--from-sides=false", "-o", "x.webp"}, true, false},
-        {{"export", "curtain", "--from-sides", "-o", "x.webp"}, true, true},
-        {{"export", "-o", "x.webp", "curtain", "--from-sides", "true"}, true, true},
+        {{"export", "sweep", "-o", "x.webp"}, "sweep --by-rows"},
+        {{"export", "sweep", "--by-rows", "--out", "x.webp"}, "sweep --by-rows"},
+        {{"export", "sweep", "--by-columns", "-o", "x.webp"}, "sweep --by-columns"},
+        {{"export", "sweep", "--by-rows=false", "-o", "x.webp"}, "sweep --by-columns"},
+        {{"export", "sweep", "--by-rows=true", "-o", "x.webp"}, "sweep --by-rows"},
+        {{"export", "sweep", "--by-rows", "false", "-o", "x.webp"}, "sweep --by-columns"},
+        {{"export", "sweep", "--by-columns", "--by-rows", "-o", "x.webp"}, "sweep --by-rows"},
+        {{"export", "interlace", "-o", "x.webp"}, "interlace --passes=5 --by-rows"},
+        {{"export", "interlace", "--by-columns", "--passes", "3", "-o", "x.webp"}, "interlace --passes=3 --by-columns"},
+        {{"export", "interlace", "--passes=-3", "-o", "x.webp"}, "interlace --passes=-3 --by-rows"},
+        {{"export", "interlace", "--passes", "-32768", "-o", "x.webp"}, "interlace --passes=-32768 --by-rows"},
+        {{"export", "curtain", "--from-top-bottom", "-o", "x.webp"}, "curtain --from-top-bottom"},
+        {{"export", "curtain", "--from-sides=false", "-o", "x.webp"}, "curtain --from-top-bottom"},
+        {{"export", "curtain", "--from-sides", "-o", "x.webp"}, "curtain --from-sides"},
+        {{"export", "-o", "x.webp", "curtain", "--from-sides", "true"}, "curtain --from-sides"},
+        {{"export", "quadrant", "-o", "x.webp"}, "quadrant"},
+        {{"trace", "split", "--size", "1x1"}, "split"},
+        {{"trace", "curtain", "--from-sides", "false", "--size", "1x1"}, "curtain --from-top-bottom"},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);
-        ASSERT_TRUE(parsed.command) << parsed.error;
-        EXPECT_EQ(parsed.command->exporting.byRows, c.byRows) << c.args[1] << " " << c.args[2];
-        EXPECT_EQ(parsed.command->exporting.fromSides, c.fromSides) << c.args[1] << " " << c.args[2];
+        ASSERT_TRUE(parsed.command) << c.effect << ": " << parsed.error;
+        const auto effect
+            = c.args[0] == "trace" ? std::optional(parsed.command->trace.effect) : parsed.command->exporting.effect;
+        ASSERT_TRUE(effect) << c.effect;
+        EXPECT_EQ(effect->Describe(), c.effect);
+    }
+    // Every option of every effect is on the command line, with its help.
+    const std::string help = Parse({"export", "--help"}).command->text;
+    for (const EffectInfo& effect : Catalogue) {
+        for (const EffectOption& option : effect.Options()) {
+            EXPECT_NE(help.find("--" + std::string(option.name)), std::string::npos) << option.name;
+            EXPECT_NE(help.find(std::string(option.help)), std::string::npos) << option.name;
+        }
     }
 }
 
@@ -139,17 +279,17 @@ TEST(RenderOptions, ExportWithEverything)
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = parsed.command->exporting;
     EXPECT_EQ(parsed.command->action, Action::Export);
-    EXPECT_EQ(options.effect, Effect::Curtain);
-    EXPECT_FALSE(options.fromSides);
+    ASSERT_TRUE(options.effect);
+    EXPECT_EQ(options.effect->Describe(), "curtain --from-top-bottom");
     EXPECT_EQ(options.from, "a.png");
     EXPECT_EQ(options.to, "b.jpg");
-    EXPECT_EQ(options.fps, 25);
+    EXPECT_EQ(options.fps, FrameRate(25));
     EXPECT_EQ(options.duration, 1.5);
     EXPECT_EQ(options.quality, 80);
     EXPECT_TRUE(options.quiet);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
-    EXPECT_EQ(options.fit, Placement::Contain);
+    EXPECT_EQ(options.fit, Fit::Contain);
     EXPECT_EQ(options.background, "#336699");
     EXPECT_TRUE(options.overwrite);
     EXPECT_EQ(options.outputKind, OutputKind::WebP);
@@ -161,19 +301,46 @@ TEST(RenderOptions, ExportDefaults)
     const auto parsed = Parse({"export", "demo", "-o", "demo.webp"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = parsed.command->exporting;
-    EXPECT_EQ(options.effect, Effect::Demo);
+    EXPECT_FALSE(options.effect); // the demonstration
     EXPECT_TRUE(options.from.empty());
     EXPECT_TRUE(options.to.empty());
     EXPECT_EQ(options.width, 0);
     EXPECT_FALSE(options.fit);
     EXPECT_TRUE(options.background.empty());
-    EXPECT_EQ(options.fps, 30);
+    EXPECT_EQ(options.fps, FrameRate(30, 1));
     EXPECT_FALSE(options.duration);
+    EXPECT_EQ(options.easing, Easing::Linear);
     EXPECT_FALSE(options.quality);
     EXPECT_FALSE(options.quiet);
     EXPECT_FALSE(options.overwrite);
     EXPECT_EQ(options.out, "demo.webp");
-    EXPECT_EQ(Parse({"export", "interlace", "-o", "x.webp"}).command->exporting.passes, 5);
+}
+
+// With a picture of one's own, a photo's length; else the window's pace.
+TEST(RenderOptions, DurationDefaults)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        std::optional<double> duration;
+    };
+    const Case cases[] = {
+        {{"export", "sweep", "-o", "x.webp"}, std::nullopt},
+        {{"export", "sweep", "--from", "a.jpg", "-o", "x.webp"}, 2.0},
+        {{"export", "sweep", "--to", "b.jpg", "-o", "x.webp"}, 2.0},
+        {{"export", "sweep", "--from", "a.jpg", "--duration", "pace", "-o", "x.webp"}, std::nullopt},
+        {{"export", "sweep", "--from", "a.jpg", "--duration", "0.5", "-o", "x.webp"}, 0.5},
+        {{"export", "sweep", "--duration", "3", "-o", "x.webp"}, 3.0},
+        {{"export", "sweep", "--duration", "pace", "-o", "x.webp"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        EXPECT_EQ(parsed.command->exporting.duration, c.duration) << c.args[2] << " " << c.args[3];
+    }
+    const auto held = Parse({"export", "sweep", "--hold", "1.5", "--loop", "3", "-o", "x.gif"});
+    ASSERT_TRUE(held.command) << held.error;
+    EXPECT_EQ(held.command->exporting.hold, 1.5);
+    EXPECT_EQ(held.command->exporting.loops, 3);
 }
 
 TEST(RenderOptions, HelpAndVersion)
@@ -281,6 +448,8 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export"}, "EFFECT"},
         {{"export", "wipe", "--out", "x.webp"}, "wipe"},
         {{"export", "sweep", "--by-rows=maybe", "--out", "x.webp"}, "--by-rows"},
+        {{"export", "demo", "--by-rows", "--out", "x.webp"}, "--by-rows or --by-columns does not apply to demo"},
+        {{"export", "split", "--passes=2", "--out", "x.webp"}, "--passes does not apply to split"},
         {{"export", "sweep", "--passes", "3", "--out", "x.webp"}, "--passes"},
         {{"export", "quadrant", "--by-columns", "--out", "x.webp"}, "--by-rows or --by-columns"},
         {{"export", "sweep", "--from-top-bottom", "--out", "x.webp"}, "--from-sides"},
@@ -294,13 +463,27 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--out", "a.webp", "-o", "b.webp"}, "--out"},
         {{"export", "demo", "--fps", "0", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "1001", "--out", "x.webp"}, "--fps"},
-        {{"export", "demo", "--fps", "2.5", "--out", "x.webp"}, "--fps"},
+        {{"export", "demo", "--fps", "0.5", "--out", "x.webp"}, "--fps"},
+        {{"export", "demo", "--fps", "29.9701", "--out", "x.webp"}, "--fps"},
+        {{"export", "demo", "--fps", "1/0", "--out", "x.webp"}, "--fps"},
+        {{"export", "demo", "--easing", "ease-in", "--out", "x.webp"}, "--easing needs a --duration"},
+        {{"export", "demo", "--easing", "bounce", "--duration", "1", "--out", "x.webp"}, "--easing"},
         {{"export", "demo", "--duration", "0", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "-1", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "nan", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "1e3", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "0.01", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "86400", "--fps", "30", "--out", "x.webp"}, "--duration"},
+        {{"export", "demo", "--duration", "Pace", "--out", "x.webp"}, "--duration"},
+        {{"export", "demo", "--from", "a.jpg", "--fps", "0.5", "--out", "x.webp"}, "--fps"},
+        {{"export", "demo", "--from", "a.jpg", "--duration", "pace", "--easing", "ease-in", "--out", "x.webp"}, "--easing"},
+        {{"export", "demo", "--hold", "-1", "--out", "x.webp"}, "--hold"},
+        {{"export", "demo", "--hold", "soon", "--out", "x.webp"}, "--hold"},
+        {{"export", "demo", "--hold", "86400", "--fps", "30", "--out", "x.webp"}, "--hold"},
+        {{"export", "demo", "--loop", "-1", "--out", "x.webp"}, "--loop"},
+        {{"export", "demo", "--loop", "65536", "--out", "x.gif"}, "--loop"},
+        {{"export", "demo", "--loop", "2", "--out", "x.mp4"}, "--loop"},
+        {{"export", "demo", "--loop", "2", "--out", "frames/"}, "--loop"},
         {{"export", "demo", "--quality", "101", "--out", "x.webp"}, "--quality"},
         {{"export", "demo", "--quality", "-1", "--out", "x.webp"}, "--quality"},
         {{"export", "demo", "--quality", "50", "--out", "x.gif"}, "--quality"},

@@ -1,8 +1,9 @@
 #include "export.h"
 #include "options.h"
-#include "play.h"
+#include "slideshow.h"
+#include "wipe_map.h"
 
-#include "effects.h"
+#include "catalogue.h"
 #include "memory_pane.h"
 
 #include <QGuiApplication>
@@ -14,8 +15,6 @@
 namespace {
 
 using namespace varcanza;
-using render::Effect;
-
 // Collects "x y" lines and writes them out in large blocks.
 class PositionWriter {
 public:
@@ -48,7 +47,7 @@ int Trace(const render::TraceOptions& options)
     TracePane destination(options.width, options.height,
                           [&out](std::int32_t x, std::int32_t y) { out.Write(x, y); });
     try {
-        render::PlayEffect(options, source, destination);
+        PlayEffect(options.effect, source, destination);
     } catch (const Overflow& error) {
         out.Flush();
         std::fprintf(stderr, "varcanza-render: the run ended in an overflow: %s\n", error.what());
@@ -65,10 +64,9 @@ int main(int argc, char* argv[])
     const auto parsed = render::ParseArguments(args);
     if (!parsed.command) {
         // One line, which the usage text would bury.
-        const bool exporting = !args.empty() && args[0] == "export";
-        const bool tracing = !args.empty() && args[0] == "trace";
+        const std::string command = parsed.subcommand.empty() ? "" : " " + parsed.subcommand;
         std::fprintf(stderr, "varcanza-render: %s (see varcanza-render%s --help)\n", parsed.error.c_str(),
-                     exporting ? " export" : tracing ? " trace" : "");
+                     command.c_str());
         return 2;
     }
     switch (parsed.command->action) {
@@ -79,9 +77,11 @@ int main(int argc, char* argv[])
     case render::Action::Trace:
         return Trace(parsed.command->trace);
     case render::Action::Export:
+    case render::Action::Slideshow:
+    case render::Action::WipeMap:
         break;
     }
-    // Export reads pictures through Qt; no window system is needed.
+    // Export, slideshow and wipe-map read and write pictures through Qt; no window system is needed.
     // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
     // the progress bar: export reports every failure itself.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -91,5 +91,9 @@ int main(int argc, char* argv[])
     });
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
+    if (parsed.command->action == render::Action::Slideshow)
+        return render::RunSlideshow(*parsed.command->slideshow);
+    if (parsed.command->action == render::Action::WipeMap)
+        return render::RunWipeMap(parsed.command->wipeMap);
     return render::RunExport(parsed.command->exporting);
 }

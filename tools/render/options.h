@@ -1,6 +1,17 @@
 #pragma once
 
+// What varcanza-render's command line asks for, read by ParseArguments. Each
+// subcommand's options are built in a file of its own (trace_command.cpp,
+// export_command.cpp); command_line.h holds what they share.
+
+#include "catalogue.h"
+#include "easing.h"
+#include "picture_limits.h"
+#include "placement.h"
+#include "timing.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,18 +19,8 @@
 
 namespace varcanza::render {
 
-// Demo (only for export) is the demonstration's seven runs in their order.
-enum class Effect { Sweep, Interlace, Quadrant, Curtain, Split, Demo };
-
-// An effect with its arguments; those it does not take keep their defaults.
-struct EffectChoice {
-    Effect effect = Effect::Sweep;
-    bool byRows = true;
-    bool fromSides = true;
-    std::int16_t passes = 0;
-};
-
-struct TraceOptions : EffectChoice {
+struct TraceOptions {
+    EffectSettings effect;
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
@@ -28,9 +29,6 @@ struct TraceOptions : EffectChoice {
 // H.264 MP4 or a VP9 WebM video, or a PNG a frame named by a pattern (a folder
 // given alone means FOLDER/%04d.png).
 enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
-
-// How the pictures sit on the animation's canvas (see picture/placement.h).
-enum class Placement { None, Cover, Contain };
 
 // A file name with one frame number in it: prefix, the number (zero-padded to
 // `width` digits, if any) and suffix.
@@ -47,19 +45,28 @@ struct FramePattern {
 // ".png". Returns nothing, with the reason, otherwise.
 std::optional<FramePattern> ParseFramePattern(std::string_view text, std::string& error);
 
-struct ExportOptions : EffectChoice {
+struct ExportOptions {
+    // The effect with its options; empty for the demonstration's runs in turn.
+    std::optional<EffectSettings> effect = EffectSettings();
     // The picture shown first, which the reveal covers (the effects' Dst).
-    std::string from; // empty: 01.jpg beside the program
+    std::string from; // empty: LowerPictureName beside the program
     // The picture that spreads over it (the effects' Src).
-    std::string to; // empty: 02.jpg beside the program
+    std::string to; // empty: UpperPictureName beside the program
     // The animation's size; without it, the panes' when neither picture is
-    // given, else the --from picture's own.
+    // given, else the --from picture's, upright, made to fit inside
+    // PhotoBounds (never enlarged).
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::optional<Placement> fit; // without it: None on the panes' size, else Cover
+    std::optional<Fit> fit;       // without it: None on the panes' size, else Cover
     std::string background;       // a colour name Qt reads; empty for the default
-    int fps = 30;
-    std::optional<double> duration; // seconds
+    FrameRate fps{30};
+    // The run's length in seconds; without it, the window's pace. With a
+    // picture given, PhotoDuration unless --duration says otherwise
+    // ("--duration pace": the window's pace).
+    std::optional<double> duration;
+    Easing easing = Easing::Linear; // how the steps spread over the duration
+    double hold = 0.0;              // seconds the finished picture stays at the end
+    int loops = 0;                  // how many times a GIF or WebP plays; 0: for ever
     std::optional<int> quality;     // lossy WebP; lossless without it
     bool quiet = false;
     bool overwrite = false;
@@ -69,14 +76,34 @@ struct ExportOptions : EffectChoice {
     FramePattern pattern; // for PngFrames
 };
 
+// A wipe map for video editors (see wipe_map.h): one effect's to a .pgm or
+// .png file, or with --all every effect's into a folder.
+enum class WipeMapFormat { Pgm, Png };
+
+struct WipeMapOptions {
+    std::optional<EffectSettings> effect; // empty for --all
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bits = 16;       // 16 or 8
+    bool invert = false; // the order backwards
+    WipeMapFormat format = WipeMapFormat::Pgm;
+    std::string out; // the file, or for --all the folder
+    bool overwrite = false;
+    bool quiet = false;
+};
+
 // Help and Version print `text` on stdout.
-enum class Action { Help, Version, Trace, Export };
+enum class Action { Help, Version, Trace, Export, Slideshow, WipeMap };
+
+struct SlideshowOptions;
 
 struct Command {
     Action action = Action::Help;
     std::string text;
     TraceOptions trace;
     ExportOptions exporting;
+    std::shared_ptr<SlideshowOptions> slideshow; // slideshow_options.h
+    WipeMapOptions wipeMap;
 };
 
 // Reads the arguments after the program name; an error is one line that
@@ -84,16 +111,17 @@ struct Command {
 struct ParseResult {
     std::optional<Command> command;
     std::string error;
+    std::string subcommand; // the subcommand given, if it is one
 };
 
 ParseResult ParseArguments(std::span<const std::string_view> args);
 
-inline constexpr int MinFps = 1;
-inline constexpr int MaxFps = 1000;
 inline constexpr double MaxDuration = 86'400.0;
+// What a photo's export is made to by default: the --from picture fitted
+// inside a 1080p screen, and a reveal a viewer can follow.
+inline constexpr std::int32_t PhotoBoundsWidth = 1920;
+inline constexpr std::int32_t PhotoBoundsHeight = 1080;
+inline constexpr double PhotoDuration = 2.0;
 inline constexpr std::int64_t MaxFrames = 100'000;
-// The largest animation export makes: as the largest picture it reads.
-inline constexpr std::int32_t MaxExportSide = 16'384;
-inline constexpr std::int64_t MaxExportPixels = 40'000'000;
 
 } // namespace varcanza::render

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "frame_writer.h"
+#include "audio_source.h"
 #include "output_file.h"
-#include "video_module.h"
+#include "video_module_api.h"
 
-#include <QSize>
-
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 struct AVCodecContext;
@@ -18,40 +19,56 @@ struct SwsContext;
 
 namespace varcanza::render {
 
-// A video at a constant frame rate, each frame at its own time (frame k at
-// k / fps seconds), encoded by Debian's libavcodec and written by
-// libavformat: H.264 (libx264, yuv420p) in an MP4 whose index comes first,
-// so that browsers start playing at once, or VP9 (libvpx-vp9, yuv420p) in a
-// WebM. yuv420p halves the colour resolution, so both sides must be even:
-// the writer takes the canvas without its last column or row where a side is
-// odd (VideoSize tells). It lives in the video module (see video_module.h).
-class VideoWriter final : public FrameWriter {
+// A video at a constant frame rate, frame k at k * fps_den / fps_num
+// seconds, encoded by Debian's libavcodec and written by libavformat: H.264
+// (libx264, yuv420p) in an MP4 whose index comes first, so that browsers
+// start playing at once, or VP9 (libvpx-vp9, yuv420p, or yuva420p to keep
+// transparency) in a WebM. To standard output, the MP4 is fragmented (each
+// fragment with its own index, as a pipe cannot go back to write one). With
+// a sound file, its sound goes beside the pictures (AAC in MP4, Opus in
+// WebM) from the first frame to the last, fading out over the last second.
+// yuv420p halves the colour resolution, so both sides must be even: the
+// writer drops an odd last column or row. It lives in the video module,
+// behind the C interface of video_module_api.h; failures throw ExportError
+// (AudioError for the sound file).
+class VideoWriter final {
 public:
-    using Kind = VideoKind;
-
-    VideoWriter(const std::string& path, bool overwrite, Kind kind, QSize canvas, int fps);
-    ~VideoWriter() override;
+    explicit VideoWriter(const VarcanzaVideoSettings& settings);
+    ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    void Add(const Frame& frame) override;
-    bool StoresChanges() const override { return false; }
-    std::int64_t Finish() override;
+    void Add(const std::uint8_t* pixels, std::ptrdiff_t stride);
+    std::int64_t Finish();
 
     // The encoders' settings: x264's constant rate factor and preset (its own
-    // defaults), and libvpx-vp9's constant quality and speed.
+    // defaults), libvpx-vp9's constant quality and speed, and the sound's
+    // rate and bit rates.
     static constexpr int H264Crf = 23;
     static constexpr const char* H264Preset = "medium";
     static constexpr int Vp9Crf = 32;
     static constexpr int Vp9Speed = 5;
+    static constexpr int AudioRate = 48000;
+    static constexpr std::int64_t AacBitRate = 192'000;
+    static constexpr std::int64_t OpusBitRate = 128'000;
 
 private:
-    // Sends a frame (null: the end) to the encoder and writes what comes out.
-    void Encode(AVFrame* frame);
+    void OpenVideo(const VarcanzaVideoSettings& settings);
+    void OpenAudio(const std::string& path, bool mp4);
+    void OpenOutput(bool mp4);
+    // Encodes the sound up to sample `until` (at most the video's length).
+    void AddAudioUntil(std::int64_t until);
+    // Sends a frame (null: the end) to an encoder and writes what comes out.
+    void Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
     [[noreturn]] void Fail(const std::string& what, int error) const;
+    [[noreturn]] void Fail(const std::string& cause) const;
 
-    OutputFile file_;
-    QSize size_;
+    std::optional<OutputFile> file_; // none for standard output
+    std::string what_;              // the output in messages
+    int width_, height_;
+    std::int32_t fpsNum_, fpsDen_;
+    bool alpha_;
+    bool loop_;
     const char* encoderName_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -59,8 +76,14 @@ private:
     AVFrame* picture_ = nullptr;
     AVPacket* packet_ = nullptr;
     SwsContext* scaler_ = nullptr;
-    bool headerWritten_ = false;
     std::int64_t frames_ = 0;
+
+    std::unique_ptr<AudioSource> audio_;
+    AVCodecContext* audioCodec_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    AVFrame* sound_ = nullptr;
+    std::int64_t audioSamples_ = 0; // the sound's whole length
+    std::int64_t audioWritten_ = 0;
 };
 
 } // namespace varcanza::render

@@ -1,0 +1,659 @@
+// varcanza-render slideshow: when each frame falls and what it shows, the
+// list file, the reveals chosen; the shows the built tool writes, read back
+// with libavformat (pictures and sound); the video module's own features
+// (fractional rates, transparency, standard output); and the inputs it refuses
+// before writing anything.
+
+#include "decoded_animation.h"
+#include "demonstration.h"
+#include "exif_jpeg.h"
+#include "picture_loader.h"
+#include "placement.h"
+#include "slide_list.h"
+#include "slide_timing.h"
+#include "slideshow.h"
+#include "video_module.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+using namespace varcanza;
+using namespace varcanza::render;
+using namespace varcanza::testing;
+
+namespace {
+
+using Frames = std::vector<std::int64_t>;
+
+// A picture of flat quarters, which a video keeps close, in colours of `seed`.
+QImage Quarters(QSize size, int seed)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(200, 30 + seed * 40, 40), qRgb(30, 180, 60 + seed * 40), qRgb(40 + seed * 50, 60, 200),
+                            qRgb(230, 220, 30 + seed * 50)};
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, colours[(x * 2 >= size.width() ? 1 : 0) + (y * 2 >= size.height() ? 2 : 0)]);
+    }
+    return picture;
+}
+
+// The share of pixels of `frame` within `tolerance` (on every channel) of `picture`.
+double ShareClose(const QImage& frame, const QImage& picture, int tolerance = 40)
+{
+    const QImage a = frame.convertToFormat(QImage::Format_RGBX8888);
+    const QImage b = picture.convertToFormat(QImage::Format_RGBX8888);
+    std::int64_t close = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            close += std::abs(p[4 * x] - q[4 * x]) <= tolerance && std::abs(p[4 * x + 1] - q[4 * x + 1]) <= tolerance
+                && std::abs(p[4 * x + 2] - q[4 * x + 2]) <= tolerance;
+        }
+    }
+    return static_cast<double>(close) / (static_cast<double>(a.width()) * a.height());
+}
+
+// A WAV file of a steady tone on both channels.
+QByteArray Tone(double seconds, int rate = 44100)
+{
+    const auto samples = static_cast<std::uint32_t>(seconds * rate);
+    QByteArray wav;
+    const auto put = [&wav](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    wav.append("RIFF");
+    put(36 + samples * 4, 4);
+    wav.append("WAVEfmt ");
+    put(16, 4), put(1, 2), put(2, 2), put(static_cast<std::uint32_t>(rate), 4),
+        put(static_cast<std::uint32_t>(rate) * 4, 4), put(4, 2), put(16, 2);
+    wav.append("data");
+    put(samples * 4, 4);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const auto value = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        put(static_cast<std::uint16_t>(value), 2), put(static_cast<std::uint16_t>(value), 2);
+    }
+    return wav;
+}
+
+// A file's sound, mixed to one channel at 48 kHz, and how long its stream says it is.
+struct Sound {
+    std::vector<float> samples;
+    double streamSeconds = 0;
+    std::string codec;
+    static constexpr int Rate = 48000;
+
+    // The root mean square of the samples from `from` to `to` seconds.
+    double Level(double from, double to) const
+    {
+        const auto a = static_cast<std::size_t>(from * Rate), b = std::min(samples.size(), static_cast<std::size_t>(to * Rate));
+        if (a >= b)
+            return 0;
+        const double sum = std::accumulate(samples.begin() + static_cast<std::ptrdiff_t>(a),
+                                           samples.begin() + static_cast<std::ptrdiff_t>(b), 0.0,
+                                           [](double s, float v) { return s + double{v} * v; });
+        return std::sqrt(sum / static_cast<double>(b - a));
+    }
+};
+
+Sound DecodeSound(const QString& path)
+{
+    Sound sound;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return sound;
+    const AVCodec* codec = nullptr;
+    const int index = avformat_find_stream_info(format, nullptr) < 0
+        ? -1
+        : av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (index < 0) {
+        avformat_close_input(&format);
+        return sound;
+    }
+    const AVStream* stream = format->streams[index];
+    sound.streamSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    sound.codec = codec->name;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(context, stream->codecpar);
+    avcodec_open2(context, codec, nullptr);
+    SwrContext* resampler = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, Sound::Rate, &context->ch_layout, context->sample_fmt,
+                        context->sample_rate, 0, nullptr);
+    swr_init(resampler);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&] {
+        while (avcodec_receive_frame(context, frame) >= 0) {
+            std::vector<float> out(static_cast<std::size_t>(frame->nb_samples) * 2 + 256);
+            auto* planes = reinterpret_cast<std::uint8_t*>(out.data());
+            const int made = swr_convert(resampler, &planes, static_cast<int>(out.size()),
+                                         const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+            sound.samples.insert(sound.samples.end(), out.begin(), out.begin() + std::max(made, 0));
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
+            take();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(context, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&resampler);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return sound;
+}
+
+struct Run {
+    int status = -1;
+    QString errors;
+};
+
+Run Render(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(VARCANZA_RENDER), QStringList{QStringLiteral("slideshow")} + arguments);
+    process.waitForFinished(120'000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The four pictures of the show the tests make: different shapes, the last
+// stored on its side with EXIF orientation 6.
+struct ShowFiles {
+    QTemporaryDir dir;
+    QStringList names{"wide.png", "tall.png", "square.jpg", "turned.jpg"};
+    std::vector<QImage> upright; // as the show should show them
+
+    ShowFiles()
+    {
+        const QImage wide = Quarters({320, 120}, 0), tall = Quarters({90, 200}, 1), square = Quarters({150, 150}, 2);
+        const QImage turned = Quarters({240, 160}, 3); // stored; shown turned a quarter clockwise
+        wide.save(dir.filePath(names[0]));
+        tall.save(dir.filePath(names[1]));
+        square.save(dir.filePath(names[2]), "JPEG", 95);
+        QFile file(dir.filePath(names[3]));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(JpegWithOrientation(turned, 6));
+        upright = {wide, tall, square, turned.transformed(QTransform().rotate(90))};
+        QFile music(dir.filePath("music.wav"));
+        if (music.open(QIODevice::WriteOnly))
+            music.write(Tone(3.0));
+    }
+};
+
+bool NothingIn(const QString& folder, const QString& except)
+{
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : left) {
+        if (!except.contains(name))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class SlideshowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The boundaries of holds and reveals, in frames; every frame's part.
+    void timing_data()
+    {
+        QTest::addColumn<std::vector<double>>("holds");
+        QTest::addColumn<double>("transition");
+        QTest::addColumn<qint64>("fpsNum");
+        QTest::addColumn<qint64>("fpsDen");
+        QTest::addColumn<Frames>("boundaries");
+        QTest::newRow("four pictures at 25 fps") << std::vector<double>{1, 1, 1, 1} << 0.4 << qint64{25} << qint64{1}
+                                                 << Frames{0, 25, 35, 60, 70, 95, 105, 130};
+        QTest::newRow("the defaults, three pictures") << std::vector<double>{3, 3, 3} << 1.0 << qint64{30} << qint64{1}
+                                                      << Frames{0, 90, 120, 210, 240, 330};
+        QTest::newRow("29.97 fps rounds the whole, not each part")
+            << std::vector<double>{1, 1} << 1.0 << qint64{30000} << qint64{1001} << Frames{0, 30, 60, 90};
+        QTest::newRow("holds of their own, the last none")
+            << std::vector<double>{0.5, 2, 0} << 0.5 << qint64{24} << qint64{1} << Frames{0, 12, 24, 72, 84, 84};
+        QTest::newRow("reveals only") << std::vector<double>{0, 0} << 1.0 << qint64{10} << qint64{1} << Frames{0, 0, 10, 10};
+        QTest::newRow("one picture") << std::vector<double>{2} << 1.0 << qint64{10} << qint64{1} << Frames{0, 20};
+        QTest::newRow("cuts") << std::vector<double>{1, 1, 1} << 0.0 << qint64{10} << qint64{1}
+                              << Frames{0, 10, 10, 20, 20, 30};
+        QTest::newRow("parts shorter than a frame")
+            << std::vector<double>{0.33, 0.33, 0.33} << 0.01 << qint64{30} << qint64{1} << Frames{0, 10, 10, 20, 20, 30};
+    }
+    void timing()
+    {
+        QFETCH(std::vector<double>, holds);
+        QFETCH(double, transition);
+        QFETCH(qint64, fpsNum);
+        QFETCH(qint64, fpsDen);
+        QFETCH(Frames, boundaries);
+        const SlideTiming timing(holds, transition, fpsNum, fpsDen);
+        QCOMPARE(timing.Pictures(), static_cast<int>(holds.size()));
+        QCOMPARE(timing.Frames(), boundaries.back());
+        Frames found;
+        for (int i = 0; i < timing.Pictures(); ++i) {
+            found.push_back(timing.HoldStart(i));
+            if (i + 1 < timing.Pictures())
+                found.push_back(timing.RevealStart(i));
+        }
+        found.push_back(timing.Frames());
+        QCOMPARE(found, boundaries);
+        // Every frame is in exactly the part whose boundaries hold it.
+        for (std::int64_t k = 0; k < timing.Frames(); ++k) {
+            const SlideTiming::Moment moment = timing.At(k);
+            const std::size_t part = 2 * static_cast<std::size_t>(moment.picture) + (moment.reveal ? 1 : 0);
+            QVERIFY2(boundaries[part] <= k && k < boundaries[part + 1], qPrintable(QString::number(k)));
+            QCOMPARE(moment.frame, k - boundaries[part]);
+            QCOMPARE(moment.frames, boundaries[part + 1] - boundaries[part]);
+        }
+    }
+
+    // A reveal's frames show the steps due at their middles, along the curve.
+    void revealSteps_data()
+    {
+        QTest::addColumn<Easing>("easing");
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<Frames>("steps");
+        QTest::newRow("linear") << Easing::Linear << qint64{4} << Frames{12, 37, 62, 87};
+        QTest::newRow("ease-in") << Easing::EaseIn << qint64{4} << Frames{1, 14, 39, 76};
+        QTest::newRow("ease-out") << Easing::EaseOut << qint64{4} << Frames{23, 60, 85, 98};
+        QTest::newRow("ease-in-out") << Easing::EaseInOut << qint64{4} << Frames{3, 28, 71, 96};
+        QTest::newRow("one frame: half way") << Easing::Linear << qint64{1} << Frames{50};
+    }
+    void revealSteps()
+    {
+        QFETCH(Easing, easing);
+        QFETCH(qint64, frames);
+        QFETCH(Frames, steps);
+        Frames found;
+        for (std::int64_t j = 0; j < frames; ++j)
+            found.push_back(SlideTiming::StepsAt(j, frames, 100, easing));
+        QCOMPARE(found, steps);
+    }
+
+    void fittedHolds_data()
+    {
+        QTest::addColumn<std::vector<double>>("holds");
+        QTest::addColumn<double>("transition");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<std::vector<double>>("fitted");
+        QTest::newRow("equal holds") << std::vector<double>{1, 1, 1} << 0.5 << 10.0 << std::vector<double>{3, 3, 3};
+        QTest::newRow("in proportion") << std::vector<double>{1, 2} << 1.0 << 7.0 << std::vector<double>{2, 4};
+        QTest::newRow("from nothing, equal") << std::vector<double>{0, 0} << 1.0 << 5.0 << std::vector<double>{2, 2};
+        QTest::newRow("reveals longer than the sound") << std::vector<double>{1, 1, 1} << 2.0 << 3.0 << std::vector<double>{};
+    }
+    void fittedHolds()
+    {
+        QFETCH(std::vector<double>, holds);
+        QFETCH(double, transition);
+        QFETCH(double, seconds);
+        QFETCH(std::vector<double>, fitted);
+        QCOMPARE(SlideTiming::FittedHolds(holds, transition, seconds), fitted);
+    }
+
+    // A list's lines as read, or the error naming the line.
+    void listFiles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("pictures"); // "name|line|hold|effect", hold -1 and effect "" for none
+        QTest::addColumn<QString>("error");
+        QTest::newRow("comments, blanks, CRLF and a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF# my show\r\na.jpg\r\n\r\n   # indented comment\n  b c.jpg  \n")
+            << QStringList{"a.jpg|2|-1|", "b c.jpg|5|-1|"} << QString();
+        QTest::newRow("settings after a name with spaces")
+            << QByteArray("harbour at dusk.jpg hold=5 effect=interlace,passes=3,by-columns\nx.png\teffect=split\thold=0\n")
+            << QStringList{"harbour at dusk.jpg|1|5|interlace --passes=3 --by-columns", "x.png|2|0|split"} << QString();
+        QTest::newRow("a '#' inside a name") << QByteArray("take #2.jpg\n") << QStringList{"take #2.jpg|1|-1|"} << QString();
+        QTest::newRow("bad hold") << QByteArray("a.jpg\n\nb.jpg hold=soon\n") << QStringList{}
+                                  << "line 3: bad hold=soon: expected seconds from 0 to 86400, such as hold=2.5";
+        QTest::newRow("negative hold") << QByteArray("a.jpg hold=-1\n") << QStringList{} << "line 1: bad hold=-1";
+        QTest::newRow("unknown effect") << QByteArray("a.jpg effect=fade\n") << QStringList{}
+                                        << "line 1: bad effect=fade: unknown effect 'fade'";
+        QTest::newRow("an option the effect lacks") << QByteArray("a.jpg effect=sweep,passes=2\n") << QStringList{}
+                                                    << "line 1: bad effect=sweep,passes=2: sweep has no option 'passes'";
+        QTest::newRow("unknown setting") << QByteArray("a.jpg speed=2\n") << QStringList{}
+                                         << "line 1: unknown setting 'speed='";
+        QTest::newRow("a setting twice") << QByteArray("a.jpg hold=1 hold=2\n") << QStringList{}
+                                         << "line 1: hold= is given twice";
+        QTest::newRow("no pictures") << QByteArray("# nothing\n\n") << QStringList{} << "no pictures in it";
+        QTest::newRow("a NUL byte") << QByteArray("a.jpg\nb\0.jpg\n", 14) << QStringList{} << "line 2: a NUL byte";
+    }
+    void listFiles()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, pictures);
+        QFETCH(QString, error);
+        const SlideList list = ParseSlideList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        QVERIFY2(QString::fromStdString(list.error).startsWith(error) && list.error.empty() == error.isEmpty(),
+                 list.error.c_str());
+        if (!error.isEmpty())
+            return;
+        QStringList found;
+        for (const SlideLine& slide : list.slides)
+            found << QString::fromStdString(slide.picture) + "|" + QString::number(slide.line) + "|"
+                    + QString::number(slide.hold.value_or(-1)) + "|"
+                    + QString::fromStdString(slide.effect ? slide.effect->Describe() : "");
+        QCOMPARE(found, pictures);
+    }
+
+    void effectLists_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("effects");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("names") << "sweep,curtain" << QStringList{"sweep --by-rows", "curtain --from-sides"} << QString();
+        QTest::newRow("options follow their effect")
+            << "sweep,by-columns,interlace,passes=3" << QStringList{"sweep --by-columns", "interlace --passes=3 --by-rows"}
+            << QString();
+        QTest::newRow("an option first") << "by-columns,sweep" << QStringList{} << "unknown effect 'by-columns'";
+        QTest::newRow("an empty item") << "sweep,,split" << QStringList{} << "an empty name between commas";
+        QTest::newRow("an option of another effect") << "split,by-columns" << QStringList{} << "split has no option";
+    }
+    void effectLists()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, effects);
+        QFETCH(QString, error);
+        std::vector<EffectSettings> parsed;
+        const std::string problem = ParseEffectList(text.toStdString(), parsed);
+        QVERIFY2(QString::fromStdString(problem).startsWith(error) && problem.empty() == error.isEmpty(), problem.c_str());
+        QStringList found;
+        for (const EffectSettings& effect : parsed)
+            found << QString::fromStdString(effect.Describe());
+        if (error.isEmpty())
+            QCOMPARE(found, effects);
+    }
+
+    // Which reveal brings in each picture: the list line's, --effects in turn,
+    // a seeded draw, or the demonstration's runs in turn.
+    void reveals()
+    {
+        std::vector<Slide> slides(9);
+        slides[4].effect = EffectSettings(EffectId::Split);
+        SlideshowOptions options;
+        std::vector<EffectSettings> reveals = RevealsOf(slides, options);
+        QCOMPARE(reveals.size(), std::size_t{8});
+        for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u, 7u})
+            QVERIFY(reveals[i] == DemonstrationEffects[i % DemonstrationEffects.size()]);
+        QVERIFY(reveals[3] == EffectSettings(EffectId::Split));
+
+        options.effects = {EffectSettings(EffectId::Quadrant), EffectSettings(EffectId::Curtain)};
+        reveals = RevealsOf(slides, options);
+        QVERIFY(reveals[0] == options.effects[0] && reveals[1] == options.effects[1] && reveals[2] == options.effects[0]);
+        QVERIFY(reveals[3] == EffectSettings(EffectId::Split));
+
+        options.effects.clear();
+        options.randomSeed = 7;
+        const auto seven = RevealsOf(slides, options);
+        QVERIFY(seven == RevealsOf(slides, options));
+        options.randomSeed = 8;
+        QVERIFY(seven != RevealsOf(slides, options));
+        QVERIFY(seven[3] == EffectSettings(EffectId::Split));
+        for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u, 7u})
+            QVERIFY(std::find(DemonstrationEffects.begin(), DemonstrationEffects.end(), seven[i]) != DemonstrationEffects.end());
+    }
+
+    // The show the example describes: four shapes, one turned by
+    // EXIF, with sound; then the same show from a list.
+    void showAsAsked()
+    {
+        ShowFiles files;
+        QVERIFY(files.dir.isValid());
+        const QStringList common{"--size", "640x360", "--fps", "25", "--hold", "1", "--transition", "0.4", "--audio",
+                                 "music.wav", "-q"};
+        const Run run = Render(files.names + common + QStringList{"-o", "show.mp4"}, files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+
+        const DecodedVideo video = DecodeVideo(files.dir.filePath("show.mp4"));
+        QCOMPARE(video.streams, 2);
+        QCOMPARE(video.width, 640);
+        QCOMPARE(video.height, 360);
+        QCOMPARE(video.frames.size(), std::size_t{130});
+        const SlideTiming timing(std::vector<double>{1, 1, 1, 1}, 0.4, 25, 1);
+        std::vector<QImage> placed;
+        for (const QImage& picture : files.upright)
+            placed.push_back(Place(picture, {640, 360}, Fit::Cover, Qt::black));
+        for (int i = 0; i < 4; ++i) {
+            const auto middle = static_cast<std::size_t>((timing.HoldStart(i) + timing.RevealStart(i)) / 2);
+            QVERIFY2(ShareClose(video.frames[middle], placed[static_cast<std::size_t>(i)]) > 0.97,
+                     qPrintable(QStringLiteral("picture %1 in the middle of its hold").arg(i)));
+            if (i == 3)
+                break;
+            const auto reveal = static_cast<std::size_t>((timing.RevealStart(i) + timing.HoldStart(i + 1)) / 2);
+            const double from = ShareClose(video.frames[reveal], placed[static_cast<std::size_t>(i)]);
+            const double to = ShareClose(video.frames[reveal], placed[static_cast<std::size_t>(i) + 1]);
+            QVERIFY2(from > 0.1 && to > 0.1 && from + to > 0.9,
+                     qPrintable(QStringLiteral("reveal %1 under way: %2 before, %3 after").arg(i).arg(from).arg(to)));
+        }
+        const Sound sound = DecodeSound(files.dir.filePath("show.mp4"));
+        QCOMPARE(sound.codec, std::string("aac"));
+        QVERIFY2(std::abs(sound.streamSeconds - 5.2) < 0.05, qPrintable(QString::number(sound.streamSeconds)));
+
+        // The same show from a list in another folder, with a comment and names relative to it.
+        QVERIFY(QDir(files.dir.path()).mkdir("lists"));
+        QFile list(files.dir.filePath("lists/show.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("# the issue's four pictures\n../" + files.names.join("\n../").toUtf8() + "\n");
+        list.close();
+        const Run listed = Render(QStringList{"--list", "lists/show.txt"} + common + QStringList{"-o", "listed.mp4"},
+                                  files.dir.path());
+        QVERIFY2(listed.status == 0, qPrintable(listed.errors));
+        const DecodedVideo again = DecodeVideo(files.dir.filePath("listed.mp4"));
+        QCOMPARE(again.frames.size(), video.frames.size());
+        for (std::size_t k = 0; k < video.frames.size(); ++k)
+            QVERIFY2(ShareClose(again.frames[k], video.frames[k], 2) > 0.999, qPrintable(QString::number(k)));
+    }
+
+    // The sound: silence after a short track, or the track again; a fade at the end; Opus in WebM.
+    void sound_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("heardAfterTrack");
+        QTest::addColumn<std::string>("codec");
+        QTest::newRow("silence after") << QStringList{"-o", "show.mp4"} << false << std::string("aac");
+        QTest::newRow("looped") << QStringList{"--audio-loop", "-o", "show.mp4"} << true << std::string("aac");
+        QTest::newRow("opus in webm") << QStringList{"-o", "show.webm"} << false << std::string("opus");
+    }
+    void sound()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, heardAfterTrack);
+        QFETCH(std::string, codec);
+        ShowFiles files;
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10", "--hold",
+                                           "2", "--transition", "1", "--audio", "music.wav", "-q"}
+                                   + arguments,
+                               files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const Sound sound = DecodeSound(files.dir.filePath(arguments.last()));
+        QCOMPARE(sound.codec, codec);
+        const double tone = sound.Level(0.5, 1.5);
+        QVERIFY2(tone > 0.1, qPrintable(QString::number(tone)));
+        // The track lasts 3 s of the 5-s show; the fade starts at 4 s.
+        QCOMPARE(sound.Level(3.2, 3.9) > tone / 2, heardAfterTrack);
+        QVERIFY(sound.Level(3.2, 3.9) < tone * 1.2);
+        QVERIFY(sound.Level(4.9, 5.0) < tone / 5);
+        QVERIFY2(std::abs(static_cast<double>(sound.samples.size()) / Sound::Rate - 5.0) < 0.05,
+                 qPrintable(QString::number(sound.samples.size())));
+    }
+
+    // --fit-to-audio: the holds stretched to the track's three seconds.
+    void fitToAudio()
+    {
+        ShowFiles files;
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10",
+                                           "--transition", "1", "--audio", "music.wav", "--fit-to-audio", "-q", "-o",
+                                           "show.mp4"},
+                               files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
+    }
+
+    // Inputs refused with a message that names them, before anything is written.
+    void badInputs_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing picture") << QStringList{"wide.png", "gone.jpg", "-o", "show.mp4"} << 1
+                                         << "varcanza-render: 'gone.jpg': no such file\n";
+        QTest::newRow("missing picture in a list") << QStringList{"--list", "bad.txt", "-o", "show.mp4"} << 1
+                                                   << "varcanza-render: 'gone.jpg' (--list 'bad.txt', line 3): no such file\n";
+        QTest::newRow("not a picture") << QStringList{"wide.png", "notes.txt", "-o", "show.gif"} << 1
+                                       << "varcanza-render: 'notes.txt': not a picture";
+        QTest::newRow("list syntax") << QStringList{"--list", "syntax.txt", "-o", "show.mp4"} << 1
+                                     << "varcanza-render: --list 'syntax.txt': line 2: bad hold=long";
+        QTest::newRow("missing list") << QStringList{"--list", "none.txt", "-o", "show.mp4"} << 1
+                                      << "varcanza-render: --list 'none.txt': no such file\n";
+        QTest::newRow("audio that is not sound") << QStringList{"wide.png", "tall.png", "--audio", "notes.txt", "-o", "show.mp4"}
+                                                 << 1 << "varcanza-render: --audio 'notes.txt': not a sound file";
+        QTest::newRow("missing audio") << QStringList{"wide.png", "tall.png", "--audio", "gone.mp3", "-o", "show.webm"} << 1
+                                       << "varcanza-render: --audio 'gone.mp3': No such file";
+        QTest::newRow("audio that is a picture")
+            << QStringList{"wide.png", "tall.png", "--audio", "wide.png", "--fit-to-audio", "-o", "show.mp4"} << 1
+            << "varcanza-render: --audio 'wide.png': it holds no sound";
+        QTest::newRow("audio in a GIF") << QStringList{"wide.png", "tall.png", "--audio", "music.wav", "-o", "show.gif"} << 2
+                                        << "varcanza-render: --audio needs an .mp4 or .webm --out";
+        QTest::newRow("no pictures") << QStringList{"-o", "show.mp4"} << 2 << "varcanza-render: no pictures";
+        QTest::newRow("pictures and a list") << QStringList{"wide.png", "--list", "bad.txt", "-o", "show.mp4"} << 2
+                                             << "varcanza-render: give the pictures as arguments or with --list, not both";
+        QTest::newRow("bad effects") << QStringList{"wide.png", "--effects", "fade", "-o", "show.mp4"} << 2
+                                     << "varcanza-render: bad value for --effects: unknown effect 'fade'";
+        QTest::newRow("seed without random") << QStringList{"wide.png", "--seed", "3", "-o", "show.mp4"} << 2
+                                             << "varcanza-render: --seed applies only to --effects random";
+        QTest::newRow("bad hold") << QStringList{"wide.png", "--hold", "-1", "-o", "show.mp4"} << 2
+                                  << "varcanza-render: bad value for --hold";
+        QTest::newRow("no frames") << QStringList{"wide.png", "--hold", "0", "-o", "show.mp4"} << 1
+                                   << "varcanza-render: the show would last no frame";
+    }
+    void badInputs()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        ShowFiles files;
+        for (const auto& [name, text] : {std::pair{"notes.txt", "not a picture\n"},
+                                         std::pair{"bad.txt", "wide.png\n# a comment\ngone.jpg\n"},
+                                         std::pair{"syntax.txt", "wide.png\ntall.png hold=long\n"}}) {
+            QFile file(files.dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        const QStringList before = QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        const Run run = Render(arguments, files.dir.path());
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.errors.startsWith(message), qPrintable(run.errors));
+        QVERIFY2(run.errors.count('\n') == 1, qPrintable(run.errors));
+        QVERIFY(NothingIn(files.dir.path(), before.join('/')));
+    }
+
+    // --skip-bad: a show of what can be read, with one note for each left out.
+    void skipBad()
+    {
+        ShowFiles files;
+        const Run run = Render({"wide.png", "gone.jpg", "tall.png", "wide.png/", "--skip-bad", "--size", "64x36", "--fps",
+                                "10", "--hold", "1", "--transition", "1", "-o", "show.mp4"},
+                               files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.errors.startsWith("varcanza-render: note: 'gone.jpg': no such file; left out\n"
+                                       "varcanza-render: note: 'wide.png/': "),
+                 qPrintable(run.errors));
+        QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
+    }
+
+    // The video module on its own: a rate that is a fraction, transparency
+    // kept in a WebM, and a fragmented MP4 written to standard output.
+    void videoModule()
+    {
+        QTemporaryDir dir;
+        QImage frame(64, 48, QImage::Format_RGBA8888);
+        frame.fill(QColor(200, 40, 40, 255));
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 64; ++x)
+                frame.setPixelColor(x, y, QColor(0, 0, 0, 0));
+        }
+        const QRect all = frame.rect();
+        const Change whole{all, {all}};
+        const QImage none;
+        const auto write = [&](VideoSettings settings, int frames) {
+            settings.canvas = frame.size();
+            std::unique_ptr<FrameWriter> writer = OpenVideoWriter(settings);
+            for (int k = 0; k < frames; ++k)
+                writer->Add({frame, none, whole, 33});
+            return writer->Finish();
+        };
+
+        VideoSettings webm;
+        webm.path = dir.filePath("alpha.webm").toStdString();
+        webm.kind = VideoKind::WebM;
+        webm.fps = FrameRate(30000, 1001);
+        webm.alpha = true;
+        QVERIFY(write(webm, 5) > 0);
+        AVFormatContext* format = nullptr;
+        QVERIFY(avformat_open_input(&format, webm.path.c_str(), nullptr, nullptr) >= 0);
+        QVERIFY(avformat_find_stream_info(format, nullptr) >= 0);
+        const AVStream* stream = format->streams[0];
+        QCOMPARE(stream->avg_frame_rate.num, 30000);
+        QCOMPARE(stream->avg_frame_rate.den, 1001);
+        const AVDictionaryEntry* alphaMode = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0);
+        QVERIFY(alphaMode != nullptr && QByteArray(alphaMode->value) == "1");
+        avformat_close_input(&format);
+
+#ifndef _WIN32
+        // Standard output goes to a file for the time of the writing.
+        const QString piped = dir.filePath("piped.mp4");
+        const int saved = ::dup(STDOUT_FILENO);
+        const int target = ::open(QFile::encodeName(piped).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(saved >= 0 && target >= 0);
+        std::fflush(stdout);
+        ::dup2(target, STDOUT_FILENO);
+        ::close(target);
+        VideoSettings mp4;
+        mp4.path = "-";
+        mp4.fps = FrameRate(25);
+        std::int64_t bytes = 0;
+        QString failure;
+        try {
+            frame.fill(QColor(30, 90, 200));
+            bytes = write(mp4, 12);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(QFileInfo(piped).size(), bytes);
+        const QByteArray head = ReadAll(piped).left(4096);
+        QVERIFY2(head.contains("moof") || head.contains("mvex"), "fragmented");
+        QCOMPARE(DecodeVideo(piped).frames.size(), std::size_t{12});
+#endif
+    }
+};
+
+QTEST_MAIN(SlideshowTest)
+#include "slideshow_test.moc"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+struct AVAudioFifo;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+namespace varcanza::render {
+
+// A sound file that cannot be used; what() is the cause alone, in English.
+class AudioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The sound of a file (any format and codec Debian's libavformat and
+// libavcodec read: MP3, Ogg Vorbis or Opus, FLAC, WAV, M4A, ...), decoded a
+// little at a time and converted by libswresample to the rate, channels and
+// sample format asked for. Only a few thousand samples are held at a time,
+// whatever the file's length. Part of the video module.
+class AudioSource {
+public:
+    // Opens the file's best sound stream; throws AudioError.
+    AudioSource(const std::string& path, int rate, AVSampleFormat format, const AVChannelLayout& layout);
+    ~AudioSource();
+    AudioSource(const AudioSource&) = delete;
+    AudioSource& operator=(const AudioSource&) = delete;
+
+    // Fills `planes` (one per channel for a planar format, else one) with up
+    // to `count` samples; returns how many, fewer only at the end. With
+    // `loop`, the end of the file goes on from its start.
+    int Read(std::uint8_t* const* planes, int count, bool loop);
+
+private:
+    void Open(const AVChannelLayout& layout);
+    void Free();
+    // Decodes until the buffer holds `count` samples or the file ends.
+    void Fill(int count);
+    void Convert(const AVFrame* frame);
+    void Rewind();
+
+    std::string path_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* decoder_ = nullptr;
+    SwrContext* resampler_ = nullptr;
+    AVAudioFifo* buffer_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    int stream_ = -1;
+    int rate_;
+    AVSampleFormat sampleFormat_;
+    int channels_;
+    bool ended_ = false;
+    std::int64_t passSamples_ = 0; // samples since the start of the file, to tell an empty loop
+};
+
+// The length of a sound file in seconds, read through to its end; throws AudioError.
+double AudioSeconds(const std::string& path);
+
+} // namespace varcanza::render

@@ -1,0 +1,102 @@
+#include "slide_list.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace varcanza::render {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Seconds from 0 to MaxSlideSeconds, written as a plain decimal number.
+std::optional<double> Seconds(std::string_view text)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0
+        || value > MaxSlideSeconds)
+        return std::nullopt;
+    return value;
+}
+
+// Reads the settings at the end of `text` into `slide`, leaving the name;
+// says what is wrong with them.
+std::string ReadSettings(std::string_view& text, SlideLine& slide)
+{
+    while (true) {
+        const std::size_t space = text.find_last_of(" \t");
+        if (space == std::string_view::npos)
+            return {};
+        const std::string_view word = text.substr(space + 1);
+        const std::size_t equals = word.find('=');
+        if (equals == std::string_view::npos || equals == 0)
+            return {};
+        const std::string_view key = word.substr(0, equals);
+        const std::string_view value = word.substr(equals + 1);
+        if (key == "hold") {
+            if (slide.hold)
+                return "hold= is given twice";
+            slide.hold = Seconds(value);
+            if (!slide.hold)
+                return "bad hold=" + std::string(value) + ": expected seconds from 0 to 86400, such as hold=2.5";
+        } else if (key == "effect") {
+            if (slide.effect)
+                return "effect= is given twice";
+            ParsedEffect parsed = ParseEffect(value);
+            if (!parsed.settings)
+                return "bad effect=" + std::string(value) + ": " + parsed.error;
+            slide.effect = parsed.settings;
+        } else {
+            return "unknown setting '" + std::string(key) + "='; expected hold= or effect= after the picture's name";
+        }
+        text = Trimmed(text.substr(0, space));
+    }
+}
+
+} // namespace
+
+SlideList ParseSlideList(std::string_view text)
+{
+    SlideList list;
+    // A list with a mistake gives no pictures, only the error.
+    const auto fail = [&list](int number, const std::string& error) {
+        return SlideList{{}, "line " + std::to_string(number) + ": " + error};
+    };
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++number;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        line = Trimmed(line);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.find('\0') != std::string_view::npos)
+            return fail(number, "a NUL byte; a list is text");
+        SlideLine slide;
+        slide.line = number;
+        if (std::string error = ReadSettings(line, slide); !error.empty())
+            return fail(number, error);
+        slide.picture = std::string(line);
+        list.slides.push_back(std::move(slide));
+    }
+    if (list.slides.empty())
+        list.error = "no pictures in it";
+    return list;
+}
+
+} // namespace varcanza::render

@@ -1,0 +1,44 @@
+#pragma once
+
+// A slideshow's list file: one picture a line, in the order shown.
+//
+//   # a comment: a line whose first character other than a space is '#'
+//   beach.jpg
+//   photos/harbour at dusk.jpg   hold=5
+//   ../summit.jpg  effect=interlace,passes=3,by-columns  hold=2.5
+//
+// A line is a file name, then any of `hold=SECONDS` (how long this picture
+// is shown whole) and `effect=NAME[,OPTION[=VALUE]...]` (the reveal that
+// brings this picture in, as the catalogue reads it), each after a space.
+// The name is the rest of the line, spaces and all, so the settings come
+// after it. Blank lines count for the line numbers and nothing else; a
+// leading UTF-8 byte-order mark and line ends of "\r\n" are taken too.
+
+#include "catalogue.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varcanza::render {
+
+struct SlideLine {
+    std::string picture; // as written: relative to the list's folder unless absolute
+    int line = 0;        // from 1
+    std::optional<double> hold;
+    std::optional<EffectSettings> effect;
+};
+
+// The pictures, or (with none) what is wrong: "line N: ...".
+struct SlideList {
+    std::vector<SlideLine> slides;
+    std::string error;
+};
+
+inline constexpr double MaxSlideSeconds = 86'400.0;
+
+SlideList ParseSlideList(std::string_view text);
+
+} // namespace varcanza::render

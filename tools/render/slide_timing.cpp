@@ -1,0 +1,57 @@
+#include "slide_timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace varcanza::render {
+
+SlideTiming::SlideTiming(std::span<const double> holds, double transition, std::int64_t fpsNum, std::int64_t fpsDen)
+{
+    const double fps = static_cast<double>(fpsNum) / static_cast<double>(fpsDen);
+    // Sums of seconds, each turned into frames once: rounding never piles up.
+    double seconds = 0;
+    boundaries_.push_back(0);
+    for (std::size_t i = 0; i < holds.size(); ++i) {
+        seconds += holds[i];
+        boundaries_.push_back(std::llround(seconds * fps));
+        if (i + 1 < holds.size()) {
+            seconds += transition;
+            boundaries_.push_back(std::llround(seconds * fps));
+        }
+    }
+    // The last hold ends the show; [2N - 1] is its end.
+}
+
+SlideTiming::Moment SlideTiming::At(std::int64_t frame) const
+{
+    // The last boundary at or before the frame, skipping parts of no frames.
+    const auto after = std::upper_bound(boundaries_.begin(), boundaries_.end() - 1, frame);
+    const std::size_t part = static_cast<std::size_t>(after - boundaries_.begin()) - 1;
+    return {static_cast<int>(part / 2), part % 2 == 1, frame - boundaries_[part],
+            boundaries_[part + 1] - boundaries_[part]};
+}
+
+std::int64_t SlideTiming::StepsAt(std::int64_t frame, std::int64_t frames, std::int64_t steps, Easing easing)
+{
+    if (frames <= 0)
+        return steps;
+    const double share = Ease(easing, (static_cast<double>(frame) + 0.5) / static_cast<double>(frames));
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(share * static_cast<double>(steps))), 0,
+                                    steps);
+}
+
+std::vector<double> SlideTiming::FittedHolds(std::span<const double> holds, double transition, double seconds)
+{
+    const double reveals = transition * static_cast<double>(holds.size() - 1);
+    const double left = seconds - reveals;
+    if (holds.empty() || left <= 0)
+        return {};
+    const double total = std::accumulate(holds.begin(), holds.end(), 0.0);
+    std::vector<double> fitted(holds.size(), left / static_cast<double>(holds.size()));
+    if (total > 0)
+        std::transform(holds.begin(), holds.end(), fitted.begin(), [&](double hold) { return hold * left / total; });
+    return fitted;
+}
+
+} // namespace varcanza::render

@@ -1,0 +1,339 @@
+#include "slideshow.h"
+
+#include "defaults.h"
+#include "demonstration.h"
+#include "export_error.h"
+#include "frame_writer.h"
+#include "gif_writer.h"
+#include "output_file.h"
+#include "picture_loader.h"
+#include "png_frames_writer.h"
+#include "progress_bar.h"
+#include "reveal_map.h"
+#include "slide_list.h"
+#include "slide_timing.h"
+#include "stop_signals.h"
+#include "terminal.h"
+#include "video_module.h"
+#include "webp_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <new>
+#include <random>
+#include <stdexcept>
+
+namespace varcanza::render {
+
+namespace {
+
+void Note(const std::string& text) { std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str()); }
+
+bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
+
+// A list is a few lines a picture: more than this is not a list.
+constexpr qint64 MaxListBytes = 16 << 20;
+
+std::string ReadListText(const std::string& list)
+{
+    const std::string shown = "--list '" + list + "'";
+    const QFileInfo info(QtPath(list));
+    if (!info.exists())
+        throw ExportError(shown + ": no such file");
+    if (!info.isFile())
+        throw ExportError(shown + ": not a regular file");
+    if (info.size() > MaxListBytes)
+        throw ExportError(shown + ": larger than 16 MB; a list has one picture a line");
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExportError(shown + ": " + file.errorString().toStdString());
+    const QByteArray text = file.read(MaxListBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw ExportError(shown + ": " + file.errorString().toStdString());
+    return text.toStdString();
+}
+
+// Whether the picture can be read at all: the loader's checks and a decode
+// at the smallest size the format allows, without keeping anything.
+std::optional<std::string> Unreadable(const Slide& slide)
+{
+    try {
+        LoadPicture(slide.path, {.upright = false, .atLeast = QSize(1, 1)});
+        return std::nullopt;
+    } catch (const LoadError& error) {
+        return slide.shown + ": " + CauseInEnglish(error).toStdString();
+    }
+}
+
+// The frames' writer, for every kind of output.
+std::unique_ptr<FrameWriter> OpenWriter(const SlideshowOptions& options, QSize size, std::int64_t frames, bool alpha)
+{
+    const ExportOptions& output = options.output;
+    switch (output.outputKind) {
+    case OutputKind::WebP:
+        return std::make_unique<WebPWriter>(output.out, output.overwrite, size, output.quality);
+    case OutputKind::Gif:
+        return std::make_unique<GifWriter>(output.out, output.overwrite, size);
+    case OutputKind::Mp4:
+    case OutputKind::WebM: {
+        VideoSettings video;
+        video.path = output.out;
+        video.overwrite = output.overwrite;
+        video.kind = output.outputKind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM;
+        video.canvas = size;
+        video.fps = output.fps;
+        video.alpha = alpha;
+        video.frames = frames;
+        video.audio = options.audio;
+        video.audioLoop = options.audioLoop;
+        return OpenVideoWriter(video);
+    }
+    case OutputKind::PngFrames:
+        return std::make_unique<PngFramesWriter>(output.out, output.pattern, frames, output.overwrite);
+    }
+    return nullptr;
+}
+
+std::string Bytes(std::int64_t bytes)
+{
+    char text[32];
+    if (bytes < 1'000'000)
+        std::snprintf(text, sizeof text, "%.0f KB", static_cast<double>(bytes) / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+// A picture ready to be shown, and the map of the reveal that brings it in.
+struct Prepared {
+    QImage picture;
+    RevealMap reveal;
+};
+
+} // namespace
+
+std::vector<Slide> GatherSlides(const SlideshowOptions& options)
+{
+    std::vector<Slide> slides;
+    if (options.list.empty()) {
+        for (const std::string& picture : options.pictures)
+            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, std::nullopt});
+        return slides;
+    }
+    const SlideList list = ParseSlideList(ReadListText(options.list));
+    if (!list.error.empty())
+        throw ExportError("--list '" + options.list + "': " + list.error);
+    const QDir folder = QFileInfo(QtPath(options.list)).absoluteDir();
+    for (const SlideLine& line : list.slides) {
+        const QString path = folder.filePath(QString::fromUtf8(line.picture));
+        slides.push_back({path,
+                          "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
+                          line.hold.value_or(options.hold), line.effect});
+    }
+    return slides;
+}
+
+std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const SlideshowOptions& options)
+{
+    std::vector<EffectSettings> reveals;
+    // A generator whose sequence the C++ standard fixes: the same seed gives the same show everywhere.
+    std::mt19937_64 random(options.randomSeed.value_or(0));
+    for (std::size_t i = 1; i < slides.size(); ++i) {
+        const std::size_t turn = i - 1;
+        EffectSettings effect = options.randomSeed ? DemonstrationEffects[random() % DemonstrationEffects.size()]
+            : !options.effects.empty()             ? options.effects[turn % options.effects.size()]
+                                                   : DemonstrationEffects[turn % DemonstrationEffects.size()];
+        reveals.push_back(slides[i].effect.value_or(effect));
+    }
+    return reveals;
+}
+
+QImage PrepareSlide(const Slide& slide, QSize size, Fit fit, const QColor& background)
+{
+    LoadOptions load;
+    load.upright = true;
+    if (fit != Fit::None) {
+        load.atLeast = size;
+        load.atLeastMode = fit == Fit::Contain ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding;
+    }
+    QImage picture;
+    try {
+        picture = LoadPicture(slide.path, load);
+    } catch (const LoadError& error) {
+        throw ExportError(slide.shown + ": " + CauseInEnglish(error).toStdString());
+    }
+    return Place(picture, size, fit, background);
+}
+
+void ThresholdInto(const QImage& lower, const QImage& upper, std::span<const std::uint32_t> firstSteps,
+                   std::int64_t steps, QImage& canvas)
+{
+    const int width = canvas.width();
+    // Every first step is below 2^32 - 1 (RevealMap::Never): one more is "all".
+    const std::uint32_t below = static_cast<std::uint32_t>(std::clamp<std::int64_t>(steps, 0, RevealMap::Never));
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* low = reinterpret_cast<const std::uint32_t*>(lower.constScanLine(y));
+        const auto* up = reinterpret_cast<const std::uint32_t*>(upper.constScanLine(y));
+        const std::uint32_t* first = firstSteps.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = first[x] < below ? up[x] : low[x];
+    }
+}
+
+int RunSlideshow(const SlideshowOptions& options)
+{
+    CatchStopSignals();
+    const ExportOptions& output = options.output;
+    std::optional<ProgressBar> progress;
+    const auto fail = [&](const std::string& message, int status) {
+        if (progress)
+            progress->End();
+        std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
+        return status;
+    };
+    try {
+        QColor background = DefaultBackground();
+        if (!output.background.empty()) {
+            background = QColor(QString::fromStdString(output.background));
+            if (!background.isValid())
+                return fail("bad value for --background: '" + output.background
+                                + "' is not a colour (a name such as white, or #RRGGBB) (see varcanza-render slideshow --help)",
+                            2);
+        }
+        const bool alpha = background.alpha() < 255;
+        if (alpha && output.outputKind != OutputKind::WebM)
+            throw ExportError("a see-through --background in a slideshow needs a .webm --out");
+
+        // Every picture is checked before anything is written.
+        std::vector<Slide> slides = GatherSlides(options);
+        std::vector<Slide> readable;
+        for (Slide& slide : slides) {
+            ThrowIfStopped();
+            if (const auto problem = Unreadable(slide)) {
+                if (!options.skipBad)
+                    throw ExportError(*problem);
+                if (!output.quiet)
+                    Note(*problem + "; left out");
+                continue;
+            }
+            readable.push_back(std::move(slide));
+        }
+        slides = std::move(readable);
+        if (slides.empty())
+            throw ExportError("no picture of the show could be read");
+
+        std::vector<double> holds;
+        for (const Slide& slide : slides)
+            holds.push_back(slide.hold);
+        if (options.fitToAudio) {
+            const double seconds = AudioLength(options.audio);
+            holds = SlideTiming::FittedHolds(holds, options.transition, seconds);
+            if (holds.empty())
+                throw ExportError("--audio '" + options.audio + "' lasts " + std::to_string(seconds)
+                                  + " s, shorter than the reveals alone: give a shorter --transition");
+        }
+        const SlideTiming timing(holds, options.transition, output.fps.num, output.fps.den);
+        if (timing.Frames() < 1)
+            throw ExportError("the show would last no frame: give a --hold or --transition above 0");
+        if (!IsVideo(output.outputKind) && timing.Frames() > MaxFrames)
+            throw ExportError("the show would have " + std::to_string(timing.Frames())
+                              + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
+        const std::vector<EffectSettings> reveals = RevealsOf(slides, options);
+        const QSize size(output.width, output.height);
+        const Fit fit = output.fit.value_or(Fit::Cover);
+        const QSize written = IsVideo(output.outputKind) ? VideoSize(size) : size;
+        if (written != size && !output.quiet)
+            Note("a video's sides must be even: it is " + std::to_string(written.width()) + " x "
+                 + std::to_string(written.height()));
+
+        // The picture being prepared on the second thread. Declared after
+        // everything it reads, so that leaving early waits for it first.
+        std::future<Prepared> next;
+        const auto prepare = [&](std::size_t i) {
+            return std::async(std::launch::async, [&, i] {
+                Prepared prepared{PrepareSlide(slides[i], size, fit, background), {}};
+                if (i > 0)
+                    prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
+                return prepared;
+            });
+        };
+        next = prepare(0);
+        Prepared current = next.get();
+        ThrowIfStopped();
+
+        std::unique_ptr<FrameWriter> writer = OpenWriter(options, size, timing.Frames(), alpha);
+        progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames());
+        std::optional<ChangeTracker> tracker;
+        if (writer->StoresChanges())
+            tracker.emplace(size);
+        const QImage none;
+        const QRect all(QPoint(0, 0), size);
+        const Change whole{all, {all}};
+        const auto startMs = [&](std::int64_t k) {
+            return (2 * k * 1000 * output.fps.den + output.fps.num) / (2 * output.fps.num);
+        };
+        std::int64_t k = 0;
+        // Writes `canvas` as the next frame; pixels differ from the frame
+        // before only within `hint`.
+        const auto add = [&](const QImage& canvas, const QRegion& hint) {
+            ThrowIfStopped();
+            const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, hint);
+            writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
+                         static_cast<int>(startMs(k + 1) - startMs(k))});
+            if (tracker)
+                tracker->Advance(canvas, change);
+            progress->Update(++k);
+        };
+
+        QImage canvas(size, current.picture.format());
+        for (int i = 0; i < timing.Pictures(); ++i) {
+            const std::size_t n = static_cast<std::size_t>(i);
+            // The next picture is read while this one is held.
+            if (n + 1 < slides.size())
+                next = prepare(n + 1);
+            for (std::int64_t f = timing.HoldStart(i); f < timing.RevealStart(i); ++f)
+                add(current.picture, f == timing.HoldStart(i) ? QRegion(all) : QRegion());
+            if (n + 1 == slides.size())
+                break;
+            Prepared coming = next.get();
+            const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
+            for (std::int64_t f = 0; f < frames; ++f) {
+                ThresholdInto(current.picture, coming.picture, coming.reveal.FirstSteps(),
+                              SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), output.easing), canvas);
+                add(canvas, QRegion(all));
+            }
+            current = std::move(coming);
+            current.reveal = RevealMap();
+        }
+        ThrowIfStopped();
+        const std::int64_t bytes = writer->Finish();
+        progress->End();
+        if (!output.quiet) {
+            const std::string target = output.outputKind == OutputKind::PngFrames
+                ? output.pattern.Format(0) + " to " + output.pattern.Format(timing.Frames() - 1)
+                : output.out == "-" ? "standard output" : output.out;
+            std::fprintf(stderr, "wrote %s: %zu pictures, %lld frames, %.2f s, %d x %d, %s\n", target.c_str(),
+                         slides.size(), static_cast<long long>(timing.Frames()),
+                         static_cast<double>(timing.Frames()) * static_cast<double>(output.fps.den)
+                             / static_cast<double>(output.fps.num),
+                         written.width(), written.height(), Bytes(bytes).c_str());
+        }
+        return 0;
+    } catch (const ExportError& error) {
+        return fail(error.what(), 1);
+    } catch (const Stopped& stopped) {
+        return fail("stopped by " + SignalName(stopped.signal) + "; nothing was written", 128 + stopped.signal);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory; nothing was written", 1);
+    } catch (const std::length_error&) {
+        return fail("the show is too large for its reveals; lower --size", 1);
+    }
+}
+
+} // namespace varcanza::render
