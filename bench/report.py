@@ -31,7 +31,10 @@ Every table comes from one shape of data, a section:
    transparent frames, run side by side on 12 Dec 2026"). The table marks
    fixed past figures as such. "shown" may replace the baseline's text.
  - ratio: figure / baseline figure, when both are given in the same unit;
-   "compare": "difference" shows figure - baseline instead (for dB, say).
+   "compare": "difference" shows figure - baseline instead (for dB, say). A
+   row may give its own "ratio" where a better estimate exists, such as the
+   median of the ratios of alternating runs taken in pairs, which a machine
+   whose load changes during the run moves far less; its measure says so.
  - goal (optional), one of: ratio_at_most, ratio_at_least, figure_at_most,
    figure_at_least, difference_at_least; "met" or "NOT MET" follows.
  - digits (optional, on a row or a baseline): decimals shown; by default
@@ -154,18 +157,22 @@ def window_section(folder):
     windows = json.loads((folder / "windows.json").read_text())
     runs = len(windows["startup_ms"]["varcanza"])
     playback = windows["playback"]
+    # Each start of Varcanza beside the start of the minimal window right after it.
+    paired = statistics.median(v / m for v, m in zip(windows["startup_ms"]["varcanza"], windows["startup_ms"]["minimal"]))
     return {"section": "The window",
             "about": "`bench/measure_window.sh`, under Xvfb: from launch until the window is mapped, polling "
                      "with `xdotool`, and the resident memory (VmRSS) half a second later, beside "
                      f"`bench/minimal_window.cpp`, a window of the same size with one button; {runs} starts of "
-                     "each, alternating, after one unrecorded start of each; medians. Then the program's CPU "
+                     "each, alternating, after one unrecorded start of each; medians, and for start-up the median "
+                     "of the ratios of each start of Varcanza to the minimal window's start right after it. Then "
+                     "the program's CPU "
                      "time (user and system) over wall time from the click on **Avvia Conversione** until the "
                      "demonstration has ended.",
             "rows": [
-                row(f"Start-up to a shown window (median of {runs})",
+                row(f"Start-up to a shown window (medians of {runs}; ratio: median of the {runs} pairs' ratios)",
                     statistics.median(windows["startup_ms"]["varcanza"]), "ms",
                     base("minimal window", statistics.median(windows["startup_ms"]["minimal"]), "ms"),
-                    {"ratio_at_most": 1.2}, digits=0),
+                    {"ratio_at_most": 1.2}, digits=0, ratio=paired),
                 row(f"Resident memory once shown (median of {runs})",
                     statistics.median(windows["rss_kb"]["varcanza"]) / 1024, "MiB",
                     base("minimal window", statistics.median(windows["rss_kb"]["minimal"]) / 1024, "MiB"),
@@ -311,7 +318,10 @@ def cells(r):
         baseline = (shown if measured == SAME_RUN else f"{shown} (counted)" if measured == COUNT
                     else f"{shown} (fixed past figure: {measured})")
         compare = r.get("compare", "ratio")
-        if compare == "difference":
+        if r.get("ratio") is not None:
+            value = r["ratio"]
+            ratio = f"{value:.2f}x" if value < 10 else f"{value:.1f}x"
+        elif compare == "difference":
             value = r["figure"] - b["figure"]
             ratio = f"{value:+.1f} {r.get('unit', '')}".rstrip()
         elif compare == "ratio" and b.get("unit") == r.get("unit") and b["figure"]:
