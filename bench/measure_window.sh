@@ -2,6 +2,10 @@
 # Measures the built program from outside, on a virtual X display:
 #  - start-up: from launch until its window is mapped, polling with xdotool;
 #  - memory: VmRSS half a second after the window shows;
+#  - start-up again, until the X server reports the window mapped to xev
+#    (MapNotify on the root window): nothing polls, so nothing takes
+#    processor time or X server time from the program being measured, which
+#    on a machine of few cores the polling does;
 # each for Varcanza and for the minimal window, RUNS times, alternating, after
 # one unrecorded warm-up start of each; then
 #  - playback: Varcanza's CPU time (user + system) over wall time from the click
@@ -18,7 +22,13 @@ runs=${3:-7}
 under_xvfb "$0" "$varcanza" "$minimal" "$runs"
 
 messages=$(mktemp) # what the programs write to stderr, shown on failure
-trap 'rm -f "$messages"' EXIT
+events=$(mktemp -u) # xev's report of the windows mapped on the display
+mkfifo "$events"
+stdbuf -oL xev -root -event substructure >"$events" 2>/dev/null &
+xev=$!
+trap 'kill "$xev" 2>/dev/null; rm -f "$messages" "$events"' EXIT
+exec 3<"$events"
+sleep 0.5 # xev has selected the root window's events
 fail() {
     echo "measure_window: $*" >&2
     tail -20 "$messages" >&2
@@ -26,11 +36,29 @@ fail() {
 }
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# Starts PROGRAM and waits, polling as fast as xdotool allows, until a window
-# titled TITLE is mapped. Sets pid, window and startup_us.
+# Starts PROGRAM and waits until a window titled TITLE is mapped: by polling
+# as fast as xdotool allows, or with WAIT=event until the X server reports a
+# window mapped. Sets pid, window and startup_us.
 start_and_wait() { # PROGRAM TITLE
-    local started
+    local started line mapped=
+    while read -r -t 0.05 -u 3 line; do :; done # what earlier programs did
     started=$(now_us)
+    if [ "${WAIT:-poll}" = event ]; then
+        "$1" 2>>"$messages" &
+        pid=$!
+        until [ -n "$mapped" ]; do
+            if read -r -t 0.2 -u 3 line; then
+                case $line in MapNotify*) mapped=$(now_us) ;; esac
+            else
+                kill -0 "$pid" 2>/dev/null || fail "$1 ended before showing its window"
+                [ $(($(now_us) - started)) -lt 20000000 ] || fail "$1 showed no window"
+            fi
+        done
+        startup_us=$((mapped - started))
+        window=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+        [ -n "$window" ] || fail "$1 showed no window titled $2"
+        return
+    fi
     "$1" 2>>"$messages" &
     pid=$!
     until window=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1) && [ -n "$window" ]; do
@@ -79,6 +107,14 @@ for _ in $(seq "$runs"); do
     measure_once "$minimal" Minimal end_minimal
     minimal_ms+=("$startup_ms") minimal_kb+=("$rss_kb")
 done
+echo "measure_window: start-up until the X server maps the window, $runs runs of each" >&2
+varcanza_event_ms=() minimal_event_ms=()
+for _ in $(seq "$runs"); do
+    WAIT=event measure_once "$varcanza" Varcanza end_varcanza
+    varcanza_event_ms+=("$startup_ms")
+    WAIT=event measure_once "$minimal" Minimal end_minimal
+    minimal_event_ms+=("$startup_ms")
+done
 
 echo "measure_window: CPU use while the demonstration plays (about 20 s)" >&2
 start_and_wait "$varcanza" Varcanza
@@ -106,6 +142,7 @@ join() { local IFS=,; echo "$*"; }
 cat <<EOF
 {
   "startup_ms": {"varcanza": [$(join "${varcanza_ms[@]}")], "minimal": [$(join "${minimal_ms[@]}")]},
+  "startup_event_ms": {"varcanza": [$(join "${varcanza_event_ms[@]}")], "minimal": [$(join "${minimal_event_ms[@]}")]},
   "rss_kb": {"varcanza": [$(join "${varcanza_kb[@]}")], "minimal": [$(join "${minimal_kb[@]}")]},
   "playback": {"cpu_s": $(awk -v t="$((last_ticks - first_ticks))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz }'),
                "wall_s": $(awk -v us="$((last_us - first_us))" 'BEGIN { printf "%.3f", us / 1e6 }')}

@@ -164,7 +164,10 @@ def window_section(folder):
                      "with `xdotool`, and the resident memory (VmRSS) half a second later, beside "
                      f"`bench/minimal_window.cpp`, a window of the same size with one button; {runs} starts of "
                      "each, alternating, after one unrecorded start of each; medians, and for start-up the median "
-                     "of the ratios of each start of Varcanza to the minimal window's start right after it. Then "
+                     "of the ratios of each start of Varcanza to the minimal window's start right after it. The "
+                     "same again, timed until the X server reports the window mapped (to `xev`), where nothing "
+                     "polls: polling takes processor and X server time from the program measured, which on a "
+                     "machine of two cores lengthens both starts alike and so shrinks their ratio. Then "
                      "the program's CPU "
                      "time (user and system) over wall time from the click on **Avvia Conversione** until the "
                      "demonstration has ended.",
@@ -173,6 +176,7 @@ def window_section(folder):
                     statistics.median(windows["startup_ms"]["varcanza"]), "ms",
                     base("minimal window", statistics.median(windows["startup_ms"]["minimal"]), "ms"),
                     {"ratio_at_most": 1.2}, digits=0, ratio=paired),
+                *event_rows(windows),
                 row(f"Resident memory once shown (median of {runs})",
                     statistics.median(windows["rss_kb"]["varcanza"]) / 1024, "MiB",
                     base("minimal window", statistics.median(windows["rss_kb"]["minimal"]) / 1024, "MiB"),
@@ -182,6 +186,19 @@ def window_section(folder):
                     base("", 0, "", shown=f"{playback['cpu_s']:.2f} s of CPU in {playback['wall_s']:.1f} s"),
                     {"figure_at_most": 15}, digits=1, compare="none"),
             ]}
+
+
+def event_rows(windows):
+    """Start-up until the X server reports the window mapped, when measured."""
+    event = windows.get("startup_event_ms")
+    if not event:
+        return []
+    runs = len(event["varcanza"])
+    paired = statistics.median(v / m for v, m in zip(event["varcanza"], event["minimal"]))
+    return [row(f"Start-up until the X server maps the window, no polling (medians of {runs}; ratio: pairs)",
+                statistics.median(event["varcanza"]), "ms",
+                base("minimal window", statistics.median(event["minimal"]), "ms"), {"ratio_at_most": 1.2},
+                digits=0, ratio=paired)]
 
 
 def export_section(folder):
