@@ -1,7 +1,10 @@
 #include "form1.h"
 
+#include "info_text.h"
+
 #include "accessible_role.h"
 #include "command_button.h"
+#include "defaults.h"
 #include "demonstration.h"
 #include "fatal_error.h"
 #include "picture_pane.h"
@@ -9,6 +12,7 @@
 #include "user_input_block.h"
 #include "window_icon.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QResizeEvent>
 
@@ -26,10 +30,6 @@ constexpr int ButtonsLeft = 408;
 constexpr QSize ButtonSize{97, 33};
 constexpr int ButtonsRightMargin = 6;
 constexpr int ButtonsBottomMargin = 8;
-
-// The pictures, beside the program: the upper one spreads over the lower.
-constexpr QLatin1StringView UpperPicture("02.jpg");
-constexpr QLatin1StringView LowerPicture("01.jpg");
 
 CommandButton* MakeButton(const QString& caption, const char* name, const QString& description, QWidget* parent)
 {
@@ -61,10 +61,21 @@ QImage LoadPanePicture(const QString& path)
     return LoadPicture(path, {.format = "jpeg", .upright = true});
 }
 
-Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture,
+QImage LoadNamedPicture(const QString& path)
+{
+    return LoadPicture(path, {.format = {}, .upright = true});
+}
+
+Form1::Form1(const QString& programFolder, Presenter& presenter, PictureLoader loadPicture,
+             std::vector<PaneRun> demonstration, QWidget* parent)
+    : Form1(PicturePaths::Beside(programFolder), presenter, std::move(loadPicture), std::move(demonstration), parent)
+{
+}
+
+Form1::Form1(PicturePaths pictures, Presenter& presenter, PictureLoader loadPicture,
              std::vector<PaneRun> demonstration, QWidget* parent)
     : QWidget(parent)
-    , programFolder_(std::move(programFolder))
+    , pictures_(std::move(pictures))
     , presenter_(presenter)
     , loadPicture_(std::move(loadPicture))
     , demonstration_(std::move(demonstration))
@@ -78,14 +89,14 @@ Form1::Form1(QString programFolder, Presenter& presenter, PictureLoader loadPict
     setGeometry(QRect(QPoint(4, 23), ClientSize));
 
     // Created in tab order.
-    upperPane_ = MakePane("Picture1", QStringLiteral("Immagine superiore: ") + UpperPicture,
+    upperPane_ = MakePane("Picture1", QStringLiteral("Immagine superiore: ") + QFileInfo(pictures_.upper).fileName(),
                           QStringLiteral("L'immagine che la dimostrazione porta sull'immagine inferiore."), this);
     startButton_ = MakeButton(QStringLiteral("Avvia Conversione"), "Command1",
                               QStringLiteral("Avvia la dimostrazione: sette effetti ricoprono l'immagine inferiore "
                                              "con quella superiore, per circa venti secondi, durante i quali la "
                                              "finestra non risponde ai comandi."),
                               this);
-    lowerPane_ = MakePane("Picture2", QStringLiteral("Immagine inferiore: ") + LowerPicture,
+    lowerPane_ = MakePane("Picture2", QStringLiteral("Immagine inferiore: ") + QFileInfo(pictures_.lower).fileName(),
                           QStringLiteral("L'immagine che la dimostrazione ricopre con quella superiore; dopo ogni "
                                          "effetto torna com'era."),
                           this);
@@ -165,15 +176,15 @@ bool Form1::LoadAtStartUp()
 
 QString Form1::InfoMessage()
 {
-    return QStringLiteral("Questo progetto mostra come è possibile dare un effetto di varcanza tra due immagini.")
-        + QLatin1Char('\r') + QStringLiteral("Creato da Zorvedo Zorvedo.") + QLatin1Char('\r')
-        + QStringLiteral("E.Mail: zorvedo@example.com  o zorvedo@example.org");
+    QString text = QString::fromUtf8(InfoText);
+    text.remove(QLatin1Char('\r'));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char('\r'));
 }
 
 void Form1::Form_Load()
 {
-    upperPane_->SetPicture(loadPicture_(programFolder_ + QLatin1Char('/') + UpperPicture));
-    lowerPane_->SetPicture(loadPicture_(programFolder_ + QLatin1Char('/') + LowerPicture));
+    upperPane_->SetPicture(loadPicture_(pictures_.upper));
+    lowerPane_->SetPicture(loadPicture_(pictures_.lower));
 }
 
 void Form1::Command1_Click()

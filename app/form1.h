@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_line.h"
 #include "picture_loader.h"
 
 #include <QRect>
@@ -23,6 +24,8 @@ std::vector<PaneRun> Demonstration();
 // Reads one of the window's pictures: JPEG files, turned upright as their
 // EXIF orientation says.
 QImage LoadPanePicture(const QString& path);
+// Reads a picture the user names: any format the program reads, upright.
+QImage LoadNamedPicture(const QString& path);
 
 // The program's window: two picture panes, Start, Info and Exit, at fixed
 // places. The window has the one size its controls need; should the window
@@ -34,14 +37,18 @@ public:
     // The window's size with captions that fit their buttons as they are.
     static constexpr QSize ClientSize{511, 544};
 
-    Form1(QString programFolder, Presenter& presenter, PictureLoader loadPicture = LoadPanePicture,
+    Form1(PicturePaths pictures, Presenter& presenter, PictureLoader loadPicture = LoadPanePicture,
+          std::vector<PaneRun> demonstration = Demonstration(), QWidget* parent = nullptr);
+    // With the pictures beside the program.
+    Form1(const QString& programFolder, Presenter& presenter, PictureLoader loadPicture = LoadPanePicture,
           std::vector<PaneRun> demonstration = Demonstration(), QWidget* parent = nullptr);
 
     // Loads both pictures before the window is first shown; a failure has
     // been reported when this returns false.
     bool LoadAtStartUp();
 
-    // The Info message as the program forms it: three lines joined by a lone carriage return.
+    // The Info message as the program forms it: the lines of info.txt joined
+    // by a lone carriage return.
     static QString InfoMessage();
 
     void Form_Load();
@@ -60,7 +67,7 @@ private:
     // Puts the controls in their places, in the middle of a larger window.
     void PlaceControls();
 
-    QString programFolder_;
+    PicturePaths pictures_;
     Presenter& presenter_;
     PictureLoader loadPicture_;
     std::vector<PaneRun> demonstration_;

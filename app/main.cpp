@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "fatal_error.h"
 #include "form1.h"
 #include "presenter.h"
@@ -7,17 +8,32 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <optional>
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Help and the version need no display: answered before Qt looks for one.
+    if (const varcanza::CommandLine early(argc, argv);
+        early.Asks() == varcanza::CommandLine::Request::Help || early.Asks() == varcanza::CommandLine::Request::Version)
+        return early.Answer();
+
+    std::optional<QApplication> app;
+    varcanza::StartOnDisplay([&] { app.emplace(argc, argv); });
     QApplication::setApplicationName(QStringLiteral("Varcanza"));
     QApplication::setApplicationVersion(QStringLiteral(VARCANZA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(VARCANZA_APP_ID));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    varcanza::InstallQtTranslations(app);
+    varcanza::InstallQtTranslations(*app);
+
+    // Qt has taken its own options (-style, -platform...) out of the arguments by now.
+    const varcanza::CommandLine line(QCoreApplication::arguments().mid(1));
+    if (line.Asks() != varcanza::CommandLine::Request::Window)
+        return line.Answer();
 
     varcanza::PacedPresenter presenter;
-    varcanza::Form1 form(QCoreApplication::applicationDirPath(), presenter);
+    const auto& named = line.Pictures();
+    varcanza::Form1 form(named.value_or(varcanza::PicturePaths::Beside(QCoreApplication::applicationDirPath())),
+                         presenter, named ? varcanza::LoadNamedPicture : varcanza::LoadPanePicture);
     if (!form.LoadAtStartUp())
         return varcanza::FatalExitStatus;
     form.show();

@@ -51,11 +51,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # Depends comes from dpkg-shlibdeps over the programs and the Qt plugins that
-# they load at run time (JPEG decoding, the X11 platform), which the programs
-# do not link and CPack's own scan would miss; see debian_depends.cmake.in.
+# they load at run time (decoding JPEG, and WebP, TIFF and the rest of
+# qt6-image-formats-plugins; the X11 platform), which the programs do not link
+# and CPack's own scan would miss; see debian_depends.cmake.in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(VARCANZA_RUNTIME_PLUGINS
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqjpeg.so"
+    "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqwebp.so"
+    "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqtiff.so"
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/libqxcb.so")
 configure_file(cmake/debian_depends.cmake.in ${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake.in @ONLY)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackDebianDepends-$<CONFIG>.cmake

@@ -19,8 +19,8 @@ inline constexpr qint64 MaxDecodedPixels = 40'000'000;
 // needs less of it: the decoded pixels still fit the limits above, while
 // these bound the decoding time, which grows with the file's own pixels
 // (about a second for the largest on an ordinary machine). 400 megapixels is
-// four times a medium-format camera's photo; 65535 is JPEG's own limit.
-inline constexpr int MaxScaledPictureSide = 65535;
+// four times a medium-format camera's photo; 65500 is libjpeg's own limit.
+inline constexpr int MaxScaledPictureSide = 65500;
 inline constexpr qint64 MaxScaledPicturePixels = 400'000'000;
 
 // A canvas the program draws on and writes out, such as an export's frames.

@@ -41,11 +41,11 @@ constexpr std::array CauseTable{
                "the picture is too large ({width} x {height}); at most {megapixels} megapixels and {side} "
                "pixels a side are decoded (a JPEG of up to {scaled megapixels} megapixels is read scaled "
                "down to what the output needs)"},
-    CauseWords{Cause::NotAPicture, "il file non contiene un'immagine in un formato leggibile",
+    CauseWords{Cause::NotAPicture, "il file non contiene un'immagine in un formato leggibile ({formats})",
                "not a picture in a format this program reads ({formats})"},
     CauseWords{Cause::UnreadableFormat,
-               "è un'immagine {found}, un formato che questo programma non legge (legge {formats})",
-               "a {found} picture, a format this program cannot read (it reads {formats})"},
+               "è un'immagine in {found}, un formato che questo programma non legge (legge {formats})",
+               "a picture in {found}, a format this program cannot read (it reads {formats})"},
 };
 
 // In the order of the causes, so that a cause is its own index.

@@ -322,7 +322,7 @@ private slots:
             const char* name;
             bool ownPictures;
             QSize size;
-            std::optional<Placement> fit;
+            std::optional<Fit> fit;
             QSize expected;
             Fit expectedFit;
         };
@@ -331,9 +331,9 @@ private slots:
             {"the first picture's size", true, {}, {}, {200, 100}, Fit::Cover},
             {"a size of one's own", true, {64, 64}, {}, {64, 64}, Fit::Cover},
             {"a size for the shipped pictures", false, {64, 64}, {}, {64, 64}, Fit::Cover},
-            {"contained", true, {64, 64}, Placement::Contain, {64, 64}, Fit::Contain},
-            {"own size from the corner", true, {64, 64}, Placement::None, {64, 64}, Fit::None},
-            {"the panes, contained", false, {}, Placement::Contain, Pane, Fit::Contain},
+            {"contained", true, {64, 64}, Fit::Contain, {64, 64}, Fit::Contain},
+            {"own size from the corner", true, {64, 64}, Fit::None, {64, 64}, Fit::None},
+            {"the panes, contained", false, {}, Fit::Contain, Pane, Fit::Contain},
         };
         for (const Case& c : cases) {
             ExportOptions options;
@@ -486,7 +486,7 @@ private slots:
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("paced.webp"));
         const Run run = RunTool({"export", "sweep", "--by-columns", "--from", firstPath_, "--to", secondPath_,
-                                 "--size", "397x263", "--fit", "none", "--fps", "20", "--quiet", "--out", file});
+                                 "--size", "397x263", "--fit", "none", "--fps", "20", "--duration", "pace", "--quiet", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const Decoded decoded = DecodeWebP(file);
         QCOMPARE(decoded.frames.size(), std::size_t{42}); // ceil(104808 * 20 / 52000) + 1

@@ -289,7 +289,7 @@ TEST(RenderOptions, ExportWithEverything)
     EXPECT_TRUE(options.quiet);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
-    EXPECT_EQ(options.fit, Placement::Contain);
+    EXPECT_EQ(options.fit, Fit::Contain);
     EXPECT_EQ(options.background, "#336699");
     EXPECT_TRUE(options.overwrite);
     EXPECT_EQ(options.outputKind, OutputKind::WebP);
@@ -314,6 +314,33 @@ TEST(RenderOptions, ExportDefaults)
     EXPECT_FALSE(options.quiet);
     EXPECT_FALSE(options.overwrite);
     EXPECT_EQ(options.out, "demo.webp");
+}
+
+// With a picture of one's own, a photo's length; else the window's pace.
+TEST(RenderOptions, DurationDefaults)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        std::optional<double> duration;
+    };
+    const Case cases[] = {
+        {{"export", "sweep", "-o", "x.webp"}, std::nullopt},
+        {{"export", "sweep", "--from", "a.jpg", "-o", "x.webp"}, 2.0},
+        {{"export", "sweep", "--to", "b.jpg", "-o", "x.webp"}, 2.0},
+        {{"export", "sweep", "--from", "a.jpg", "--duration", "pace", "-o", "x.webp"}, std::nullopt},
+        {{"export", "sweep", "--from", "a.jpg", "--duration", "0.5", "-o", "x.webp"}, 0.5},
+        {{"export", "sweep", "--duration", "3", "-o", "x.webp"}, 3.0},
+        {{"export", "sweep", "--duration", "pace", "-o", "x.webp"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        EXPECT_EQ(parsed.command->exporting.duration, c.duration) << c.args[2] << " " << c.args[3];
+    }
+    const auto held = Parse({"export", "sweep", "--hold", "1.5", "--loop", "3", "-o", "x.gif"});
+    ASSERT_TRUE(held.command) << held.error;
+    EXPECT_EQ(held.command->exporting.hold, 1.5);
+    EXPECT_EQ(held.command->exporting.loops, 3);
 }
 
 TEST(RenderOptions, HelpAndVersion)
@@ -439,7 +466,7 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--fps", "0.5", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "29.9701", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "1/0", "--out", "x.webp"}, "--fps"},
-        {{"export", "demo", "--easing", "ease-in", "--out", "x.webp"}, "--easing needs --duration"},
+        {{"export", "demo", "--easing", "ease-in", "--out", "x.webp"}, "--easing needs a --duration"},
         {{"export", "demo", "--easing", "bounce", "--duration", "1", "--out", "x.webp"}, "--easing"},
         {{"export", "demo", "--duration", "0", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "-1", "--out", "x.webp"}, "--duration"},
@@ -447,6 +474,16 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--duration", "1e3", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "0.01", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "86400", "--fps", "30", "--out", "x.webp"}, "--duration"},
+        {{"export", "demo", "--duration", "Pace", "--out", "x.webp"}, "--duration"},
+        {{"export", "demo", "--from", "a.jpg", "--fps", "0.5", "--out", "x.webp"}, "--fps"},
+        {{"export", "demo", "--from", "a.jpg", "--duration", "pace", "--easing", "ease-in", "--out", "x.webp"}, "--easing"},
+        {{"export", "demo", "--hold", "-1", "--out", "x.webp"}, "--hold"},
+        {{"export", "demo", "--hold", "soon", "--out", "x.webp"}, "--hold"},
+        {{"export", "demo", "--hold", "86400", "--fps", "30", "--out", "x.webp"}, "--hold"},
+        {{"export", "demo", "--loop", "-1", "--out", "x.webp"}, "--loop"},
+        {{"export", "demo", "--loop", "65536", "--out", "x.gif"}, "--loop"},
+        {{"export", "demo", "--loop", "2", "--out", "x.mp4"}, "--loop"},
+        {{"export", "demo", "--loop", "2", "--out", "frames/"}, "--loop"},
         {{"export", "demo", "--quality", "101", "--out", "x.webp"}, "--quality"},
         {{"export", "demo", "--quality", "-1", "--out", "x.webp"}, "--quality"},
         {{"export", "demo", "--quality", "50", "--out", "x.gif"}, "--quality"},

@@ -161,7 +161,9 @@ std::string EffectArguments::Read(std::optional<EffectSettings>& effect) const
 
 ParseResult ParseArguments(std::span<const std::string_view> args)
 {
-    const auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    // The subcommand named, for the error's pointer to its help.
+    std::string named;
+    const auto fail = [&named](std::string message) { return ParseResult{std::nullopt, std::move(message), named}; };
     Command command;
     CLI::App app("Plays Varcanza's reveal effects off screen: traces their pixel order or exports them "
                  "as animations.",
@@ -185,8 +187,11 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
         }
     }
 
-    if (!args.empty() && !args[0].starts_with('-') && std::find(names.begin(), names.end(), args[0]) == names.end())
-        return fail("unknown command '" + std::string(args[0]) + "'; expected " + Alternatives(names));
+    if (!args.empty() && !args[0].starts_with('-')) {
+        if (std::find(names.begin(), names.end(), args[0]) == names.end())
+            return fail("unknown command '" + std::string(args[0]) + "'; expected " + Alternatives(names));
+        named = args[0];
+    }
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed = Joined(args);
     std::reverse(reversed.begin(), reversed.end());
@@ -197,11 +202,11 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
         command.text = app.help();
         while (command.text.ends_with("\n\n"))
             command.text.pop_back();
-        return {command, {}};
+        return {command, {}, named};
     } catch (const CLI::CallForVersion&) {
         command.action = Action::Version;
         command.text = app.version() + "\n";
-        return {command, {}};
+        return {command, {}, named};
     } catch (const CLI::ParseError& error) {
         std::string message = error.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
@@ -213,7 +218,7 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
         if (subcommand->parsed()) {
             if (std::string error = finish(); !error.empty())
                 return fail(std::move(error));
-            return {command, {}};
+            return {command, {}, named};
         }
     }
     return fail("missing command");

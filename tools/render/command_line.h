@@ -4,7 +4,8 @@
 // command line (CLI11): reading numbers and sizes, and the effect argument
 // with the catalogue's options. A subcommand is a function that adds its
 // options to the parser and returns the check that finishes reading them; it
-// is listed once, in command_line.cpp's Subcommands.
+// is listed once, in command_line.cpp's Subcommands (with its Action and its
+// options' place in Command, options.h).
 
 #include "options.h"
 

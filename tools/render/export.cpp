@@ -53,19 +53,6 @@ void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
     }
 }
 
-Fit FitOf(Placement placement)
-{
-    switch (placement) {
-    case Placement::None:
-        return Fit::None;
-    case Placement::Cover:
-        return Fit::Cover;
-    case Placement::Contain:
-        return Fit::Contain;
-    }
-    return Fit::Cover;
-}
-
 // The video writer for the options: the one place that speaks to the video module.
 std::unique_ptr<FrameWriter> OpenVideo(const ExportOptions& options, QSize size)
 {
@@ -76,13 +63,15 @@ std::unique_ptr<FrameWriter> OpenVideo(const ExportOptions& options, QSize size)
                            static_cast<int>(options.fps.num));
 }
 
+
 std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames)
 {
     switch (options.outputKind) {
     case OutputKind::WebP:
-        return std::make_unique<WebPWriter>(options.out, options.overwrite, size, options.quality);
+        return std::make_unique<WebPWriter>(options.out, options.overwrite, size, options.quality,
+                                            Looping{options.loops});
     case OutputKind::Gif:
-        return std::make_unique<GifWriter>(options.out, options.overwrite, size);
+        return std::make_unique<GifWriter>(options.out, options.overwrite, size, Looping{options.loops});
     case OutputKind::Mp4:
     case OutputKind::WebM:
         return OpenVideo(options, size);
@@ -106,13 +95,16 @@ std::string Bytes(std::int64_t bytes)
 
 } // namespace
 
-QColor DefaultBackground() { return QColor(0xef, 0xef, 0xef); }
-
-QImage ReadPicture(const QString& path, const std::string& option)
+QImage ReadPicture(const QString& path, const std::string& option, const std::optional<Layout>& layout)
 {
     QImage picture;
+    LoadOptions load{.format = {}, .upright = true};
+    if (layout && layout->fit != Fit::None) {
+        load.atLeast = layout->size;
+        load.atLeastMode = layout->fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    }
     try {
-        picture = LoadPicture(path, {.format = {}, .upright = true});
+        picture = LoadPicture(path, load);
     } catch (const LoadError& error) {
         throw ExportError(Shown(option, path) + ": " + CauseInEnglish(error).toStdString());
     }
@@ -122,20 +114,40 @@ QImage ReadPicture(const QString& path, const std::string& option)
     return picture;
 }
 
+QSize UprightSizeOf(const QString& path)
+{
+    QImageReader reader(path);
+    QSize size = reader.size();
+    if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
+QSize FitInside(QSize size, QSize bounds)
+{
+    if (size.isEmpty() || (size.width() <= bounds.width() && size.height() <= bounds.height()))
+        return size;
+    // The side that meets the bounds takes them; the other is rounded to the nearest.
+    const std::int64_t w = size.width(), h = size.height();
+    if (w * bounds.height() >= h * bounds.width())
+        return {bounds.width(), std::max(1, static_cast<int>((2 * h * bounds.width() + w) / (2 * w)))};
+    return {std::max(1, static_cast<int>((2 * w * bounds.height() + h) / (2 * h))), bounds.height()};
+}
+
+Layout LayoutOf(const ExportOptions& options, QSize from)
+{
+    if (options.width > 0)
+        return {QSize(options.width, options.height), options.fit.value_or(Fit::Cover)};
+    if (!options.from.empty() || !options.to.empty())
+        return {FitInside(from, QSize(PhotoBoundsWidth, PhotoBoundsHeight)),
+                options.fit.value_or(Fit::Cover)};
+    return {PaneInnerSize, options.fit.value_or(Fit::None)};
+}
+
 Scene Compose(const ExportOptions& options, const QImage& from, const QImage& to, const QColor& background)
 {
-    const bool ownPictures = !options.from.empty() || !options.to.empty();
-    QSize size = PaneInnerSize;
-    Placement placement = Placement::None;
-    if (options.width > 0) {
-        size = QSize(options.width, options.height);
-        placement = Placement::Cover;
-    } else if (ownPictures) {
-        size = from.size();
-        placement = Placement::Cover;
-    }
-    const Fit fit = FitOf(options.fit.value_or(placement));
-    return {Place(from, size, fit, background), Place(to, size, fit, background)};
+    const Layout layout = LayoutOf(options, from.size());
+    return {Place(from, layout.size, layout.fit, background), Place(to, layout.size, layout.fit, background)};
 }
 
 std::int64_t StepsOf(const ExportOptions& effect, QSize size)
@@ -205,18 +217,21 @@ int RunExport(const ExportOptions& options)
                             2);
         }
         const QString folder = QCoreApplication::applicationDirPath();
-        const QString fromPath = options.from.empty() ? folder + QStringLiteral("/01.jpg")
-                                                      : QtPath(options.from);
-        const QString toPath
-            = options.to.empty() ? folder + QStringLiteral("/02.jpg") : QtPath(options.to);
-        Scene scene
-            = Compose(options, ReadPicture(fromPath, "--from"), ReadPicture(toPath, "--to"), background);
-        const QSize size = scene.from.size();
+        const QString fromPath = options.from.empty() ? folder + '/' + LowerPictureName : QtPath(options.from);
+        const QString toPath = options.to.empty() ? folder + '/' + UpperPictureName : QtPath(options.to);
+        // The layout needs only the --from picture's header; each picture is
+        // then decoded no larger than the layout needs (a 50-megapixel photo
+        // for a 1080p video at an eighth of its size).
+        const QSize fromSize = UprightSizeOf(fromPath);
+        const Layout layout = LayoutOf(options, fromSize.isValid() ? fromSize : ReadPicture(fromPath, "--from").size());
+        Scene scene{Place(ReadPicture(fromPath, "--from", layout), layout.size, layout.fit, background), {}};
+        scene.to = Place(ReadPicture(toPath, "--to", layout), layout.size, layout.fit, background);
+        const QSize size = layout.size;
         ThrowIfStopped();
 
-        const FrameTiming timing(StepsOf(options, size), options.fps, options.duration, options.easing);
-        if (timing.Frames() > MaxFrames)
-            throw ExportError("the export would have " + std::to_string(timing.Frames())
+        const FrameTiming timing(StepsOf(options, size), options.fps, options.duration, options.easing, options.hold);
+        if (timing.Frames() + timing.HeldFrames() > MaxFrames)
+            throw ExportError("the export would have " + std::to_string(timing.Frames() + timing.HeldFrames())
                               + " frames, more than 100000: lower --fps or give --duration");
         QSize written = size;
         if (options.outputKind == OutputKind::Mp4 || options.outputKind == OutputKind::WebM) {
@@ -229,8 +244,12 @@ int RunExport(const ExportOptions& options)
                                                                                              : "row"));
         }
 
-        std::unique_ptr<FrameWriter> writer = WriterFor(options, size, timing.Frames());
-        progress.emplace(!options.quiet && StderrIsATerminal(), timing.Frames());
+        // A video and PNG frames run at a steady rate: the hold is the last
+        // frame again; an animation's last frame lasts the hold instead.
+        const bool steadyRate = options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif;
+        const std::int64_t frameCount = timing.Frames() + (steadyRate ? timing.HeldFrames() : 0);
+        std::unique_ptr<FrameWriter> writer = WriterFor(options, size, frameCount);
+        progress.emplace(!options.quiet && StderrIsATerminal(), frameCount);
         std::optional<ChangeTracker> tracker;
         if (writer->StoresChanges())
             tracker.emplace(size);
@@ -240,22 +259,29 @@ int RunExport(const ExportOptions& options)
                    [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
                        ThrowIfStopped();
                        const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, set);
+                       const bool last = k + 1 == timing.Frames();
+                       const std::int64_t end = last && !steadyRate ? timing.EndMs() : timing.StartMs(k + 1);
                        writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
-                                    static_cast<int>(timing.StartMs(k + 1) - timing.StartMs(k))});
+                                    static_cast<int>(end - timing.StartMs(k))});
                        if (tracker)
                            tracker->Advance(canvas, change);
                        progress->Update(k + 1);
+                       for (std::int64_t h = 1; last && steadyRate && h <= timing.HeldFrames(); ++h) {
+                           ThrowIfStopped();
+                           writer->Add({canvas, none, whole,
+                                        static_cast<int>(timing.StartMs(k + h + 1) - timing.StartMs(k + h))});
+                           progress->Update(k + h + 1);
+                       }
                    });
         ThrowIfStopped();
         const std::int64_t bytes = writer->Finish();
         progress->End();
         if (!options.quiet) {
             const std::string target = options.outputKind == OutputKind::PngFrames
-                ? options.pattern.Format(0) + " to " + options.pattern.Format(timing.Frames() - 1)
+                ? options.pattern.Format(0) + " to " + options.pattern.Format(frameCount - 1)
                 : options.out;
             std::fprintf(stderr, "wrote %s: %lld frames, %.2f s, %d x %d, %s\n", target.c_str(),
-                         static_cast<long long>(timing.Frames()),
-                         static_cast<double>(timing.StartMs(timing.Frames())) / 1000.0, written.width(),
+                         static_cast<long long>(frameCount), static_cast<double>(timing.EndMs()) / 1000.0, written.width(),
                          written.height(), Bytes(bytes).c_str());
         }
         return 0;

@@ -4,8 +4,10 @@
 // canvases of the animation's size, and writes frames of it at a steady pace.
 // Needs a QGuiApplication (for the picture formats).
 
+#include "defaults.h"
 #include "export_error.h"
 #include "options.h"
+#include "placement.h"
 #include "timing.h"
 
 #include <QColor>
@@ -16,20 +18,30 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace varcanza::render {
 
-// The colour behind the pictures when --background is not given: the light
-// grey of Qt's own palette for buttons (and so of the window's panes with no
-// desktop theme), fixed, so that one command gives the same file on every
-// machine.
-QColor DefaultBackground();
+// The size of a picture, upright, from its header; invalid if it cannot be read.
+QSize UprightSizeOf(const QString& path);
+
+// A size made to fit inside `bounds`, keeping its shape; never enlarged.
+QSize FitInside(QSize size, QSize bounds);
+
+// The animation's size and how the pictures fill it (see ExportOptions),
+// given the --from picture's upright size.
+struct Layout {
+    QSize size;
+    Fit fit;
+};
+Layout LayoutOf(const ExportOptions& options, QSize from);
 
 // Reads a picture in any format Qt reads, upright as its EXIF orientation
 // says; `option` (e.g. "--from") names it in errors. An animated picture gives
-// its first frame, with a note on stderr.
-QImage ReadPicture(const QString& path, const std::string& option);
+// its first frame, with a note on stderr. For a `layout`, a picture larger
+// than its canvas may be decoded scaled down, to no less than it needs.
+QImage ReadPicture(const QString& path, const std::string& option, const std::optional<Layout>& layout = {});
 
 // The pictures as the animation shows them: RGBX8888, of its size, placed as
 // the options say (see ExportOptions).

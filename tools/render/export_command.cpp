@@ -46,8 +46,9 @@ std::string ReadOutput(ExportOptions& options)
 
 // The values that CLI11 reads as text, for the export to read itself.
 struct ExportText {
-    std::string size, fit, fps = "30", duration, easing;
+    std::string size, fit, fps = "30", duration, easing, hold;
     std::optional<int> quality;
+    std::optional<int> loops;
 };
 
 std::string ReadExportOptions(const CLI::App& command, const ExportText& text, ExportOptions& options)
@@ -58,37 +59,55 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         return "empty value for --to";
     if (command.count("--size") > 0
         && (!ParseSize(text.size, options.width, options.height) || options.width < 1 || options.height < 1
-            || options.width > MaxExportSide || options.height > MaxExportSide
-            || std::int64_t{options.width} * options.height > MaxExportPixels))
-        return "bad value for --size: expected WxH, each side from 1 to 16384, at most 40 megapixels";
+            || options.width > MaxCanvasSide || options.height > MaxCanvasSide
+            || std::int64_t{options.width} * options.height > MaxCanvasPixels))
+        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
+            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
     if (command.count("--fit") > 0)
-        options.fit = text.fit == "cover" ? Placement::Cover : text.fit == "contain" ? Placement::Contain : Placement::None;
+        options.fit = text.fit == "cover" ? Fit::Cover : text.fit == "contain" ? Fit::Contain : Fit::None;
     const auto fps = ParseFrameRate(text.fps);
     if (!fps)
         return "bad value for --fps: '" + text.fps
             + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
     options.fps = *fps;
-    if (command.count("--duration") > 0) {
+    const bool pictures = !options.from.empty() || !options.to.empty();
+    if (command.count("--duration") > 0 && text.duration != "pace") {
         double seconds = 0;
         if (!ParseNumber(text.duration, seconds) || !(seconds > 0) || seconds > MaxDuration)
-            return "bad value for --duration: expected a number of seconds above 0, at most 86400";
+            return "bad value for --duration: expected a number of seconds above 0, at most 86400, or pace";
         options.duration = seconds;
-        const auto frames = FrameTiming::FramesFor(seconds, options.fps);
+    } else if (command.count("--duration") == 0 && pictures) {
+        options.duration = PhotoDuration;
+    }
+    if (options.duration) {
+        const auto frames = FrameTiming::FramesFor(*options.duration, options.fps);
+        const std::string shown = command.count("--duration") > 0 ? "--duration " + text.duration : "the photo's 2 s";
         if (frames < 2)
-            return "--duration " + text.duration + " at " + text.fps + " frames a second gives fewer than 2 frames";
+            return shown + " at " + options.fps.Text() + " frames a second gives fewer than 2 frames";
         if (frames > MaxFrames)
-            return "--duration " + text.duration + " at " + text.fps + " frames a second gives more than 100000 frames";
+            return shown + " at " + options.fps.Text() + " frames a second gives more than 100000 frames";
     }
     if (command.count("--easing") > 0) {
         options.easing = *FindEasing(text.easing);
         if (!options.duration)
-            return "--easing needs --duration: at the window's pace every step takes the same time";
+            return "--easing needs a --duration: at the window's pace every step takes the same time";
+    }
+    if (command.count("--hold") > 0) {
+        if (!ParseNumber(text.hold, options.hold) || options.hold < 0 || options.hold > MaxDuration)
+            return "bad value for --hold: expected a number of seconds from 0 to 86400";
+        if (FrameTiming::FramesFor(options.hold, options.fps) > MaxFrames)
+            return "--hold " + text.hold + " at " + options.fps.Text() + " frames a second gives more than 100000 frames";
     }
     if (auto error = ReadOutput(options); !error.empty())
         return error;
     options.quality = text.quality;
     if (options.quality && options.outputKind != OutputKind::WebP)
         return "--quality applies only to a .webp --out";
+    if (text.loops) {
+        if (options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif)
+            return "--loop applies only to a .gif or .webp --out";
+        options.loops = *text.loops;
+    }
     return {};
 }
 
@@ -181,8 +200,8 @@ FinishCommand AddExportCommand(CLI::App& program, Command& command)
         ->type_name("FILE");
     exporting
         ->add_option("--size", text->size,
-                     "the animation's size (default: the --from picture's own; without --from and --to, "
-                     "the window's 397x263)")
+                     "the animation's size (default: the --from picture's, made to fit inside 1920x1080; "
+                     "without --from and --to, the window's 397x263)")
         ->type_name("WxH");
     exporting
         ->add_option("--fit", text->fit,
@@ -197,13 +216,19 @@ FinishCommand AddExportCommand(CLI::App& program, Command& command)
         ->type_name("N");
     exporting
         ->add_option("--duration", text->duration,
-                     "spread the run evenly over SECONDS (default: the window's pace, 52,000 pixel steps a second)")
+                     "spread the run over SECONDS, or pace: the window's 52,000 pixel steps a second "
+                     "(default: 2 with --from or --to, else pace)")
         ->type_name("SECONDS");
     exporting
         ->add_option("--easing", text->easing,
                      "how the steps spread over --duration: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
+    exporting->add_option("--hold", text->hold, "keep the finished picture SECONDS at the end (default 0)")
+        ->type_name("SECONDS");
+    exporting->add_option("--loop", text->loops, "GIF and WebP: play N times, 0 for ever (the default)")
+        ->check(CLI::Range(0, 65535).description(""))
+        ->type_name("N");
     exporting->add_option("--quality", text->quality, "lossy WebP of quality 0 to 100 (default: lossless)")
         ->check(CLI::Range(0, 100).description(""))
         ->type_name("Q");

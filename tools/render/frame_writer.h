@@ -30,6 +30,11 @@ struct Frame {
     int durationMs;         // how long it is shown
 };
 
+// How an animation (WebP, GIF) plays: how many times in all, 0 for ever.
+struct Looping {
+    int loops = 0;
+};
+
 // Where an export's frames go, one after the other. Nothing shows at the
 // target until Finish; a writer destroyed before it leaves nothing behind.
 // Failures throw ExportError.

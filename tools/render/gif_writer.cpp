@@ -49,7 +49,7 @@ struct Freed {
 
 } // namespace
 
-GifWriter::GifWriter(const std::string& path, bool overwrite, QSize size)
+GifWriter::GifWriter(const std::string& path, bool overwrite, QSize size, Looping looping)
     : file_(path, overwrite, "--out '" + path + "'"), size_(size)
 {
 #ifdef _OPENMP
@@ -71,9 +71,13 @@ GifWriter::GifWriter(const std::string& path, bool overwrite, QSize size)
     EGifSetGifVersion(gif_, true);
     if (EGifPutScreenDesc(gif_, size.width(), size.height(), 8, 0, nullptr) == GIF_ERROR)
         FailWith(gif_->Error);
-    // Loops forever: the NETSCAPE2.0 application extension with a count of 0.
+    // The NETSCAPE2.0 application extension counts the plays after the
+    // first, 0 for ever; without it a GIF plays once.
+    if (looping.loops == 1)
+        return;
     static const unsigned char application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const unsigned char loops[] = {1, 0, 0};
+    const int repeats = looping.loops == 0 ? 0 : looping.loops - 1;
+    const unsigned char loops[] = {1, static_cast<unsigned char>(repeats & 0xff), static_cast<unsigned char>(repeats >> 8)};
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR
         || EGifPutExtensionBlock(gif_, sizeof application, application) == GIF_ERROR
         || EGifPutExtensionBlock(gif_, sizeof loops, loops) == GIF_ERROR

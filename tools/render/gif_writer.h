@@ -15,7 +15,7 @@ struct liq_attr;
 
 namespace varcanza::render {
 
-// An animated GIF that loops forever. Each frame gets a palette of its own,
+// An animated GIF. Each frame gets a palette of its own,
 // made by libimagequant from the pixels the frame shows and applied with
 // dithering, and holds only the rectangle around what changed, with the
 // unchanged pixels transparent so that the frame before shows through.
@@ -25,7 +25,7 @@ namespace varcanza::render {
 // writes the file, through an OutputFile.
 class GifWriter final : public FrameWriter {
 public:
-    GifWriter(const std::string& path, bool overwrite, QSize size);
+    GifWriter(const std::string& path, bool overwrite, QSize size, Looping looping = {});
     ~GifWriter() override;
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;

@@ -63,11 +63,9 @@ int main(int argc, char* argv[])
     const auto parsed = render::ParseArguments(args);
     if (!parsed.command) {
         // One line, which the usage text would bury.
-        const bool exporting = !args.empty() && args[0] == "export";
-        const bool tracing = !args.empty() && args[0] == "trace";
-        const bool showing = !args.empty() && args[0] == "slideshow";
+        const std::string command = parsed.subcommand.empty() ? "" : " " + parsed.subcommand;
         std::fprintf(stderr, "varcanza-render: %s (see varcanza-render%s --help)\n", parsed.error.c_str(),
-                     exporting ? " export" : tracing ? " trace" : showing ? " slideshow" : "");
+                     command.c_str());
         return 2;
     }
     switch (parsed.command->action) {

@@ -6,6 +6,8 @@
 
 #include "catalogue.h"
 #include "easing.h"
+#include "picture_limits.h"
+#include "placement.h"
 #include "timing.h"
 
 #include <cstdint>
@@ -28,9 +30,6 @@ struct TraceOptions {
 // given alone means FOLDER/%04d.png).
 enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
 
-// How the pictures sit on the animation's canvas (see picture/placement.h).
-enum class Placement { None, Cover, Contain };
-
 // A file name with one frame number in it: prefix, the number (zero-padded to
 // `width` digits, if any) and suffix.
 struct FramePattern {
@@ -50,18 +49,24 @@ struct ExportOptions {
     // The effect with its options; empty for the demonstration's runs in turn.
     std::optional<EffectSettings> effect = EffectSettings();
     // The picture shown first, which the reveal covers (the effects' Dst).
-    std::string from; // empty: 01.jpg beside the program
+    std::string from; // empty: LowerPictureName beside the program
     // The picture that spreads over it (the effects' Src).
-    std::string to; // empty: 02.jpg beside the program
+    std::string to; // empty: UpperPictureName beside the program
     // The animation's size; without it, the panes' when neither picture is
-    // given, else the --from picture's own.
+    // given, else the --from picture's, upright, made to fit inside
+    // PhotoBounds (never enlarged).
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::optional<Placement> fit; // without it: None on the panes' size, else Cover
+    std::optional<Fit> fit;       // without it: None on the panes' size, else Cover
     std::string background;       // a colour name Qt reads; empty for the default
     FrameRate fps{30};
-    std::optional<double> duration; // seconds; without it, the window's pace
+    // The run's length in seconds; without it, the window's pace. With a
+    // picture given, PhotoDuration unless --duration says otherwise
+    // ("--duration pace": the window's pace).
+    std::optional<double> duration;
     Easing easing = Easing::Linear; // how the steps spread over the duration
+    double hold = 0.0;              // seconds the finished picture stays at the end
+    int loops = 0;                  // how many times a GIF or WebP plays; 0: for ever
     std::optional<int> quality;     // lossy WebP; lossless without it
     bool quiet = false;
     bool overwrite = false;
@@ -89,14 +94,17 @@ struct Command {
 struct ParseResult {
     std::optional<Command> command;
     std::string error;
+    std::string subcommand; // the subcommand given, if it is one
 };
 
 ParseResult ParseArguments(std::span<const std::string_view> args);
 
 inline constexpr double MaxDuration = 86'400.0;
+// What a photo's export is made to by default: the --from picture fitted
+// inside a 1080p screen, and a reveal a viewer can follow.
+inline constexpr std::int32_t PhotoBoundsWidth = 1920;
+inline constexpr std::int32_t PhotoBoundsHeight = 1080;
+inline constexpr double PhotoDuration = 2.0;
 inline constexpr std::int64_t MaxFrames = 100'000;
-// The largest animation export makes: as the largest picture it reads.
-inline constexpr std::int32_t MaxExportSide = 16'384;
-inline constexpr std::int64_t MaxExportPixels = 40'000'000;
 
 } // namespace varcanza::render

@@ -46,6 +46,41 @@ std::string Rename(const std::string& from, const std::string& to, bool overwrit
     return QFileInfo::exists(QtPath(to)) ? "it appeared while the export ran" : file.errorString().toStdString();
 }
 
+namespace {
+
+constexpr std::string_view TemporaryEnd = ".part";
+
+} // namespace
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& target)
+{
+    // "." TARGET "." then base 36 digits (a 32-bit number) then ".part".
+    if (name.size() < target.size() + 3 + TemporaryEnd.size() || name[0] != '.'
+        || name.compare(1, target.size(), target) != 0 || name[target.size() + 1] != '.' || !name.ends_with(TemporaryEnd))
+        return false;
+    const std::string_view digits
+        = std::string_view(name).substr(target.size() + 2, name.size() - target.size() - 2 - TemporaryEnd.size());
+    return !digits.empty() && digits.size() <= 7
+        && digits.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string& target)>& isTarget)
+{
+    const QDir dir(QtPath(folder.empty() ? "." : folder));
+    for (const QFileInfo& entry : dir.entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.isSymLink() || !entry.isFile())
+            continue;
+        const std::string name = LocalPath(entry.fileName());
+        // The target's name is what lies between the leading dot and the random part.
+        const auto dot = name.rfind('.', name.size() - TemporaryEnd.size() - 1);
+        if (dot == std::string::npos || dot < 2)
+            continue;
+        const std::string target = name.substr(1, dot - 1);
+        if (IsTemporaryNameOf(name, target) && isTarget(target))
+            QFile::remove(entry.filePath());
+    }
+}
+
 OutputFile::OutputFile(const std::string& target, bool overwrite, const std::string& what)
     : target_(target), what_(what), overwrite_(overwrite)
 {
@@ -57,7 +92,7 @@ OutputFile::OutputFile(const std::string& target, bool overwrite, const std::str
     // made only where nothing is.
     for (int attempt = 0;; ++attempt) {
         const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-            + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
+            + QString::number(QRandomGenerator::global()->generate(), 36) + QString::fromLatin1(TemporaryEnd.data(), static_cast<qsizetype>(TemporaryEnd.size()));
         file_.setFileName(name);
         if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QFile>
 #include <QString>
 
@@ -23,6 +25,15 @@ void CheckTarget(const std::string& path, bool overwrite, const std::string& wha
 // Moves `from` to `to` in one step; without `overwrite`, only if nothing is
 // at `to`. Returns an empty string, or the cause.
 std::string Rename(const std::string& from, const std::string& to, bool overwrite);
+
+// Whether `name` (a file name, no folder) is one that OutputFile gives the
+// temporary file of a target named `target`: ".TARGET.XXXX.part".
+bool IsTemporaryNameOf(const std::string& name, const std::string& target);
+
+// Removes from `folder` the temporary files that a run stopped without
+// clean-up (killed, say) left behind: regular files whose names OutputFile
+// gives a target for which `isTarget` holds, and nothing else.
+void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string& target)>& isTarget);
 
 // A file written under a temporary name beside its target (hidden, made
 // there exclusively, as a new file is made) and put in place by Place or

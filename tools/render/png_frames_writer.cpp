@@ -10,6 +10,7 @@
 #include <QImageWriter>
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 namespace varcanza::render {
@@ -21,6 +22,18 @@ PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pat
     // The folder is the part of the pattern before its file name.
     const auto slash = pattern.prefix.rfind('/');
     folder_ = slash == std::string::npos ? "./" : pattern.prefix.substr(0, slash + 1);
+    if (out_.ends_with('/'))
+        MakeFolder();
+    try {
+        CheckFrames();
+    } catch (...) {
+        RemoveMadeFolders();
+        throw;
+    }
+}
+
+void PngFramesWriter::CheckFrames()
+{
     const QFileInfo info(QtPath(folder_));
     if (!info.isDir())
         throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder_ + "'");
@@ -39,9 +52,55 @@ PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pat
                           + (taken > 1 ? " and " + std::to_string(taken - 1) + " more frames already exist"
                                        : " already exists")
                           + "; give -y (--overwrite) to replace " + (taken > 1 ? "them" : "it"));
+    RemoveStaleTemporaries(folder_, [this](const std::string& target) { return IsFrameName(target); });
 }
 
-PngFramesWriter::~PngFramesWriter() = default; // the temporary files remove themselves
+PngFramesWriter::~PngFramesWriter()
+{
+    written_.clear(); // the temporary files remove themselves
+    if (!finished_)
+        RemoveMadeFolders();
+}
+
+void PngFramesWriter::RemoveMadeFolders()
+{
+    for (const std::string& folder : madeFolders_)
+        QDir().rmdir(QtPath(folder)); // only if empty
+    madeFolders_.clear();
+}
+
+void PngFramesWriter::MakeFolder()
+{
+    std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
+    if (folder.filename().empty())
+        folder = folder.parent_path(); // "a/b/" is the folder "a/b"
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!std::filesystem::create_directory(*it, error))
+            throw ExportError("cannot write --out '" + out_ + "': cannot make the folder '" + it->string()
+                              + "': " + error.message());
+        madeFolders_.insert(madeFolders_.begin(), it->string());
+    }
+}
+
+bool PngFramesWriter::IsFrameName(const std::string& name) const
+{
+    // The file name's start, digits as the pattern writes them, and its end.
+    const std::string start = pattern_.prefix.substr(pattern_.prefix.rfind('/') + 1);
+    const std::string& end = pattern_.suffix;
+    if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0
+        || name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    const std::string digits = name.substr(start.size(), name.size() - start.size() - end.size());
+    return digits.size() <= 18 && digits.find_first_not_of("0123456789") == std::string::npos
+        && pattern_.Format(std::stoll(digits)) == pattern_.prefix + digits + end;
+}
 
 void PngFramesWriter::Add(const Frame& frame)
 {
@@ -69,16 +128,8 @@ std::vector<std::string> PngFramesWriter::LaterFrames() const
     std::vector<std::string> later;
     for (const QString& entry : QDir(QtPath(folder_)).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const std::string name = LocalPath(entry);
-        if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0
-            || name.compare(name.size() - end.size(), end.size(), end) != 0)
-            continue;
-        const std::string digits = name.substr(start.size(), name.size() - start.size() - end.size());
-        if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string path = pattern_.prefix + digits + end;
-        const std::int64_t number = std::stoll(digits);
-        if (number >= frames_ && pattern_.Format(number) == path)
-            later.push_back(path);
+        if (IsFrameName(name) && std::stoll(name.substr(start.size(), name.size() - start.size() - end.size())) >= frames_)
+            later.push_back(pattern_.prefix.substr(0, pattern_.prefix.rfind('/') + 1) + name);
     }
     return later;
 }
@@ -116,6 +167,7 @@ std::int64_t PngFramesWriter::Finish()
             std::remove(name.c_str());
     }
     written_.clear();
+    finished_ = true;
     return bytes_;
 }
 

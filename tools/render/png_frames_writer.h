@@ -11,9 +11,12 @@
 
 namespace varcanza::render {
 
-// One PNG a frame, named by a pattern. Before anything is written, every name
-// the pattern gives for `frames` frames is checked: one taken by a folder (or
-// anything but a file) is an error, and so is a file unless `overwrite`.
+// One PNG a frame, named by a pattern. A folder named with a final '/' is
+// made if missing (and removed again, if still empty, when the export
+// fails). Before anything is written, every name the pattern gives for
+// `frames` frames is checked: one taken by a folder (or anything but a file)
+// is an error, and so is a file unless `overwrite`; then the temporary files
+// that an earlier run of the pattern left when it was killed are removed.
 // Each frame goes to a new temporary file in the target folder (closed as
 // soon as written, so that long sequences do not run out of file handles).
 // Finish puts them in place: a file they replace is first moved aside and put
@@ -38,6 +41,13 @@ public:
     static constexpr int PngQuality = 80;
 
 private:
+    // Makes the folder of the frames and those above it that are missing.
+    void MakeFolder();
+    void RemoveMadeFolders();
+    // The checks before anything is written (see the class).
+    void CheckFrames();
+    // Whether a file name (no folder) is one the pattern gives a frame.
+    bool IsFrameName(const std::string& name) const;
     // The frames of an earlier run past this one's last.
     std::vector<std::string> LaterFrames() const;
 
@@ -48,6 +58,8 @@ private:
     bool overwrite_;
     std::int64_t bytes_ = 0;
     std::vector<std::unique_ptr<OutputFile>> written_;
+    std::vector<std::string> madeFolders_; // innermost first
+    bool finished_ = false;
 };
 
 } // namespace varcanza::render

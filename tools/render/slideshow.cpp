@@ -36,19 +36,6 @@ void Note(const std::string& text) { std::fprintf(stderr, "varcanza-render: note
 
 bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
 
-Fit FitOf(std::optional<Placement> placement)
-{
-    switch (placement.value_or(Placement::Cover)) {
-    case Placement::None:
-        return Fit::None;
-    case Placement::Contain:
-        return Fit::Contain;
-    case Placement::Cover:
-        break;
-    }
-    return Fit::Cover;
-}
-
 // A list is a few lines a picture: more than this is not a list.
 constexpr qint64 MaxListBytes = 16 << 20;
 
@@ -259,7 +246,7 @@ int RunSlideshow(const SlideshowOptions& options)
                               + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
         const std::vector<EffectSettings> reveals = RevealsOf(slides, options);
         const QSize size(output.width, output.height);
-        const Fit fit = FitOf(output.fit);
+        const Fit fit = output.fit.value_or(Fit::Cover);
         const QSize written = IsVideo(output.outputKind) ? VideoSize(size) : size;
         if (written != size && !output.quiet)
             Note("a video's sides must be even: it is " + std::to_string(written.width()) + " x "

@@ -42,10 +42,11 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
             return "an empty picture name";
     }
     if (!ParseSize(text.size, output.width, output.height) || output.width < 1 || output.height < 1
-        || output.width > MaxExportSide || output.height > MaxExportSide
-        || std::int64_t{output.width} * output.height > MaxExportPixels)
-        return "bad value for --size: expected WxH, each side from 1 to 16384, at most 40 megapixels";
-    output.fit = text.fit == "contain" ? Placement::Contain : text.fit == "none" ? Placement::None : Placement::Cover;
+        || output.width > MaxCanvasSide || output.height > MaxCanvasSide
+        || std::int64_t{output.width} * output.height > MaxCanvasPixels)
+        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
+            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
+    output.fit = text.fit == "contain" ? Fit::Contain : text.fit == "none" ? Fit::None : Fit::Cover;
     const auto fps = ParseFrameRate(text.fps);
     if (!fps)
         return "bad value for --fps: '" + text.fps

@@ -70,11 +70,13 @@ std::optional<FrameRate> ParseFrameRate(std::string_view text)
     return Reduced(num, den);
 }
 
-FrameTiming::FrameTiming(std::int64_t steps, FrameRate fps, std::optional<double> duration, Easing easing)
+FrameTiming::FrameTiming(std::int64_t steps, FrameRate fps, std::optional<double> duration, Easing easing,
+                         double hold)
     : steps_(std::max<std::int64_t>(steps, 0)), fps_(fps)
 {
     if (fps_.num < 1 || fps_.den < 1)
         fps_ = FrameRate(1);
+    held_ = hold > 0 ? FramesFor(hold, fps_) : 0;
     if (duration) {
         spread_ = easing;
         frames_ = std::max<std::int64_t>(FramesFor(*duration, fps_), 2);

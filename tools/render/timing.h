@@ -47,14 +47,22 @@ std::optional<FrameRate> ParseFrameRate(std::string_view text);
 //    frame k shows round(Ease(k / (N - 1)) * S) steps: none in the first, all
 //    in the last (linear: exactly floor(k * S / (N - 1))).
 // Frame k starts at round(k * 1000 * den / num) milliseconds and lasts until
-// frame k + 1 starts; the animation lasts until frame N would start.
+// frame k + 1 starts. A hold of H seconds keeps the last frame for
+// round(H * num / den) frames more: the animation lasts until frame
+// N + HeldFrames() would start.
 class FrameTiming {
 public:
-    FrameTiming(std::int64_t steps, FrameRate fps, std::optional<double> duration, Easing easing = Easing::Linear);
+    FrameTiming(std::int64_t steps, FrameRate fps, std::optional<double> duration, Easing easing = Easing::Linear,
+                double hold = 0.0);
 
     std::int64_t Steps() const { return steps_; }
+    // The frames of the run, the last showing every step.
     std::int64_t Frames() const { return frames_; }
+    // The frames after the run that show it finished.
+    std::int64_t HeldFrames() const { return held_; }
     FrameRate Fps() const { return fps_; }
+    // When the animation ends, in milliseconds.
+    std::int64_t EndMs() const { return StartMs(frames_ + held_); }
 
     // The steps frame k shows, k from 0 to Frames() - 1.
     std::int64_t StepsAt(std::int64_t frame) const;
@@ -69,6 +77,7 @@ private:
     FrameRate fps_;
     std::optional<Easing> spread_; // how the steps spread over the duration, if one is given
     std::int64_t frames_;
+    std::int64_t held_;
 };
 
 } // namespace varcanza::render

@@ -6,8 +6,8 @@
 
 namespace varcanza::render {
 
-WebPWriter::WebPWriter(const std::string& path, bool overwrite, QSize size, std::optional<int> quality)
-    : file_(path, overwrite, "--out '" + path + "'"), size_(size)
+WebPWriter::WebPWriter(const std::string& path, bool overwrite, QSize size, std::optional<int> quality, Looping looping)
+    : file_(path, overwrite, "--out '" + path + "'"), size_(size), looping_(looping)
 {
     mux_ = WebPMuxNew();
     if (mux_ == nullptr || !WebPConfigInit(&config_) || !WebPConfigInit(&unchangedConfig_))
@@ -89,7 +89,7 @@ std::int64_t WebPWriter::Finish()
 {
     WebPMuxAnimParams params{};
     params.bgcolor = 0xFFFFFFFFu;
-    params.loop_count = 0; // forever
+    params.loop_count = looping_.loops; // the plays in all; 0 for ever
     WebPData data;
     WebPDataInit(&data);
     if (WebPMuxSetAnimationParams(mux_, &params) != WEBP_MUX_OK

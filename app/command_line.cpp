@@ -1,0 +1,164 @@
+#include "command_line.h"
+
+#include "defaults.h"
+#include "fatal_error.h"
+#include "varcanza_info.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varcanza {
+
+namespace {
+
+constexpr int MistakeStatus = 2;
+
+void WriteLine(std::FILE* stream, const QString& text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+PicturePaths PicturePaths::Beside(const QString& programFolder)
+{
+    return {programFolder + QLatin1Char('/') + UpperPictureName, programFolder + QLatin1Char('/') + LowerPictureName};
+}
+
+CommandLine::CommandLine(const QStringList& arguments)
+{
+    QStringList paths;
+    bool pathsOnly = false;
+    for (const QString& argument : arguments) {
+        if (pathsOnly || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            paths << argument;
+        } else if (argument == QLatin1String("--")) {
+            pathsOnly = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            request_ = Request::Help;
+            mistake_.clear();
+            return;
+        } else if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            request_ = Request::Version;
+            mistake_.clear();
+            return;
+        } else if (mistake_.isEmpty()) {
+            mistake_ = QStringLiteral("opzione sconosciuta: %1").arg(argument);
+        }
+    }
+    if (mistake_.isEmpty() && (paths.size() == 1 || paths.size() > 2))
+        mistake_ = QStringLiteral("servono due immagini, la superiore e l'inferiore, o nessuna, non %1")
+                       .arg(paths.size());
+    if (!mistake_.isEmpty()) {
+        request_ = Request::Mistake;
+        return;
+    }
+    if (paths.size() == 2)
+        pictures_ = PicturePaths{QFileInfo(paths[0]).absoluteFilePath(), QFileInfo(paths[1]).absoluteFilePath()};
+}
+
+CommandLine::CommandLine(int argc, const char* const* argv)
+    : CommandLine([argc, argv] {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        return arguments;
+    }())
+{
+}
+
+int CommandLine::Answer() const
+{
+    switch (request_) {
+    case Request::Help:
+        WriteLine(stdout, HelpText());
+        return 0;
+    case Request::Version:
+        WriteLine(stdout, VersionText());
+        return 0;
+    case Request::Mistake:
+        WriteLine(stderr, QStringLiteral("varcanza: %1; varcanza --help spiega come si usa").arg(mistake_));
+        return MistakeStatus;
+    case Request::Window:
+        break;
+    }
+    return 0;
+}
+
+QString CommandLine::HelpText()
+{
+    return QStringLiteral(
+               "Uso: varcanza [IMMAGINE_SUPERIORE IMMAGINE_INFERIORE]\n"
+               "\n"
+               "Mostra due immagini, una sopra l'altra: Avvia Conversione ricopre l'immagine inferiore\n"
+               "con quella superiore attraverso sette effetti animati, poi le mostra di nuovo com'erano.\n"
+               "Senza argomenti mostra %1 sopra %2, le immagini accanto al programma; con due\n"
+               "argomenti mostra quei due file, in qualunque formato il programma legga.\n"
+               "\n"
+               "  -h, --help     mostra questo aiuto ed esce\n"
+               "  -v, --version  mostra la versione ed esce\n"
+               "\n"
+               "Un'immagine che non si può caricare ferma il programma con stato 1; argomenti\n"
+               "sbagliati con stato 2.")
+        .arg(UpperPictureName, LowerPictureName);
+}
+
+QString CommandLine::VersionText() { return QStringLiteral("varcanza " VARCANZA_VERSION); }
+
+QString NoDisplayText()
+{
+    QStringList set;
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (const QString value = qEnvironmentVariable(name); !value.isEmpty())
+            set << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
+    if (set.isEmpty())
+        return QStringLiteral("varcanza: nessun display su cui aprire la finestra (DISPLAY e WAYLAND_DISPLAY non "
+                              "sono impostate)");
+    return QStringLiteral("varcanza: nessun display raggiungibile su cui aprire la finestra (%1)")
+        .arg(set.join(QLatin1String(", ")));
+}
+
+namespace {
+
+// What Qt says while it looks for a display, held back until it has found one.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        // No platform plugin could start: Qt would abort and suggest reinstalling.
+        WriteLine(stderr, NoDisplayText());
+        std::_Exit(FatalExitStatus);
+    }
+    heldMessages.push_back({type, context.category ? context.category : "", text});
+}
+
+} // namespace
+
+void StartOnDisplay(const std::function<void()>& start)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(HoldOrEnd);
+    start();
+    qInstallMessageHandler(previous);
+    for (const HeldMessage& message : std::exchange(heldMessages, {})) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        if (previous)
+            previous(message.type, context, message.text);
+        else
+            WriteLine(stderr, qFormatLogMessage(message.type, context, message.text));
+    }
+}
+
+} // namespace varcanza
