@@ -14,9 +14,10 @@ for 375 frames of 1920 x 1080. Peak memory is each process's maximum resident
 set.
 
 Memory in N: the same photos in turn in shows of 5 and of 40 pictures (hold
-and transition 0.2 s at 5 frames a second, so that the pictures, not the
-frames, dominate), each run RUNS times: the ratio of the medians of their peak
-memory (the goal: within 15%).
+and transition 0.5 s, 25 frames a second: even the short show has more frames
+than x264 holds in its look-ahead, whose memory would otherwise grow with the
+frames rather than the pictures), each run RUNS times: the ratio of the
+medians of their peak memory (the goal: within 15%).
 
 Prints the raw figures as JSON on stdout, with medians and ratios.
 
@@ -105,8 +106,8 @@ def main(render, runs):
         memory = {}
         for count in (5, 40):
             show = [str(photos[i % PHOTOS]) for i in range(count)]
-            command = [str(render), "slideshow", *show, "--size", f"{SIZE[0]}x{SIZE[1]}", "--fps", "5", "--hold",
-                       "0.2", "--transition", "0.2", "--effects", "sweep", "-q", "-y", "-o", str(work / f"n{count}.mp4")]
+            command = [str(render), "slideshow", *show, "--size", f"{SIZE[0]}x{SIZE[1]}", "--fps", str(FPS), "--hold",
+                       "0.5", "--transition", "0.5", "--effects", "sweep", "-q", "-y", "-o", str(work / f"n{count}.mp4")]
             memory[count] = [timed(command)[1] for _ in range(runs)]
         results["memory_in_n_kib"] = {str(count): values for count, values in memory.items()}
         results["memory_40_over_5"] = statistics.median(memory[40]) / statistics.median(memory[5])

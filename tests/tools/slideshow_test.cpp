@@ -20,10 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -93,77 +89,6 @@ QByteArray Tone(double seconds, int rate = 44100)
         put(static_cast<std::uint16_t>(value), 2), put(static_cast<std::uint16_t>(value), 2);
     }
     return wav;
-}
-
-// A file's sound, mixed to one channel at 48 kHz, and how long its stream says it is.
-struct Sound {
-    std::vector<float> samples;
-    double streamSeconds = 0;
-    std::string codec;
-    static constexpr int Rate = 48000;
-
-    // The root mean square of the samples from `from` to `to` seconds.
-    double Level(double from, double to) const
-    {
-        const auto a = static_cast<std::size_t>(from * Rate), b = std::min(samples.size(), static_cast<std::size_t>(to * Rate));
-        if (a >= b)
-            return 0;
-        const double sum = std::accumulate(samples.begin() + static_cast<std::ptrdiff_t>(a),
-                                           samples.begin() + static_cast<std::ptrdiff_t>(b), 0.0,
-                                           [](double s, float v) { return s + double{v} * v; });
-        return std::sqrt(sum / static_cast<double>(b - a));
-    }
-};
-
-Sound DecodeSound(const QString& path)
-{
-    Sound sound;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return sound;
-    const AVCodec* codec = nullptr;
-    const int index = avformat_find_stream_info(format, nullptr) < 0
-        ? -1
-        : av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (index < 0) {
-        avformat_close_input(&format);
-        return sound;
-    }
-    const AVStream* stream = format->streams[index];
-    sound.streamSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    sound.codec = codec->name;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, stream->codecpar);
-    avcodec_open2(context, codec, nullptr);
-    SwrContext* resampler = nullptr;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, Sound::Rate, &context->ch_layout, context->sample_fmt,
-                        context->sample_rate, 0, nullptr);
-    swr_init(resampler);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto take = [&] {
-        while (avcodec_receive_frame(context, frame) >= 0) {
-            std::vector<float> out(static_cast<std::size_t>(frame->nb_samples) * 2 + 256);
-            auto* planes = reinterpret_cast<std::uint8_t*>(out.data());
-            const int made = swr_convert(resampler, &planes, static_cast<int>(out.size()),
-                                         const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
-            sound.samples.insert(sound.samples.end(), out.begin(), out.begin() + std::max(made, 0));
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
-            take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    take();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    swr_free(&resampler);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
-    return sound;
 }
 
 struct Run {
@@ -450,7 +375,7 @@ private slots:
             QVERIFY2(from > 0.1 && to > 0.1 && from + to > 0.9,
                      qPrintable(QStringLiteral("reveal %1 under way: %2 before, %3 after").arg(i).arg(from).arg(to)));
         }
-        const Sound sound = DecodeSound(files.dir.filePath("show.mp4"));
+        const DecodedSound sound = DecodeSound(files.dir.filePath("show.mp4"));
         QCOMPARE(sound.codec, std::string("aac"));
         QVERIFY2(std::abs(sound.streamSeconds - 5.2) < 0.05, qPrintable(QString::number(sound.streamSeconds)));
 
@@ -490,7 +415,7 @@ private slots:
                                    + arguments,
                                files.dir.path());
         QVERIFY2(run.status == 0, qPrintable(run.errors));
-        const Sound sound = DecodeSound(files.dir.filePath(arguments.last()));
+        const DecodedSound sound = DecodeSound(files.dir.filePath(arguments.last()));
         QCOMPARE(sound.codec, codec);
         const double tone = sound.Level(0.5, 1.5);
         QVERIFY2(tone > 0.1, qPrintable(QString::number(tone)));
@@ -498,7 +423,7 @@ private slots:
         QCOMPARE(sound.Level(3.2, 3.9) > tone / 2, heardAfterTrack);
         QVERIFY(sound.Level(3.2, 3.9) < tone * 1.2);
         QVERIFY(sound.Level(4.9, 5.0) < tone / 5);
-        QVERIFY2(std::abs(static_cast<double>(sound.samples.size()) / Sound::Rate - 5.0) < 0.05,
+        QVERIFY2(std::abs(static_cast<double>(sound.samples.size()) / DecodedSound::Rate - 5.0) < 0.05,
                  qPrintable(QString::number(sound.samples.size())));
     }
 

@@ -86,6 +86,25 @@ bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
         && ParseInteger(text.substr(cross + 1), height);
 }
 
+std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height)
+{
+    if (!ParseSize(text, width, height) || width < 1 || height < 1 || width > MaxCanvasSide || height > MaxCanvasSide
+        || std::int64_t{width} * height > MaxCanvasPixels)
+        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
+            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
+    return {};
+}
+
+std::string ReadFrameRate(std::string_view text, FrameRate& fps)
+{
+    const auto rate = ParseFrameRate(text);
+    if (!rate)
+        return "bad value for --fps: '" + std::string(text)
+            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
+    fps = *rate;
+    return {};
+}
+
 bool EndsWithNoCase(std::string_view text, std::string_view end)
 {
     if (text.size() < end.size())

@@ -275,6 +275,7 @@ int RunSlideshow(const SlideshowOptions& options)
         const QImage none;
         const QRect all(QPoint(0, 0), size);
         const Change whole{all, {all}};
+        const Change same;
         const auto startMs = [&](std::int64_t k) {
             return (2 * k * 1000 * output.fps.den + output.fps.num) / (2 * output.fps.num);
         };
@@ -283,7 +284,7 @@ int RunSlideshow(const SlideshowOptions& options)
         // before only within `hint`.
         const auto add = [&](const QImage& canvas, const QRegion& hint) {
             ThrowIfStopped();
-            const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, hint);
+            const Change change = k == 0 ? whole : tracker ? tracker->Next(canvas, hint) : hint.isEmpty() ? same : whole;
             writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
                          static_cast<int>(startMs(k + 1) - startMs(k))});
             if (tracker)

@@ -41,17 +41,11 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         if (picture.empty())
             return "an empty picture name";
     }
-    if (!ParseSize(text.size, output.width, output.height) || output.width < 1 || output.height < 1
-        || output.width > MaxCanvasSide || output.height > MaxCanvasSide
-        || std::int64_t{output.width} * output.height > MaxCanvasPixels)
-        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
-            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
+    if (std::string error = ReadCanvasSize(text.size, output.width, output.height); !error.empty())
+        return error;
     output.fit = text.fit == "contain" ? Fit::Contain : text.fit == "none" ? Fit::None : Fit::Cover;
-    const auto fps = ParseFrameRate(text.fps);
-    if (!fps)
-        return "bad value for --fps: '" + text.fps
-            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
-    output.fps = *fps;
+    if (std::string error = ReadFrameRate(text.fps, output.fps); !error.empty())
+        return error;
     if (command.count("--easing") > 0)
         output.easing = *FindEasing(text.easing);
     if (auto error = ReadSeconds(command, "--hold", text.hold, options.hold); !error.empty())
