@@ -439,6 +439,46 @@ private slots:
         QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
     }
 
+    // An animation shows each hold as one frame lasting the hold, the
+    // reveals frame by frame; a see-through background stays see-through.
+    void animations_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("seeThrough");
+        QTest::newRow("webp") << "show.webp" << QStringList{} << false;
+        QTest::newRow("gif") << "show.gif" << QStringList{} << false;
+        QTest::newRow("see-through webp") << "show.webp" << QStringList{"--fit", "contain", "--background", "transparent"}
+                                          << true;
+    }
+    void animations()
+    {
+        QFETCH(QString, out);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, seeThrough);
+        ShowFiles files;
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "80x40", "--fps", "10", "--hold", "1",
+                                           "--transition", "0.5", "-q", "-o", out}
+                                   + arguments,
+                               files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const QString path = files.dir.filePath(out);
+        const Decoded decoded = out.endsWith(".gif") ? DecodeGif(path) : DecodeWebP(path);
+        QCOMPARE(decoded.endsMs, (std::vector<std::int64_t>{1000, 1100, 1200, 1300, 1400, 1500, 2500}));
+        const std::vector<QImage> placed{Place(files.upright[0], {80, 40}, Fit::Cover, Qt::black),
+                                         Place(files.upright[1], {80, 40}, Fit::Cover, Qt::black)};
+        if (!seeThrough) {
+            QVERIFY(ShareClose(decoded.frames.front(), placed[0]) > 0.95);
+            QVERIFY(ShareClose(decoded.frames.back(), placed[1]) > 0.95);
+            return;
+        }
+        // The wide picture in a taller frame: rows of nothing above and below it.
+        const std::vector<StoredFrame> stored = StoredWebPFrames(path);
+        QVERIFY(!stored.empty());
+        QCOMPARE(stored.front().pixels.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(stored.front().pixels.pixelColor(40, 20).alpha(), 255);
+    }
+
     // Inputs refused with a message that names them, before anything is written.
     void badInputs_data()
     {

@@ -205,7 +205,7 @@ FinishCommand AddExportCommand(CLI::App& program, Command& command)
         ->type_name("HOW");
     exporting
         ->add_option("--background", options.background,
-                     "the colour behind the pictures, such as white or #336699 (default #efefef)")
+                     "the colour behind the pictures, such as white, #336699 or transparent (default #efefef)")
         ->type_name("COLOUR");
     exporting->add_option("--fps", text->fps, "frames a second, from 1 to 1000, such as 30 (the default), 24.5 or 29.97")
         ->type_name("N");
