@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <numeric>
 #include <vector>
@@ -549,6 +550,35 @@ private slots:
                                        "varcanza-render: note: 'wide.png/': "),
                  qPrintable(run.errors));
         QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
+    }
+
+    // Stopped while it writes (the next picture being read beside it): the
+    // exit status of the signal, and nothing left behind.
+    void stoppedLeavesNothing()
+    {
+        ShowFiles files;
+        QStringList pictures;
+        for (int i = 0; i < 20; ++i)
+            pictures << files.names[static_cast<qsizetype>(i % 4)];
+        QProcess process;
+        process.setWorkingDirectory(files.dir.path());
+        process.start(QStringLiteral(VARCANZA_RENDER),
+                      QStringList{"slideshow"} + pictures
+                          + QStringList{"--size", "640x360", "--audio", "music.wav", "-q", "-o", "show.mp4"});
+        QVERIFY(process.waitForStarted());
+        // Once the video's temporary file is there, frames are being written.
+        const QDir folder(files.dir.path());
+        const auto writing = [&folder] {
+            return !folder.entryList({".show.mp4.*"}, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(writing() || process.state() == QProcess::NotRunning, 60'000);
+        QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+        process.terminate();
+        QVERIFY(process.waitForFinished(60'000));
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("varcanza-render: stopped by SIGTERM; nothing was written\n"));
+        QVERIFY(NothingIn(files.dir.path(), files.names.join('/') + "/music.wav"));
     }
 
     // The video module on its own: a rate that is a fraction, transparency
