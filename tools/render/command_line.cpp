@@ -165,6 +165,19 @@ std::string ReadFrameRate(std::string_view text, FrameRate& fps)
     return {};
 }
 
+std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> loops, ExportOptions& options)
+{
+    options.quality = quality;
+    if (options.quality && options.outputKind != OutputKind::WebP)
+        return "--quality applies only to a .webp --out";
+    if (loops) {
+        if (options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif)
+            return "--loop applies only to a .gif or .webp --out";
+        options.loops = *loops;
+    }
+    return {};
+}
+
 bool EndsWithNoCase(std::string_view text, std::string_view end)
 {
     if (text.size() < end.size())

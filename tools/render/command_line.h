@@ -45,6 +45,9 @@ bool EndsWithNoCase(std::string_view text, std::string_view end);
 // subcommands that write frames; each returns an error, or "".
 std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 std::string ReadFrameRate(std::string_view text, FrameRate& fps);
+// --quality (WebP) and --loop (GIF, WebP), for the output options.out names
+// (its kind read already).
+std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> loops, ExportOptions& options);
 
 // The EFFECT argument of a subcommand and the effects' options, made from the
 // catalogue: a switch is a pair of flags "--NAME" / "--OFFNAME" (also

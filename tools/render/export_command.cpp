@@ -95,15 +95,7 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
     }
     if (auto error = ReadOutput(options); !error.empty())
         return error;
-    options.quality = text.quality;
-    if (options.quality && options.outputKind != OutputKind::WebP)
-        return "--quality applies only to a .webp --out";
-    if (text.loops) {
-        if (options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif)
-            return "--loop applies only to a .gif or .webp --out";
-        options.loops = *text.loops;
-    }
-    return {};
+    return ReadAnimationOptions(text.quality, text.loops, options);
 }
 
 constexpr const char* ExportExamples = R"(
