@@ -231,7 +231,7 @@ int RunSlideshow(const SlideshowOptions& options)
 
         std::unique_ptr<FrameWriter> writer
             = WriterFor(output, size, timing.Frames(), transparent, options.audio, options.audioLoop);
-        progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames());
+        progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames(), "slideshow");
         std::optional<ChangeTracker> tracker;
         if (writer->StoresChanges())
             tracker.emplace(size);
