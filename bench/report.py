@@ -40,25 +40,28 @@ Every table comes from one shape of data, a section:
  - digits (optional, on a row or a baseline): decimals shown; by default
    two below 10, one below 100, none above.
 
-A measurement script that another part of the program adds
-(bench/measure_NAME.py, .sh or any executable) follows that shape:
-scripts/bench runs it from the repository's root as
+A measurement script added to the program (bench/measure_NAME.py, .sh or
+any executable) prints that shape itself, and takes one line in
+scripts/bench:
 
-    bench/measure_NAME.EXT build-benchmarks
+    section NAME bench/measure_NAME.EXT ARGUMENTS...
 
-(.py through /usr/bin/python3, .sh through bash), takes its progress and
-messages from stderr, and its standard output, one JSON object, either one
-section as above or {"sections": [...]} for several, into
-RESULTS-FOLDER/sections/NAME.json. Scripts that are not there are not run;
-a script that fails stops the run with its messages.
+which runs it from the repository's root (.py through /usr/bin/python3, .sh
+through bash) unless it is not there yet, shows its stderr only if it fails
+(and then stops), and keeps its standard output, one JSON object, either one
+section as above or {"sections": [...]} for several, in
+RESULTS-FOLDER/sections/NAME.json.
 
-The measurements built in (their raw output in RESULTS-FOLDER):
+The measurements that print raw figures instead (their output in
+RESULTS-FOLDER) are turned into sections here:
   effects.json, reload.json   Google Benchmark JSON with repetitions (medians)
   windows.json                bench/measure_window.sh
   export.json                 bench/measure_export.py
+  slideshow.json              bench/measure_slideshow.py
   web.json                    bench/measure_web.py
-are turned into sections here. A file that is missing (scripts/bench was
-asked for some parts only) leaves its section out.
+A file that is missing (scripts/bench was asked for some parts only) leaves
+its section out; any other raw file is named at the end of the report as
+measured but not in a table.
 """
 
 import json
@@ -303,9 +306,34 @@ def download_rows(web):
     return rows
 
 
+def slideshow_section(folder):
+    show = json.loads((folder / "slideshow.json").read_text())
+    figures, medians, runs = show["show"], show["medians"], show["runs"]
+    width, height = show["size"]
+    memory = show["memory_in_n_kib"]
+    return {"section": "Slideshows",
+            "about": f"`bench/measure_slideshow.py`: {show['photos']} photos of 4000 x 3000 (made from the shipped "
+                     f"pictures) to a {width} x {height} MP4, each held {show['hold']:g} s, a {show['transition']:g}-s "
+                     f"row sweep between each two, {show['fps']} frames a second, beside ffmpeg's `xfade` chain of "
+                     "the same show (`-loop 1 -t` inputs, scaled and cropped to cover, libx264 at the same CRF and "
+                     f"preset), alternating, after a warm-up run of each; medians of {runs}, with each process's "
+                     "peak resident memory. Then the peak memory of shows of 40 and of 5 pictures.",
+            "rows": [
+                row(f"Slideshow of {show['photos']} photos, {width} x {height} MP4 (median of {runs})",
+                    medians["ours_s"], "s", base("ffmpeg's xfade chain", medians["ffmpeg_s"], "s"),
+                    {"ratio_at_most": 0.5}),
+                row("Its peak memory", medians["ours_kib"] / 1024, "MiB",
+                    base("ffmpeg", medians["ffmpeg_kib"] / 1024, "MiB"), {"ratio_at_most": 1}, digits=0),
+                row(f"Peak memory of a show of 40 pictures (median of {len(memory['40'])})",
+                    statistics.median(memory["40"]) / 1024, "MiB",
+                    base("a show of 5", statistics.median(memory["5"]) / 1024, "MiB"), {"ratio_at_most": 1.15},
+                    digits=0),
+            ]}
+
+
 BUILT_IN = [("effects.json", "the engine", engine_section), ("reload.json", "reloading", reload_section),
             ("windows.json", "the window", window_section), ("export.json", "the export", export_section),
-            ("web.json", "the page", web_section)]
+            ("slideshow.json", "slideshows", slideshow_section), ("web.json", "the page", web_section)]
 
 
 # The table.
@@ -433,8 +461,8 @@ def write(sections, output, folder):
         "A measurement script follows one contract, so that its figures join these tables: it prints one JSON "
         "object, a section (its heading, a paragraph on what it measures, and rows, each a figure with its "
         "unit, an optional baseline saying whether it was measured in the same run, and an optional goal); "
-        "`bench/report.py` describes the fields, and `scripts/bench` runs every `bench/measure_*` script that "
-        "is there.",
+        "`bench/report.py` describes the fields, and one line in `scripts/bench` (`section NAME SCRIPT "
+        "ARGUMENTS...`) runs it when it is there.",
     ]
     for section in sections:
         text += ["", f"## {section['section']}", ""]
@@ -444,6 +472,11 @@ def write(sections, output, folder):
     missing = [title for name, title, _ in BUILT_IN if not (folder / name).exists()]
     if missing:
         text += ["", f"Not measured in this run: {', '.join(missing)} (`scripts/bench` was asked for some parts only)."]
+    known = {name for name, _, _ in BUILT_IN}
+    raw = sorted(path.name for path in folder.glob("*.json") if path.name not in known)
+    if raw:
+        text += ["", f"Measured but not in a table: {', '.join(raw)} (raw figures; a script can print a section "
+                     "itself, as `bench/report.py` describes)."]
     output.write_text("\n".join(text).replace("\n\n\n", "\n\n") + "\n")
 
 

@@ -1,6 +1,7 @@
 // varcanza-render's arguments and the export's frame timing, without Qt.
 
 #include "options.h"
+#include "progress_bar.h"
 #include "pacing.h"
 #include "timing.h"
 
@@ -207,6 +208,36 @@ TEST(FrameTiming, Easing)
     const auto parsed = Parse({"export", "sweep", "--duration", "2", "--easing", "ease-in-out", "-o", "x.webp"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     EXPECT_EQ(parsed.command->exporting.easing, Easing::EaseInOut);
+}
+
+// The progress line fits the terminal, whatever its width, and gives up
+// the least needed parts first.
+TEST(ProgressLine, FitsTheTerminal)
+{
+    struct Case {
+        std::int64_t done, total;
+        double elapsed;
+        int columns;
+        const char* line;
+    };
+    const Case cases[] = {
+        {30, 60, 2.4, 80, "export [################-----------------]  50%  30/60  0:02 elapsed, 0:02 left"},
+        {15, 60, 65.0, 80, "export [########-------------------------]  25%  15/60  1:05 elapsed, 3:15 left"},
+        {0, 60, 0.0, 80, "export [----------------------------------------]   0%  0/60  0:00 elapsed"},
+        {60, 60, 4000.0, 80, "export [########################################] 100%  60/60  1:06:40 elapsed"},
+        {30, 60, 2.4, 50, "export [#####-----]  50%  0:02 elapsed, 0:02 left"},
+        {30, 60, 2.4, 40, "export [#######-------]  50%  0:02 left"},
+        {30, 60, 2.4, 30, "export [#######--------]  50%"},
+        {30, 60, 2.4, 20, "export  50%"},
+        {30, 60, 2.4, 5, " 50%"},
+        {30, 60, 2.4, 1, ""},
+        {7, 0, 1.0, 80, "export [########################################] 100%  1/1  0:01 elapsed"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = ProgressLine(c.done, c.total, c.elapsed, c.columns);
+        EXPECT_EQ(line, c.line) << c.columns << " columns";
+        EXPECT_LT(static_cast<int>(line.size()), std::max(c.columns, 1)) << c.columns << " columns";
+    }
 }
 
 TEST(RenderOptions, TraceTakesAnEffectItsOptionsAndASizeOnly)
@@ -495,6 +526,14 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--from", "", "--out", "x.webp"}, "--from"},
         {{"export", "demo", "--to", "", "--out", "x.webp"}, "--to"},
         {{"export", "demo", "--speed", "2", "--out", "x.webp"}, "--speed"},
+        // A mistyped option names the one meant, before anything else is said.
+        {{"export", "demo", "--sizes", "100x100", "--out", "x.webp"}, "unknown option --sizes; did you mean --size?"},
+        {{"export", "demo", "--output", "x.gif"}, "unknown option --output; did you mean --out?"},
+        {{"export", "demo", "--overwirte", "--out", "x.gif"}, "did you mean --overwrite?"},
+        {{"export", "demo", "--by-colums", "--out", "x.gif"}, "did you mean --by-columns?"},
+        {{"export", "demo", "--backgroud=red", "--out", "x.gif"}, "did you mean --background?"},
+        {{"trace", "sweep", "--szie", "4x3"}, "did you mean --size?"},
+        {{"export", "demo", "-x", "--out", "x.gif"}, "unknown option -x"},
         {{"export", "demo", "--out", "x.webp", "extra"}, "extra"},
     };
     for (const Case& c : cases) {

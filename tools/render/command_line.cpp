@@ -66,6 +66,66 @@ std::string OptionHelp(const EffectOption& option)
     return help;
 }
 
+// The number of single-letter edits (an insertion, a deletion, a change, or
+// two neighbours swapped) between two words.
+std::size_t EditDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The first option among `args` that `command` does not know, with the one
+// it most likely means: "unknown option --sizes; did you mean --size?". CLI11
+// alone would say that "100x100 --sizes" was not expected, or that a
+// required option is missing when its name was mistyped.
+std::string UnknownOption(const CLI::App& command, std::span<const std::string_view> args)
+{
+    std::vector<std::string> known{"--help"};
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            known.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            known.push_back("-" + name);
+    }
+    for (const std::string_view arg : args) {
+        if (arg == "--")
+            break;
+        // An option, not a value such as -3; short ones may be run together ("-qy").
+        const bool isLong = arg.starts_with("--") && arg.size() > 2;
+        const bool isShort = !isLong && arg.size() > 1 && arg[0] == '-' && std::isalpha(static_cast<unsigned char>(arg[1]));
+        if (!isLong && !isShort)
+            continue;
+        const std::string name(isLong ? arg.substr(0, arg.find('=')) : arg.substr(0, 2));
+        if (std::find(known.begin(), known.end(), name) != known.end())
+            continue;
+        std::string nearest;
+        std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
+        for (const std::string& candidate : known) {
+            // A name that one is the start of the other ("--output", "--out") is as near as a typo.
+            const bool prefix = candidate.size() > 3 && name.size() > 3
+                && (name.starts_with(candidate) || candidate.starts_with(name));
+            const std::size_t distance = prefix ? 1 : EditDistance(name, candidate);
+            if (distance < best) {
+                best = distance;
+                nearest = candidate;
+            }
+        }
+        return "unknown option " + name + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+    }
+    return {};
+}
+
 } // namespace
 
 bool ParseInteger(std::string_view text, std::int32_t& value)
@@ -85,6 +145,38 @@ bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
     const auto cross = text.find('x');
     return cross != std::string_view::npos && ParseInteger(text.substr(0, cross), width)
         && ParseInteger(text.substr(cross + 1), height);
+}
+
+std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height)
+{
+    if (!ParseSize(text, width, height) || width < 1 || height < 1 || width > MaxCanvasSide || height > MaxCanvasSide
+        || std::int64_t{width} * height > MaxCanvasPixels)
+        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
+            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
+    return {};
+}
+
+std::string ReadFrameRate(std::string_view text, FrameRate& fps)
+{
+    const auto rate = ParseFrameRate(text);
+    if (!rate)
+        return "bad value for --fps: '" + std::string(text)
+            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
+    fps = *rate;
+    return {};
+}
+
+std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> loops, ExportOptions& options)
+{
+    options.quality = quality;
+    if (options.quality && options.outputKind != OutputKind::WebP)
+        return "--quality applies only to a .webp --out";
+    if (loops) {
+        if (options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif)
+            return "--loop applies only to a .gif or .webp --out";
+        options.loops = *loops;
+    }
+    return {};
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end)
@@ -192,6 +284,8 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
         if (std::find(names.begin(), names.end(), args[0]) == names.end())
             return fail("unknown command '" + std::string(args[0]) + "'; expected " + Alternatives(names));
         named = args[0];
+        if (std::string error = UnknownOption(*app.get_subcommand(named), args.subspan(1)); !error.empty())
+            return fail(std::move(error));
     }
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed = Joined(args);

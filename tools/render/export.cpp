@@ -13,6 +13,7 @@
 #include "progress_bar.h"
 #include "stop_signals.h"
 #include "terminal.h"
+#include "transparency.h"
 #include "video_module.h"
 #include "webp_writer.h"
 
@@ -35,7 +36,7 @@ std::string Shown(const std::string& option, const QString& path)
     return option + " '" + LocalPath(path) + "'";
 }
 
-void Note(const std::string& text) { std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str()); }
+void Note(const std::string& text);
 
 // Runs the effect, or each run of the demonstration with `reset` before every
 // run but the first.
@@ -53,28 +54,34 @@ void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
     }
 }
 
-// The video writer for the options: the one place that speaks to the video module.
-std::unique_ptr<FrameWriter> OpenVideo(const ExportOptions& options, QSize size)
-{
-    if (options.fps.den != 1)
-        throw ExportError("--fps " + options.fps.Text() + ": a video is written at a whole number of frames a second");
-    return OpenVideoWriter(options.out, options.overwrite,
-                           options.outputKind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM, size,
-                           static_cast<int>(options.fps.num));
-}
+// Notes (never errors) are left out with --quiet.
+bool notesWanted = true;
 
+} // namespace
 
-std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames)
+std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent,
+                                       const std::string& audio, bool audioLoop)
 {
     switch (options.outputKind) {
     case OutputKind::WebP:
         return std::make_unique<WebPWriter>(options.out, options.overwrite, size, options.quality,
-                                            Looping{options.loops});
+                                            AnimationSettings{options.loops, transparent});
     case OutputKind::Gif:
-        return std::make_unique<GifWriter>(options.out, options.overwrite, size, Looping{options.loops});
+        return std::make_unique<GifWriter>(options.out, options.overwrite, size, AnimationSettings{options.loops, transparent});
     case OutputKind::Mp4:
-    case OutputKind::WebM:
-        return OpenVideo(options, size);
+    case OutputKind::WebM: {
+        VideoSettings video;
+        video.path = options.out;
+        video.overwrite = options.overwrite;
+        video.kind = options.outputKind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM;
+        video.canvas = size;
+        video.fps = options.fps;
+        video.alpha = transparent;
+        video.frames = frames;
+        video.audio = audio;
+        video.audioLoop = audioLoop;
+        return OpenVideoWriter(video);
+    }
     case OutputKind::PngFrames:
         return std::make_unique<PngFramesWriter>(options.out, options.pattern, frames, options.overwrite);
     }
@@ -91,6 +98,14 @@ std::string Bytes(std::int64_t bytes)
     else
         std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     return text;
+}
+
+namespace {
+
+void Note(const std::string& text)
+{
+    if (notesWanted)
+        std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str());
 }
 
 } // namespace
@@ -208,14 +223,26 @@ int RunExport(const ExportOptions& options)
         return status;
     };
     try {
+        notesWanted = !options.quiet;
         QColor background = DefaultBackground();
         if (!options.background.empty()) {
             background = QColor(QString::fromStdString(options.background));
             if (!background.isValid())
                 return fail("bad value for --background: '" + options.background
-                                + "' is not a colour (a name such as white, or #RRGGBB) (see varcanza-render export --help)",
+                                + "' is not a colour (a name such as white, transparent, or #RRGGBB) (see "
+                                  "varcanza-render export --help)",
                             2);
         }
+        // A background that is not opaque makes a see-through animation.
+        const bool transparent = background.alpha() < 255;
+        if (transparent && options.outputKind == OutputKind::Mp4)
+            return fail("--background " + options.background
+                            + ": an MP4 video has no transparency; write .webm, .webp, .gif or PNG frames",
+                        2);
+        if (options.outputKind == OutputKind::Gif && options.fps.num > 50 * options.fps.den)
+            Note("at " + options.fps.Text()
+                 + " frames a second a GIF's frames last under 20 ms, which browsers show for 100 ms: "
+                   "the animation plays slower there; --fps 50 or less keeps its time");
         const QString folder = QCoreApplication::applicationDirPath();
         const QString fromPath = options.from.empty() ? folder + '/' + LowerPictureName : QtPath(options.from);
         const QString toPath = options.to.empty() ? folder + '/' + UpperPictureName : QtPath(options.to);
@@ -227,6 +254,12 @@ int RunExport(const ExportOptions& options)
         Scene scene{Place(ReadPicture(fromPath, "--from", layout), layout.size, layout.fit, background), {}};
         scene.to = Place(ReadPicture(toPath, "--to", layout), layout.size, layout.fit, background);
         const QSize size = layout.size;
+        std::optional<TransparentFrames> seeThrough;
+        if (transparent) {
+            seeThrough.emplace(scene.from, scene.to, options.effect);
+            scene.from = TransparentFrames::Opaque(scene.from);
+            scene.to = TransparentFrames::Opaque(scene.to);
+        }
         ThrowIfStopped();
 
         const FrameTiming timing(StepsOf(options, size), options.fps, options.duration, options.easing, options.hold);
@@ -236,7 +269,8 @@ int RunExport(const ExportOptions& options)
         QSize written = size;
         if (options.outputKind == OutputKind::Mp4 || options.outputKind == OutputKind::WebM) {
             written = VideoSize(size);
-            if (written != size)
+            // Noted where the size was asked for; a size the export chose is simply made even.
+            if (written != size && options.width > 0)
                 Note("a video's sides must be even: it is " + std::to_string(written.width()) + " x "
                      + std::to_string(written.height()) + ", without the animation's last "
                      + (written.width() != size.width() && written.height() != size.height() ? "column and row"
@@ -248,7 +282,7 @@ int RunExport(const ExportOptions& options)
         // frame again; an animation's last frame lasts the hold instead.
         const bool steadyRate = options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif;
         const std::int64_t frameCount = timing.Frames() + (steadyRate ? timing.HeldFrames() : 0);
-        std::unique_ptr<FrameWriter> writer = WriterFor(options, size, frameCount);
+        std::unique_ptr<FrameWriter> writer = WriterFor(options, size, frameCount, transparent);
         progress.emplace(!options.quiet && StderrIsATerminal(), frameCount);
         std::optional<ChangeTracker> tracker;
         if (writer->StoresChanges())
@@ -256,8 +290,10 @@ int RunExport(const ExportOptions& options)
         const QImage none;
         const Change whole{QRect(QPoint(0, 0), size), {QRect(QPoint(0, 0), size)}};
         PlayFrames(options, std::move(scene.from), std::move(scene.to), timing,
-                   [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
+                   [&](std::int64_t k, const QImage& played, const QRegion& set) {
                        ThrowIfStopped();
+                       const QImage& canvas
+                           = seeThrough ? seeThrough->Frame(played, set, timing.StepsAt(k), k == 0) : played;
                        const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, set);
                        const bool last = k + 1 == timing.Frames();
                        const std::int64_t end = last && !steadyRate ? timing.EndMs() : timing.StartMs(k + 1);

@@ -24,15 +24,18 @@ struct Change {
 
 // One frame as the writers see it.
 struct Frame {
-    const QImage& canvas;   // RGBX8888, of the export's size
+    const QImage& canvas;   // RGBX8888 (RGBA8888 for a see-through animation), of the export's size
     const QImage& previous; // the frame before (the first frame's is null)
     const Change& change;   // how `canvas` differs from `previous`
     int durationMs;         // how long it is shown
 };
 
-// How an animation (WebP, GIF) plays: how many times in all, 0 for ever.
-struct Looping {
-    int loops = 0;
+// How an animation (WebP, GIF) plays and shows.
+struct AnimationSettings {
+    int loops = 0; // how many times it plays in all; 0: for ever
+    // Whether its frames are see-through: RGBA8888 canvases, not
+    // premultiplied, instead of RGBX8888.
+    bool transparent = false;
 };
 
 // Where an export's frames go, one after the other. Nothing shows at the
@@ -43,7 +46,8 @@ public:
     virtual ~FrameWriter() = default;
     virtual void Add(const Frame& frame) = 0;
     // Whether Add reads the frame's change; a writer that takes whole frames
-    // gets the whole canvas as changed, and no previous frame.
+    // gets the whole canvas as changed (or no change, for a frame that is
+    // the one before again), and no previous frame.
     virtual bool StoresChanges() const { return true; }
     // Puts everything written in place; returns the bytes written.
     virtual std::int64_t Finish() = 0;

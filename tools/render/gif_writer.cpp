@@ -49,8 +49,8 @@ struct Freed {
 
 } // namespace
 
-GifWriter::GifWriter(const std::string& path, bool overwrite, QSize size, Looping looping)
-    : file_(path, overwrite, "--out '" + path + "'"), size_(size)
+GifWriter::GifWriter(const std::string& path, bool overwrite, QSize size, AnimationSettings settings)
+    : file_(path, overwrite, "--out '" + path + "'"), size_(size), transparent_(settings.transparent)
 {
 #ifdef _OPENMP
     // libimagequant's OpenMP threads wait for work by spinning: on a machine
@@ -73,10 +73,10 @@ GifWriter::GifWriter(const std::string& path, bool overwrite, QSize size, Loopin
         FailWith(gif_->Error);
     // The NETSCAPE2.0 application extension counts the plays after the
     // first, 0 for ever; without it a GIF plays once.
-    if (looping.loops == 1)
+    if (settings.loops == 1)
         return;
     static const unsigned char application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    const int repeats = looping.loops == 0 ? 0 : looping.loops - 1;
+    const int repeats = settings.loops == 0 ? 0 : settings.loops - 1;
     const unsigned char loops[] = {1, static_cast<unsigned char>(repeats & 0xff), static_cast<unsigned char>(repeats >> 8)};
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR
         || EGifPutExtensionBlock(gif_, sizeof application, application) == GIF_ERROR
@@ -115,13 +115,35 @@ void GifWriter::FailWith(int gifError)
     file_.Fail(std::string("giflib: ") + (GifErrorString(gifError) ? GifErrorString(gifError) : "unknown error"));
 }
 
+namespace {
+
+// A see-through canvas as GIF shows it: a pixel less than half opaque is
+// transparent (0, the word that takes the transparent entry), any other opaque.
+void SeeThroughPixels(const QImage& canvas, std::vector<std::uint32_t>& rgba)
+{
+    rgba.resize(static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()));
+    std::uint32_t* out = rgba.data();
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            *out++ = (row[x] >> 24) < 128 ? 0 : row[x] | 0xFF000000u;
+    }
+}
+
+} // namespace
+
 void GifWriter::Add(const Frame& frame)
 {
     const bool first = frames_ == 0;
     QRect rect = frame.change.bounds;
-    if (!first && frame.change.Empty())
-        rect = QRect(0, 0, 1, 1); // one transparent pixel, to keep the frame's time
-    ChangedPixels(frame, rect, pixels_);
+    if (transparent_) {
+        rect = frame.canvas.rect();
+        SeeThroughPixels(frame.canvas, pixels_);
+    } else {
+        if (!first && frame.change.Empty())
+            rect = QRect(0, 0, 1, 1); // one transparent pixel, to keep the frame's time
+        ChangedPixels(frame, rect, pixels_);
+    }
 
     Freed<liq_image, liq_image_destroy> image{
         liq_image_create_rgba(quantizer_, pixels_.data(), rect.width(), rect.height(), 0)};
@@ -165,7 +187,7 @@ void GifWriter::Add(const Frame& frame)
     elapsedMs_ += frame.durationMs;
     const std::int64_t start = Centiseconds(elapsedMs_ - frame.durationMs);
     GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DisposalMode = transparent_ ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = static_cast<int>(std::min<std::int64_t>(Centiseconds(elapsedMs_) - start, 65535));
     control.TransparentColor = transparent;

@@ -15,7 +15,10 @@ struct liq_attr;
 
 namespace varcanza::render {
 
-// An animated GIF. Each frame gets a palette of its own,
+// An animated GIF. A see-through one has a transparent palette entry for the
+// pixels less than half opaque, and each frame is whole, drawn after the one
+// before is cleared (a pixel that turns transparent could not show otherwise).
+// Otherwise each frame gets a palette of its own,
 // made by libimagequant from the pixels the frame shows and applied with
 // dithering, and holds only the rectangle around what changed, with the
 // unchanged pixels transparent so that the frame before shows through.
@@ -25,7 +28,7 @@ namespace varcanza::render {
 // writes the file, through an OutputFile.
 class GifWriter final : public FrameWriter {
 public:
-    GifWriter(const std::string& path, bool overwrite, QSize size, Looping looping = {});
+    GifWriter(const std::string& path, bool overwrite, QSize size, AnimationSettings settings = {});
     ~GifWriter() override;
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -43,6 +46,7 @@ private:
 
     OutputFile file_;
     QSize size_;
+    bool transparent_;
     GifFileType* gif_ = nullptr;
     liq_attr* quantizer_ = nullptr;
     std::string writeError_; // the first write that failed

@@ -5,4 +5,8 @@ namespace varcanza::render {
 // Whether stderr is a terminal, where a progress bar can be redrawn in place.
 bool StderrIsATerminal();
 
+// How many columns the terminal on stderr has: as it says, else $COLUMNS,
+// else 80.
+int StderrColumns();
+
 } // namespace varcanza::render

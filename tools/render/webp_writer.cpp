@@ -6,8 +6,27 @@
 
 namespace varcanza::render {
 
-WebPWriter::WebPWriter(const std::string& path, bool overwrite, QSize size, std::optional<int> quality, Looping looping)
-    : file_(path, overwrite, "--out '" + path + "'"), size_(size), looping_(looping)
+namespace {
+
+// Whether every changed pixel of a see-through frame is opaque.
+bool AllOpaque(const Frame& frame)
+{
+    for (const QRect& part : frame.change.parts) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(frame.canvas.constScanLine(y));
+            for (int x = part.left(); x <= part.right(); ++x) {
+                if ((row[x] >> 24) != 0xFF)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+WebPWriter::WebPWriter(const std::string& path, bool overwrite, QSize size, std::optional<int> quality, AnimationSettings settings)
+    : file_(path, overwrite, "--out '" + path + "'"), size_(size), settings_(settings)
 {
     mux_ = WebPMuxNew();
     if (mux_ == nullptr || !WebPConfigInit(&config_) || !WebPConfigInit(&unchangedConfig_))
@@ -59,8 +78,15 @@ void WebPWriter::Add(const Frame& frame)
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &memory;
     bool imported = false;
-    if (first) {
+    // Drawn over the frame before, unchanged pixels transparent; but a pixel
+    // that is itself see-through would show the one before: such a frame
+    // replaces its rectangle with what it shows.
+    const bool blend = !first && (!settings_.transparent || unchanged || AllOpaque(frame));
+    if (first && !settings_.transparent) {
         imported = WebPPictureImportRGBX(&picture, frame.canvas.constScanLine(0), static_cast<int>(frame.canvas.bytesPerLine()));
+    } else if (!blend) {
+        imported = WebPPictureImportRGBA(&picture, frame.canvas.constScanLine(rect.top()) + rect.left() * 4,
+                                         static_cast<int>(frame.canvas.bytesPerLine()));
     } else {
         ChangedPixels(frame, rect, pixels_);
         imported = WebPPictureImportRGBA(&picture, reinterpret_cast<const std::uint8_t*>(pixels_.data()), rect.width() * 4);
@@ -79,7 +105,7 @@ void WebPWriter::Add(const Frame& frame)
     info.duration = frame.durationMs;
     info.id = WEBP_CHUNK_ANMF;
     info.dispose_method = WEBP_MUX_DISPOSE_NONE;
-    info.blend_method = first ? WEBP_MUX_NO_BLEND : WEBP_MUX_BLEND;
+    info.blend_method = blend ? WEBP_MUX_BLEND : WEBP_MUX_NO_BLEND;
     if (WebPMuxPushFrame(mux_, &info, 1) != WEBP_MUX_OK)
         throw ExportError("the WebP encoder could not add frame " + std::to_string(frames_));
     ++frames_;
@@ -88,8 +114,8 @@ void WebPWriter::Add(const Frame& frame)
 std::int64_t WebPWriter::Finish()
 {
     WebPMuxAnimParams params{};
-    params.bgcolor = 0xFFFFFFFFu;
-    params.loop_count = looping_.loops; // the plays in all; 0 for ever
+    params.bgcolor = settings_.transparent ? 0u : 0xFFFFFFFFu;
+    params.loop_count = settings_.loops; // the plays in all; 0 for ever
     WebPData data;
     WebPDataInit(&data);
     if (WebPMuxSetAnimationParams(mux_, &params) != WEBP_MUX_OK

@@ -26,7 +26,7 @@ namespace varcanza::render {
 class WebPWriter final : public FrameWriter {
 public:
     // Lossless unless a quality from 0 to 100 is given.
-    WebPWriter(const std::string& path, bool overwrite, QSize size, std::optional<int> quality, Looping looping = {});
+    WebPWriter(const std::string& path, bool overwrite, QSize size, std::optional<int> quality, AnimationSettings settings = {});
     ~WebPWriter() override;
     WebPWriter(const WebPWriter&) = delete;
     WebPWriter& operator=(const WebPWriter&) = delete;
@@ -49,7 +49,7 @@ private:
     WebPConfig config_;
     WebPConfig unchangedConfig_; // for the one-pixel frame that changes nothing
     WebPConfig firstConfig_;     // for the first frame
-    Looping looping_;
+    AnimationSettings settings_;
     WebPMux* mux_ = nullptr;
     std::vector<std::uint32_t> pixels_; // the frame's rectangle, reused
     std::int64_t frames_ = 0;
