@@ -63,7 +63,9 @@ QImage LoadPanePicture(const QString& path)
 
 QImage LoadNamedPicture(const QString& path)
 {
-    return LoadPicture(path, {.format = {}, .upright = true});
+    // The pane shows the top-left corner at the picture's own size: a photo of
+    // any size costs only that corner.
+    return LoadPicture(path, {.format = {}, .upright = true, .topLeft = PaneInnerSize});
 }
 
 Form1::Form1(const QString& programFolder, Presenter& presenter, PictureLoader loadPicture,

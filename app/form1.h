@@ -24,7 +24,8 @@ std::vector<PaneRun> Demonstration();
 // Reads one of the window's pictures: JPEG files, turned upright as their
 // EXIF orientation says.
 QImage LoadPanePicture(const QString& path);
-// Reads a picture the user names: any format the program reads, upright.
+// Reads a picture the user names: any format the program reads, upright, as
+// much of it as a pane shows.
 QImage LoadNamedPicture(const QString& path);
 
 // The program's window: two picture panes, Start, Info and Exit, at fixed

@@ -1,6 +1,7 @@
 #include "picture_pane.h"
 
 #include "accessible_role.h"
+#include "defaults.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -21,7 +22,7 @@ bool IsWhole(qreal scale)
 } // namespace
 
 PicturePane::PicturePane(QWidget* parent)
-    : QFrame(parent), canvas_(PaneInnerSize, palette().color(QPalette::Button))
+    : QFrame(parent), canvas_(PaneInnerSize, DefaultBackground())
 {
     ShowAccessibleAs<PicturePane, QAccessible::Graphic>();
 

@@ -182,6 +182,11 @@ def main(folder):
                  f"whole-pane putImageData {whole:.2f} ms", ratio, f"< {WEB_FRAME_WORK_GOAL_MS:g} ms",
                  verdict(work < WEB_FRAME_WORK_GOAL_MS)))
 
+    print_table(rows)
+
+
+def print_table(rows):
+    """Prints rows of (measure, figure, baseline, ratio, goal, goal met) as a Markdown table."""
     header = ("Measure", "Figure", "Baseline", "Ratio", "Goal", "Goal met")
     widths = [max(len(row[i]) for row in [header, *rows]) for i in range(len(header))]
 

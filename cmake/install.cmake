@@ -33,6 +33,13 @@ else()
     install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.metainfo.xml DESTINATION ${share}/metainfo)
     install(FILES ${VARCANZA_DATA_DIR}/${VARCANZA_APP_ID}.png DESTINATION ${share}/icons/hicolor/32x32/apps)
     install(FILES app/resources/images/LICENSE.md DESTINATION ${share}/doc/varcanza RENAME pictures.md)
+
+    # The frei0r transitions where frei0r hosts look for them (lib/frei0r-1
+    # under the prefix: /usr/lib/frei0r-1 for the package, whatever the
+    # distribution's library folder), and their descriptions where Kdenlive
+    # finds its compositions.
+    install(TARGETS ${VARCANZA_FREI0R_PLUGINS} LIBRARY DESTINATION lib/frei0r-1)
+    install(FILES ${VARCANZA_KDENLIVE_DESCRIPTIONS} DESTINATION ${share}/kdenlive/transitions)
 endif()
 
 set(CPACK_PACKAGE_NAME varcanza)

@@ -3,15 +3,10 @@
 #include "image_pixels.h"
 #include "placement.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-
 #include <cstring>
 #include <stdexcept>
 
 namespace varcanza {
-
-QColor PaneBackground() { return QGuiApplication::palette().color(QPalette::Button); }
 
 PaneCanvas::PaneCanvas(QSize size, const QColor& background)
     : image_(size, QImage::Format_RGBX8888), background_(background), changed_(size.width(), size.height())

@@ -16,9 +16,6 @@ namespace varcanza {
 // The inner area of the window's picture panes, in pixels.
 inline constexpr QSize PaneInnerSize{397, 263};
 
-// The colour a pane shows where no picture reaches: the palette's Button colour.
-QColor PaneBackground();
-
 // What a picture pane shows, with the pane operations that the reveal effects
 // use on it: an RGBX8888 picture of a fixed size. It keeps the bounds of the
 // pixels set since they were last taken, and can call back every so many

@@ -17,8 +17,9 @@ inline constexpr qint64 MaxDecodedPixels = 40'000'000;
 // A file whose format decodes straight to a smaller size (JPEG, at 1/2, 1/4
 // or 1/8 of each side from its transform) may claim more, when the caller
 // needs less of it: the decoded pixels still fit the limits above, while
-// these bound the decoding time, which grows with the file's own pixels
-// (about a second for the largest on an ordinary machine). 400 megapixels is
+// these bound the decoding time, which grows with the file's own pixels even
+// when few are kept (a detailed 50-megapixel photo takes about half a second
+// at a quarter of its sides, the largest a few seconds). 400 megapixels is
 // four times a medium-format camera's photo; 65500 is libjpeg's own limit.
 inline constexpr int MaxScaledPictureSide = 65500;
 inline constexpr qint64 MaxScaledPicturePixels = 400'000'000;

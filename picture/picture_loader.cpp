@@ -120,6 +120,31 @@ std::optional<QSize> ScaledDecoding(const QImageReader& reader, QSize stored, bo
     return std::nullopt;
 }
 
+// The part of the file's own, stored, picture to decode when the caller wants
+// only the upright picture's top-left corner and the format decodes a part
+// alone; none otherwise. Qt turns a picture upright by mirroring and flipping
+// it as stored, then turning it a quarter clockwise.
+std::optional<QRect> ClippedDecoding(const QImageReader& reader, QSize stored, const LoadOptions& options)
+{
+    if (options.topLeft.isEmpty() || !stored.isValid() || reader.format() != "jpeg")
+        return std::nullopt;
+    const QImageIOHandler::Transformations turns =
+        options.upright ? reader.transformation() : QImageIOHandler::TransformationNone;
+    const QSize wanted = options.topLeft.boundedTo(turns.testFlag(QImageIOHandler::TransformationRotate90)
+                                                       ? stored.transposed()
+                                                       : stored);
+    // Where the corner lies before the quarter turn: the turn takes the
+    // bottom-left corner to the top-left.
+    QRect part(QPoint(0, 0), wanted);
+    if (turns.testFlag(QImageIOHandler::TransformationRotate90))
+        part = QRect(0, stored.height() - wanted.width(), wanted.height(), wanted.width());
+    if (turns.testFlag(QImageIOHandler::TransformationMirror))
+        part.moveLeft(stored.width() - part.right() - 1);
+    if (turns.testFlag(QImageIOHandler::TransformationFlip))
+        part.moveTop(stored.height() - part.bottom() - 1);
+    return part;
+}
+
 } // namespace
 
 LoadError::LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size, QString found)
@@ -144,53 +169,93 @@ QStringList ReadableFormats()
     return names;
 }
 
+namespace {
+
+// A picture file opened for decoding, its header read: what can be known of
+// it before any pixel memory is taken. Throws LoadError.
+class PictureFile {
+public:
+    PictureFile(const QString& path, const LoadOptions& options) : path_(path), options_(options)
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw Fail(Cause::Missing);
+        if (info.isDir())
+            throw Fail(Cause::Folder);
+        // A pipe or a device could keep the program waiting for data that never comes.
+        if (!info.isFile())
+            throw Fail(Cause::NotAFile);
+        if (info.size() == 0)
+            throw Fail(Cause::Empty);
+
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly))
+            throw Fail(Cause::Unreadable);
+        const QByteArray head = file_.peek(12);
+        reader_.setDevice(&file_);
+        reader_.setFormat(options.format);
+        reader_.setAutoTransform(options.upright);
+        reader_.setAllocationLimit(AllocationLimitMiB);
+        if (!reader_.canRead()) {
+            if (QString found = UnreadableFormatOf(head); !found.isEmpty() && options.format.isEmpty())
+                throw Fail(Cause::UnreadableFormat, {}, std::move(found));
+            throw Fail(Cause::NotAPicture);
+        }
+        stored_ = reader_.size();
+        turned_ = options.upright && reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    }
+
+    // The size as the picture is shown; invalid where the header does not say.
+    QSize Upright() const { return turned_ ? stored_.transposed() : stored_; }
+
+    QImage Decode()
+    {
+        // The file's own size, and the size that would be decoded: both must fit.
+        const std::optional<QRect> clipped = ClippedDecoding(reader_, stored_, options_);
+        const std::optional<QSize> reduced =
+            clipped ? std::optional(clipped->size()) : ScaledDecoding(reader_, stored_, turned_, options_);
+        const bool tooLarge = reduced ? Exceeds(stored_, MaxScaledPictureSide, MaxScaledPicturePixels)
+                                            || Exceeds(*reduced, MaxPictureSide, MaxDecodedPixels)
+                                      : Exceeds(stored_, MaxPictureSide, MaxDecodedPixels);
+        if (stored_.isValid() && tooLarge)
+            throw Fail(Cause::TooLarge, Upright());
+        if (clipped)
+            reader_.setClipRect(*clipped);
+        else if (reduced)
+            reader_.setScaledSize(*reduced);
+        QImage picture = reader_.read();
+        if (picture.isNull())
+            throw Fail(Cause::NotAPicture);
+        // Some formats give no size in their header.
+        if (Exceeds(picture.size(), MaxPictureSide, MaxDecodedPixels))
+            throw Fail(Cause::TooLarge, picture.size());
+        return picture;
+    }
+
+private:
+    LoadError Fail(Cause cause, QSize size = {}, QString found = {}) const
+    {
+        return LoadError(path_, cause, options_, size, std::move(found));
+    }
+
+    const QString& path_;
+    const LoadOptions& options_;
+    QFile file_;
+    QImageReader reader_;
+    QSize stored_;
+    bool turned_ = false;
+};
+
+} // namespace
+
+QSize PictureSize(const QString& path, const LoadOptions& options)
+{
+    return PictureFile(path, options).Upright();
+}
+
 QImage LoadPicture(const QString& path, const LoadOptions& options)
 {
-    const auto fail = [&](Cause cause, QSize size = {}, QString found = {}) {
-        return LoadError(path, cause, options, size, std::move(found));
-    };
-
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw fail(Cause::Missing);
-    if (info.isDir())
-        throw fail(Cause::Folder);
-    // A pipe or a device could keep the program waiting for data that never comes.
-    if (!info.isFile())
-        throw fail(Cause::NotAFile);
-    if (info.size() == 0)
-        throw fail(Cause::Empty);
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fail(Cause::Unreadable);
-    const QByteArray head = file.peek(12);
-    QImageReader reader(&file, options.format);
-    reader.setAutoTransform(options.upright);
-    reader.setAllocationLimit(AllocationLimitMiB);
-    if (!reader.canRead()) {
-        if (QString found = UnreadableFormatOf(head); !found.isEmpty() && options.format.isEmpty())
-            throw fail(Cause::UnreadableFormat, {}, std::move(found));
-        throw fail(Cause::NotAPicture);
-    }
-    // The file's own size, and the size that would be decoded: both must fit.
-    const QSize stored = reader.size();
-    const bool turned = options.upright && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const std::optional<QSize> scaled = ScaledDecoding(reader, stored, turned, options);
-    const bool tooLarge = scaled ? Exceeds(stored, MaxScaledPictureSide, MaxScaledPicturePixels)
-                                       || Exceeds(*scaled, MaxPictureSide, MaxDecodedPixels)
-                                 : Exceeds(stored, MaxPictureSide, MaxDecodedPixels);
-    if (stored.isValid() && tooLarge)
-        throw fail(Cause::TooLarge, turned ? stored.transposed() : stored);
-    if (scaled)
-        reader.setScaledSize(*scaled);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        throw fail(Cause::NotAPicture);
-    // Some formats give no size in their header.
-    if (Exceeds(picture.size(), MaxPictureSide, MaxDecodedPixels))
-        throw fail(Cause::TooLarge, picture.size());
-    return picture;
+    return PictureFile(path, options).Decode();
 }
 
 } // namespace varcanza

@@ -30,6 +30,11 @@ struct LoadOptions {
     // whole, and their full size must fit the limits.
     QSize atLeast{};
     Qt::AspectRatioMode atLeastMode = Qt::KeepAspectRatioByExpanding;
+    // Only the top-left part of this size of the upright picture is wanted,
+    // as a placement at the picture's own size shows it (the window's panes);
+    // empty for the whole picture. A JPEG then decodes that part alone, so
+    // that its full size need not fit the limits on decoded pixels.
+    QSize topLeft{};
 };
 
 // A picture that could not be loaded: the file's full path and the cause.
@@ -82,6 +87,12 @@ QStringList ReadableFormats();
 // nor takes memory for more than the limits allow; a picture cut short gives
 // the rows that arrived.
 QImage LoadPicture(const QString& path, const LoadOptions& options = {});
+
+// The size of the picture at a path, upright if the options say so, from its
+// header alone: what a caller needs to choose an output size before it loads
+// the picture. Invalid for the few formats whose header does not give it.
+// Throws LoadError where LoadPicture would fail before decoding.
+QSize PictureSize(const QString& path, const LoadOptions& options = {});
 
 // A loader as a value, so that tests can stand in for it.
 using PictureLoader = std::function<QImage(const QString& path)>;

@@ -78,6 +78,11 @@ QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& backgroun
     Scaled placed = ScaleFor(picture, size, fit);
     if (!background.isValid() || background.alpha() < 255)
         return PlaceOverSeeThrough(std::move(placed), size, background);
+    // A picture that covers the whole canvas is the canvas, in its format.
+    if (!placed.picture.hasAlphaChannel() && placed.at == QPoint(0, 0) && placed.picture.size() == size) {
+        placed.picture.convertTo(QImage::Format_RGBX8888);
+        return placed.picture;
+    }
     QImage canvas(size, QImage::Format_RGBX8888);
     canvas.fill(background);
     if (placed.picture.isNull())

@@ -1,26 +1,40 @@
-// The page's player: records the pixel steps of a reveal once, then shows the
-// lower pane at any step of the run, for the page to draw.
+// The page's player, over effects/ compiled to WebAssembly. Effects are chosen
+// by name with their options, as the catalogue describes them
+// ("interlace,passes=3,by-columns"); nothing here numbers them.
 //
-// An effect's scan depends only on the panes' size, never on their pixels, and
-// every step gives the destination pixel the source pixel at the same place.
-// So a run is recorded once as the positions it hands the destination, on a
-// pane that holds no picture, and playing it is a copy of one pixel a step:
-// forward from where it stands, or from the freshly loaded picture to go back.
+// Two parts:
+//  - the panes: records the pixel steps of a run once, then shows the lower
+//    pane at any step of the run, for the page to draw. An effect's scan
+//    depends only on the panes' size, never on their pixels, and every step
+//    gives the destination pixel the source pixel at the same place. So a run
+//    is recorded once as the positions it hands the destination, on a pane
+//    that holds no picture, and playing it is a copy of one pixel a step:
+//    forward from where it stands, or from the freshly loaded picture to go back.
+//  - the frames of a download: the reveal map of the run at the file's size,
+//    thresholded at each frame's step count over the two placed pictures,
+//    whole (RGBA, for video) or as the pixels that changed since the last
+//    frame (palette indices, for GIF).
 
+#include "catalogue.h"
 #include "changed_area.h"
 #include "demonstration.h"
-#include "effects.h"
+#include "easing.h"
 #include "memory_pane.h"
 #include "pacing.h"
+#include "reveal_map.h"
 
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,7 +46,92 @@ struct Position {
     std::int32_t y;
 };
 
-enum EffectId { Sweep, Interlace, Quadrant, Curtain, Split };
+// The most pixels a canvas may have, the panes' or a download's frames: as
+// many as 4096 x 4096, whatever the shape (their canvases, the reveal map and
+// the palette indices then take about 330 MB).
+constexpr long long MaxPixels = 1LL << 24;
+
+bool ValidSize(int width, int height)
+{
+    return width >= 0 && height >= 0 && width <= 1'000'000 && height <= 1'000'000;
+}
+
+std::string lastError;
+std::string textOut; // the last string handed to the page
+
+const char* Hand(std::string text)
+{
+    textOut = std::move(text);
+    return textOut.c_str();
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// A comma before the next member or element, unless it is the first.
+void Separate(std::string& out)
+{
+    if (!out.empty() && out.back() != '{' && out.back() != '[')
+        out += ',';
+}
+
+void Field(std::string& out, std::string_view key, std::string_view value)
+{
+    Separate(out);
+    AppendJsonString(out, key);
+    out += ':';
+    AppendJsonString(out, value);
+}
+
+void Field(std::string& out, std::string_view key, std::int64_t value)
+{
+    Separate(out);
+    AppendJsonString(out, key);
+    out += ':' + std::to_string(value);
+}
+
+// The settings' options as a JSON object: {"passes": 5, "by-rows": 1}.
+std::string OptionValuesJson(const EffectSettings& settings)
+{
+    std::string out = "{";
+    const auto options = settings.Info().Options();
+    for (std::size_t i = 0; i < options.size(); ++i)
+        Field(out, options[i].name, settings.Value(i));
+    return out + '}';
+}
+
+// The settings that `text` names, or nothing with lastError saying why.
+std::optional<EffectSettings> Parse(const char* text)
+{
+    ParsedEffect parsed = ParseEffect(text ? std::string_view(text) : std::string_view());
+    if (!parsed.settings)
+        lastError = std::move(parsed.error);
+    return parsed.settings;
+}
+
+// The pixels of canvas `which` among `canvases` (from 0), or null.
+template <class Pixel, class... Canvas>
+Pixel* PixelsOf(int which, Canvas&... canvases)
+{
+    std::array<std::vector<Pixel>*, sizeof...(Canvas)> all{&canvases...};
+    return which >= 0 && static_cast<std::size_t>(which) < all.size() ? all[static_cast<std::size_t>(which)]->data()
+                                                                        : nullptr;
+}
 
 struct Player {
     std::int32_t width = 0;
@@ -86,29 +185,113 @@ int Record(std::int32_t width, std::int32_t height, Run run)
     } catch (const std::bad_alloc&) {
         player.steps.clear();
         player.steps.shrink_to_fit();
+        lastError = "the run does not fit in memory";
         return -1;
     }
     if (player.steps.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         player.steps.clear();
+        lastError = "the run has too many steps";
         return -1;
     }
     return static_cast<int>(player.steps.size());
 }
 
-bool ValidSize(int width, int height)
-{
-    return width >= 0 && height >= 0 && width <= 1'000'000 && height <= 1'000'000;
-}
+// A download's frames: both pictures placed at the file's size, the run's
+// reveal map at that size, and the frame being made.
+struct Frames {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    RevealMap map;
+    std::vector<std::uint32_t> lower, upper, out;  // RGBA
+    std::vector<std::uint8_t> lower8, upper8, out8; // palette indices
+};
+
+Frames frames;
 
 } // namespace
 
 extern "C" {
 
+// Why the last call that failed did: a line of English.
+EMSCRIPTEN_KEEPALIVE const char* vz_error()
+{
+    return lastError.c_str();
+}
+
+// Every effect with its options, as JSON:
+// {"effects": [{"name", "help", "options": [{"name", "offName", "kind": "switch"|"count",
+//   "min", "max", "usualMin", "usualMax", "default", "help"}]}],
+//  "demonstration": [{"name", "options": {NAME: VALUE}}], "stepsPerSecond": N,
+//  "easings": ["linear", ...]}
+EMSCRIPTEN_KEEPALIVE const char* vz_catalogue_json()
+{
+    std::string out = R"({"effects":[)";
+    for (const EffectInfo& effect : Catalogue) {
+        Separate(out);
+        out += '{';
+        Field(out, "name", effect.name);
+        Field(out, "help", effect.help);
+        out += R"(,"options":[)";
+        for (const EffectOption& option : effect.Options()) {
+            Separate(out);
+            out += '{';
+            Field(out, "name", option.name);
+            Field(out, "offName", option.offName);
+            Field(out, "kind", option.kind == OptionKind::Switch ? "switch" : "count");
+            Field(out, "min", option.min);
+            Field(out, "max", option.max);
+            Field(out, "usualMin", option.usualMin);
+            Field(out, "usualMax", option.usualMax);
+            Field(out, "default", option.fallback);
+            Field(out, "help", option.help);
+            out += '}';
+        }
+        out += "]}";
+    }
+    out += R"(],"demonstration":[)";
+    for (const EffectSettings& run : DemonstrationEffects) {
+        Separate(out);
+        out += '{';
+        Field(out, "name", run.Info().name);
+        out += R"(,"options":)" + OptionValuesJson(run) + '}';
+    }
+    out += ']';
+    Field(out, "stepsPerSecond", PacedStepsPerSecond);
+    out += R"(,"easings":[)";
+    for (const std::string_view name : EasingNames) {
+        Separate(out);
+        AppendJsonString(out, name);
+    }
+    return Hand(out + "]}");
+}
+
+// The share of a run's steps made at share `t` of its time, along the easing
+// at `easing` in the catalogue's list of easings (linear for any other).
+EMSCRIPTEN_KEEPALIVE double vz_ease(int easing, double t)
+{
+    if (easing < 0 || static_cast<std::size_t>(easing) >= EasingNames.size())
+        return Ease(Easing::Linear, t);
+    return Ease(static_cast<Easing>(easing), t);
+}
+
+// Reads an effect as "NAME,OPTION[=VALUE],...": its name and the value of
+// every option, defaults included, as JSON ({"name": "interlace", "options":
+// {"passes": 3, "by-rows": 0}}); null when it names none (vz_error says why).
+EMSCRIPTEN_KEEPALIVE const char* vz_parse(const char* text)
+{
+    const auto settings = Parse(text);
+    if (!settings)
+        return nullptr;
+    std::string out = "{";
+    Field(out, "name", settings->Info().name);
+    return Hand(out + R"(,"options":)" + OptionValuesJson(*settings) + '}');
+}
+
 // Makes both panes `width` x `height` pixels, cleared; returns 0 when the size
 // is refused.
 EMSCRIPTEN_KEEPALIVE int vz_set_size(int width, int height)
 {
-    if (!ValidSize(width, height) || static_cast<long long>(width) * height > (1 << 22))
+    if (!ValidSize(width, height) || static_cast<long long>(width) * height > MaxPixels)
         return 0;
     player = Player{};
     player.width = width;
@@ -132,13 +315,7 @@ EMSCRIPTEN_KEEPALIVE int vz_set_size(int width, int height)
 // as loaded (2 upper, 3 lower), which the page writes; RGBA bytes, row by row.
 EMSCRIPTEN_KEEPALIVE std::uint32_t* vz_pixels(int which)
 {
-    switch (which) {
-    case 0: return player.upper.data();
-    case 1: return player.lower.data();
-    case 2: return player.upperPicture.data();
-    case 3: return player.lowerPicture.data();
-    default: return nullptr;
-    }
+    return PixelsOf<std::uint32_t>(which, player.upper, player.lower, player.upperPicture, player.lowerPicture);
 }
 
 // Both panes show their loaded pictures again, at the start of the run.
@@ -150,37 +327,21 @@ EMSCRIPTEN_KEEPALIVE void vz_reload()
     player.changed.NoteAll();
 }
 
-// Records an effect with its arguments on panes of the given size (the
-// player's own, or any other just to read the positions); the arguments an
-// effect does not take are ignored. Returns its steps, or -1 for an unknown
-// effect, a size out of range, passes beyond 16 bits or a run too large.
-EMSCRIPTEN_KEEPALIVE int vz_record_effect(int effect, int passes, int byRows, int fromSides, int width, int height)
+// Records an effect named with its options ("interlace,passes=3,by-columns")
+// on panes of the given size (the player's own, or any other just to read the
+// positions). Returns its steps, or -1 (vz_error says why) for an effect the
+// catalogue does not know, an option out of range, a size out of range or a
+// run too large.
+EMSCRIPTEN_KEEPALIVE int vz_record(const char* effect, int width, int height)
 {
-    if (!ValidSize(width, height) || passes < std::numeric_limits<std::int16_t>::min()
-        || passes > std::numeric_limits<std::int16_t>::max())
-        return -1;
-    switch (effect) {
-    case Sweep:
-        return Record(width, height, [&](auto& Src, auto& Dst) { SweepReveal(Src, Dst, byRows != 0); });
-    case Interlace:
-        return Record(width, height, [&](auto& Src, auto& Dst) {
-            InterlaceReveal(Src, Dst, static_cast<std::int16_t>(passes), byRows != 0);
-        });
-    case Quadrant:
-        return Record(width, height, [](auto& Src, auto& Dst) { QuadrantReveal(Src, Dst); });
-    case Curtain:
-        return Record(width, height, [&](auto& Src, auto& Dst) { CurtainReveal(Src, Dst, fromSides != 0); });
-    case Split:
-        return Record(width, height, [](auto& Src, auto& Dst) { SplitReveal(Src, Dst); });
-    default:
+    if (!ValidSize(width, height)) {
+        lastError = "size out of range";
         return -1;
     }
-}
-
-// The demonstration's pace: pixel steps a second.
-EMSCRIPTEN_KEEPALIVE int vz_paced_steps_per_second()
-{
-    return static_cast<int>(PacedStepsPerSecond);
+    const auto settings = Parse(effect);
+    if (!settings)
+        return -1;
+    return Record(width, height, [&](auto& Src, auto& Dst) { PlayEffect(*settings, Src, Dst); });
 }
 
 EMSCRIPTEN_KEEPALIVE int vz_demonstration_runs()
@@ -241,6 +402,111 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* vz_take_changed()
         rect[3] = b.bottom - b.top + 1;
     }
     return out.data();
+}
+
+// --- A download's frames ----------------------------------------------------
+
+// Prepares the frames of `effect` at `width` x `height`: its reveal map, and
+// room for both pictures (vz_frame_pixels 0 lower, 1 upper), which the page
+// writes. Returns the run's steps (every step, on the grid or off it), or -1
+// (vz_error says why).
+EMSCRIPTEN_KEEPALIVE double vz_frames_prepare(const char* effect, int width, int height)
+{
+    frames = Frames{};
+    if (width < 1 || height < 1 || !ValidSize(width, height) || static_cast<long long>(width) * height > MaxPixels) {
+        lastError = "size out of range";
+        return -1;
+    }
+    const auto settings = Parse(effect);
+    if (!settings)
+        return -1;
+    try {
+        frames.map = RevealMap::Of(*settings, width, height);
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        for (auto* canvas : {&frames.lower, &frames.upper, &frames.out})
+            canvas->assign(pixels, 0xFF000000u);
+    } catch (const std::bad_alloc&) {
+        frames = Frames{};
+        lastError = "the frames do not fit in memory";
+        return -1;
+    } catch (const std::length_error& error) {
+        frames = Frames{};
+        lastError = error.what();
+        return -1;
+    }
+    frames.width = width;
+    frames.height = height;
+    return static_cast<double>(frames.map.Steps());
+}
+
+// The RGBA pixels of the placed pictures (0 lower, 1 upper) and of the frame
+// (2), row by row.
+EMSCRIPTEN_KEEPALIVE std::uint32_t* vz_frame_pixels(int which)
+{
+    return PixelsOf<std::uint32_t>(which, frames.lower, frames.upper, frames.out);
+}
+
+// The frame after `steps` steps, in RGBA (vz_frame_pixels(2)).
+EMSCRIPTEN_KEEPALIVE void vz_frame(double steps)
+{
+    const auto first = frames.map.FirstSteps();
+    const std::uint32_t* lower = frames.lower.data();
+    const std::uint32_t* upper = frames.upper.data();
+    std::uint32_t* out = frames.out.data();
+    const auto limit = static_cast<std::int64_t>(steps);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        out[i] = static_cast<std::int64_t>(first[i]) < limit ? upper[i] : lower[i];
+}
+
+// Room for both pictures as palette indices (vz_frame_indices 0 lower, 1
+// upper), which the page writes; returns 0 when it does not fit.
+EMSCRIPTEN_KEEPALIVE int vz_frames_prepare_indices()
+{
+    try {
+        const std::size_t pixels = frames.map.FirstSteps().size();
+        for (auto* canvas : {&frames.lower8, &frames.upper8, &frames.out8})
+            canvas->assign(pixels, 0);
+    } catch (const std::bad_alloc&) {
+        lastError = "the frames do not fit in memory";
+        return 0;
+    }
+    return 1;
+}
+
+// The palette indices of the pictures (0 lower, 1 upper) and of the frame's change (2).
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vz_frame_indices(int which)
+{
+    return PixelsOf<std::uint8_t>(which, frames.lower8, frames.upper8, frames.out8);
+}
+
+// The pixels that change from the frame after `from` steps to the frame after
+// `to` (from <= to), as palette indices in vz_frame_indices(2): the upper
+// picture's where a pixel is first reached in between, `unchanged` elsewhere.
+// From 0, the whole frame after `to` steps.
+EMSCRIPTEN_KEEPALIVE void vz_frame_change(double from, double to, int unchanged)
+{
+    const auto first = frames.map.FirstSteps();
+    const auto begin = static_cast<std::int64_t>(from);
+    const auto end = static_cast<std::int64_t>(to);
+    const std::uint8_t* lower = frames.lower8.data();
+    const std::uint8_t* upper = frames.upper8.data();
+    std::uint8_t* out = frames.out8.data();
+    if (begin <= 0) {
+        for (std::size_t i = 0; i < first.size(); ++i)
+            out[i] = static_cast<std::int64_t>(first[i]) < end ? upper[i] : lower[i];
+        return;
+    }
+    const auto fill = static_cast<std::uint8_t>(unchanged);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const auto step = static_cast<std::int64_t>(first[i]);
+        out[i] = step >= begin && step < end ? upper[i] : fill;
+    }
+}
+
+// Frees a download's frames.
+EMSCRIPTEN_KEEPALIVE void vz_frames_release()
+{
+    frames = Frames{};
 }
 
 } // extern "C"

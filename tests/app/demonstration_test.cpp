@@ -244,7 +244,8 @@ void DemonstrationTest::aBadFileEndsTheProgramAtTheNextReload()
     QFETCH(QString, file);
     QFETCH(BadPicture, kind);
     if (kind == BadPicture::Unreadable && MayReadAnyFile())
-        QSKIP("this process may read any file");
+        QSKIP("this process may read any file, as root may "
+              "(the test *_unprivileged runs this case without that power)");
 
     ScriptedWindow window;
     auto& [folder, presenter, form] = window;

@@ -35,6 +35,16 @@ bool Near(QColor a, QColor b, int by = 3)
 
 QImage NoPicture(const QString&) { return {}; }
 
+// The Info box's three lines, as the author wrote them.
+const QStringList InfoLines{
+    QStringLiteral("Questo progetto mostra come è possibile dare un effetto di varcanza tra due immagini."),
+    QStringLiteral("Creato da Zorvedo Zorvedo."),
+    QStringLiteral("E.Mail: zorvedo@example.com  o zorvedo@example.org"),
+};
+
+// The panes' background: a light grey fixed whatever the desktop's theme.
+const QColor FixedBackground(0xef, 0xef, 0xef);
+
 // A picture whose every pixel differs from its neighbours.
 QImage Noise(QSize size)
 {
@@ -439,10 +449,7 @@ void Form1Test::picturesAreSmoothOnlyAtFractionalScales()
 
 void Form1Test::infoMessageIsThreeLinesJoinedByCarriageReturns()
 {
-    QCOMPARE(Form1::InfoMessage(),
-             QStringLiteral("Questo progetto mostra come è possibile dare un effetto di varcanza tra due immagini.\r"
-                            "Creato da Zorvedo Zorvedo.\r"
-                            "E.Mail: zorvedo@example.com  o zorvedo@example.org"));
+    QCOMPARE(Form1::InfoMessage(), InfoLines.join(QLatin1Char('\r')));
 }
 
 void Form1Test::infoShowsThreeLinesInAnInformationBox()
@@ -456,7 +463,7 @@ void Form1Test::infoShowsThreeLinesInAnInformationBox()
     QCOMPARE(seen.icon, QMessageBox::Information);
     QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(seen.lines, 3);
-    for (const QString& line : Form1::InfoMessage().split(QLatin1Char('\r')))
+    for (const QString& line : InfoLines)
         QVERIFY2(seen.text.contains(line.toHtmlEscaped()), qPrintable(line));
     QVERIFY(form.isVisible());
 }
@@ -503,7 +510,7 @@ void Form1Test::picturesAreCutOffOrLeaveTheBackground()
     QCOMPARE(pane.Canvas().size(), PaneInnerSize);
     // The colour that varcanza-render takes for the panes' background, too.
     const QColor background = pane.Canvas().pixelColor(0, 0);
-    QCOMPARE(background, PaneBackground());
+    QCOMPARE(background, FixedBackground);
 
     QImage small(10, 5, QImage::Format_RGB32);
     small.fill(Qt::green);
@@ -534,7 +541,8 @@ void Form1Test::loadFailures()
     QFETCH(QString, file);
     QFETCH(BadPicture, kind);
     if (kind == BadPicture::Unreadable && MayReadAnyFile())
-        QSKIP("this process may read any file");
+        QSKIP("this process may read any file, as root may "
+              "(the test *_unprivileged runs this case without that power)");
 
     PictureFolder folder;
     folder.WriteBoth();
@@ -621,7 +629,7 @@ void Form1Test::picturesAreTurnedUpright()
     const auto* shown = form.findChild<PicturePane*>(pane);
     QVERIFY(Near(CanvasColour(shown, {100, 50}), QColor(220, 20, 20), 40));
     QVERIFY(Near(CanvasColour(shown, {100, 220}), QColor(20, 20, 220), 40));
-    QCOMPARE(CanvasColour(shown, {250, 50}), PaneBackground());
+    QCOMPARE(CanvasColour(shown, {250, 50}), FixedBackground);
 }
 
 QTEST_MAIN(Form1Test)

@@ -4,6 +4,8 @@
 #   use            started from another working folder, Alt+I and Alt+E; Start,
 #                  the first run on the screen, input dropped until the end
 #   bad-pictures   every kind of bad picture file at start-up
+#   unreadable-pictures   a picture the program may not read (skipped where it
+#                  runs as root and cannot drop the power to read any file)
 #   awkward-folder started through a link from a folder whose name has spaces
 #                  and accents
 # Usage: real_program_test.sh PROGRAM PART   (runs itself on a virtual X display)
@@ -99,32 +101,48 @@ PY
     esac
 }
 
-bad-pictures() {
-    local here file kind folder before status
+# FILE (01.jpg or 02.jpg) spoilt as KIND says: the program shows the error
+# box naming it and no window, and ends with a non-zero status.
+bad_picture_at_start_up() { # FILE KIND
+    local file=$1 kind=$2 here folder before status
     here=$(dirname "$(realpath "$0")")
+    echo "-- $file $kind at start-up"
+    folder="$work/bad-$file-$kind"
+    install_copy "$folder"
+    spoil "$folder/$file" "$kind"
+    before=$(ls -ld --time-style=full-iso "$folder/$file" 2>/dev/null || true)
+    (cd "$work" && exec "$here/without_read_override.sh" "$folder/$(basename "$program")") 2>"$work/stderr" &
+    pid=$!
+    box=$(wait_for_window 'Errore') || fail "$file $kind: no error box"
+    xdotool search --onlyvisible --name "^Varcanza$" >/dev/null 2>&1 && fail "$file $kind: the main window was shown"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    status=0
+    wait_for_exit "$pid" || status=$?
+    [ "$status" != 0 ] || fail "$file $kind: ended with status 0"
+    grep -qF "$folder/$file" "$work/stderr" || fail "$file $kind: stderr does not name $file"
+    [ "$file" = 01.jpg ] || ! grep -q "01.jpg" "$work/stderr" || fail "$file $kind: 01.jpg was named"
+    [ "$(ls -ld --time-style=full-iso "$folder/$file" 2>/dev/null || true)" = "$before" ] \
+        || fail "$file $kind: the file was changed"
+}
+
+bad-pictures() {
+    local file kind
     for file in 02.jpg 01.jpg; do
-        for kind in missing empty random text directory unreadable pipe huge; do
-            echo "-- $file $kind at start-up"
-            folder="$work/bad-$file-$kind"
-            install_copy "$folder"
-            spoil "$folder/$file" "$kind"
-            before=$(ls -ld --time-style=full-iso "$folder/$file" 2>/dev/null || true)
-            (cd "$work" && exec "$here/without_read_override.sh" "$folder/$(basename "$program")") 2>"$work/stderr" &
-            pid=$!
-            box=$(wait_for_window 'Errore') || fail "$file $kind: no error box"
-            xdotool search --onlyvisible --name "^Varcanza$" >/dev/null 2>&1 && fail "$file $kind: the main window was shown"
-            xdotool windowfocus --sync "$box"
-            xdotool key Return
-            status=0
-            wait_for_exit "$pid" || status=$?
-            [ "$status" != 0 ] || fail "$file $kind: ended with status 0"
-            grep -qF "$folder/$file" "$work/stderr" || fail "$file $kind: stderr does not name $file"
-            [ "$file" = 01.jpg ] || ! grep -q "01.jpg" "$work/stderr" || fail "$file $kind: 01.jpg was named"
-            [ "$(ls -ld --time-style=full-iso "$folder/$file" 2>/dev/null || true)" = "$before" ] \
-                || fail "$file $kind: the file was changed"
+        for kind in missing empty random text directory pipe huge; do
+            bad_picture_at_start_up "$file" "$kind"
         done
     done
+}
 
+# A part of its own: where the power to read any file cannot be taken away,
+# it is skipped, and says so.
+unreadable-pictures() {
+    local file reason
+    reason=$("$(dirname "$(realpath "$0")")/without_read_override.sh" true 2>&1) || skip "$reason"
+    for file in 02.jpg 01.jpg; do
+        bad_picture_at_start_up "$file" unreadable
+    done
 }
 
 awkward-folder() {
@@ -148,4 +166,4 @@ awkward-folder() {
     quit_with_alt_e "$window" "$pid"
 }
 
-run_part use bad-pictures awkward-folder
+run_part use bad-pictures unreadable-pictures awkward-folder

@@ -1,5 +1,5 @@
 // How many steps each scan makes, how often it writes each grid position, and
-// that the destination ends up showing exactly the source's picture.
+// that every run, over the small sizes, reveals the source and nothing else.
 
 #include "effect_cases.h"
 
@@ -17,7 +17,7 @@ constexpr std::int32_t kMaxSize = 9;
 std::int64_t RowsOfPass(std::int32_t h, std::int32_t p) { return h / p + 1; }
 
 struct CountCase {
-    Mode mode;
+    EffectRun run;
     std::function<std::int64_t(std::int32_t W, std::int32_t H)> onGrid;
     std::function<int(std::int32_t W, std::int32_t H, std::int32_t x, std::int32_t y)> writes;
     bool reachesColumnW; // besides row H, column W is the only place off the grid
@@ -29,18 +29,18 @@ std::vector<CountCase> CountCases()
     const auto grid = [](std::int32_t W, std::int32_t H) { return std::int64_t{W} * H; };
 
     std::vector<CountCase> cases = {
-        {{Effect::Sweep, 0, true}, grid, once, false},
-        {{Effect::Sweep, 0, false}, grid, once, false},
-        {{Effect::Quadrant},
+        {Sweep(true), grid, once, false},
+        {Sweep(false), grid, once, false},
+        {Quadrant(),
          [](std::int32_t W, std::int32_t H) { return H >= 1 ? std::int64_t{W} * H + W : 0; },
          [](std::int32_t, std::int32_t H, std::int32_t, std::int32_t y) { return y == H / 2 ? 2 : 1; }, false},
-        {{Effect::Curtain, 0, true},
+        {Curtain(true),
          [](std::int32_t W, std::int32_t H) { return W >= 1 ? std::int64_t{W} * H + H : 0; },
          [](std::int32_t W, std::int32_t, std::int32_t x, std::int32_t) { return x == W / 2 ? 2 : 1; }, true},
-        {{Effect::Curtain, 0, false},
+        {Curtain(false),
          [](std::int32_t W, std::int32_t H) { return H >= 1 ? std::int64_t{W} * H + W : 0; },
          [](std::int32_t, std::int32_t H, std::int32_t, std::int32_t y) { return y == H / 2 ? 2 : 1; }, true},
-        {{Effect::Split}, grid, once, false},
+        {Split(), grid, once, false},
     };
     for (const std::int16_t passes : {1, 2, 3, 5})
         for (const bool byRows : {true, false}) {
@@ -57,7 +57,7 @@ std::vector<CountCase> CountCases()
                     rows += RowsOfPass(H - 1, p);
                 return W * rows;
             };
-            cases.push_back({{Effect::Interlace, passes, byRows}, onGrid, writes, false});
+            cases.push_back({Interlace(passes, byRows), onGrid, writes, false});
         }
     return cases;
 }
@@ -67,10 +67,10 @@ TEST(Coverage, StepCountsAndWritesPerGridPosition)
     for (const CountCase& c : CountCases())
         for (std::int32_t W = 0; W <= kMaxSize; ++W)
             for (std::int32_t H = 0; H <= kMaxSize; ++H) {
-                SCOPED_TRACE(testing::Message() << NameOf(c.mode) << " " << W << "x" << H);
+                SCOPED_TRACE(testing::Message() << NameOf(c.run) << " " << W << "x" << H);
                 std::map<std::pair<std::int32_t, std::int32_t>, int> count;
                 std::int64_t onGrid = 0;
-                const auto visits = Trace(RunOf(c.mode), W, H);
+                const auto visits = Trace(c.run, W, H);
                 for (const Visit& v : visits) {
                     ++count[{v.x, v.y}];
                     onGrid += v.x < W && v.y < H;
@@ -78,7 +78,7 @@ TEST(Coverage, StepCountsAndWritesPerGridPosition)
                     ASSERT_TRUE(v.x >= 0 && v.y >= 0 && v.y <= H && v.x <= (c.reachesColumnW ? W : W - 1))
                         << "at " << v.x << "," << v.y;
                 }
-                EXPECT_EQ(static_cast<std::int64_t>(visits.size()), ExpectedSteps(c.mode, W, H));
+                EXPECT_EQ(static_cast<std::int64_t>(visits.size()), ExpectedSteps(c.run, W, H));
                 EXPECT_EQ(onGrid, c.onGrid(W, H));
                 for (std::int32_t y = 0; y < H; ++y)
                     for (std::int32_t x = 0; x < W; ++x)
@@ -86,44 +86,14 @@ TEST(Coverage, StepCountsAndWritesPerGridPosition)
             }
 }
 
-// All three bytes of every colour are set, and every pixel differs; (0, 0) is
-// white, the colour whose low bytes match the invalid colour.
-Colour SourceColour(std::int32_t W, std::int32_t x, std::int32_t y)
-{
-    return 0x00FFFFFFu - static_cast<Colour>(y * W + x) * 0x00010101u;
-}
-
-constexpr Colour kBackground = 0x00123456u;
-
-// The destination is larger than the source: the part outside the source's
-// grid keeps its own picture, and the source is never written.
+// Every run over the small sizes where the loops start or end oddly; the
+// random sizes and units are the property test's.
 TEST(Coverage, DestinationShowsTheSourceAndNothingElseChanges)
 {
     for (const NamedRun& r : AllRuns())
         for (std::int32_t W = 0; W <= 6; ++W)
-            for (std::int32_t H = 0; H <= 6; ++H) {
-                SCOPED_TRACE(testing::Message() << r.name << " " << W << "x" << H);
-                MemoryPane src(W, H);
-                for (std::int32_t y = 0; y < H; ++y)
-                    for (std::int32_t x = 0; x < W; ++x)
-                        src.SetPixel(x, y, SourceColour(W, x, y));
-                const auto srcBefore = src.Pixels();
-                MemoryPane dst(W + 2, H + 3, kBackground);
-
-                r.run(src, dst);
-
-                for (std::int32_t y = 0; y < H + 3; ++y)
-                    for (std::int32_t x = 0; x < W + 2; ++x) {
-                        const Colour want = x < W && y < H ? SourceColour(W, x, y) : kBackground;
-                        ASSERT_EQ(dst.Pixel(x, y), want) << "at " << x << "," << y;
-                    }
-                EXPECT_EQ(src.Pixels(), srcBefore);
-
-                // A second run without a reload finds nothing to change.
-                const auto dstAfterFirst = dst.Pixels();
-                r.run(src, dst);
-                EXPECT_EQ(dst.Pixels(), dstAfterFirst);
-            }
+            for (std::int32_t H = 0; H <= 6; ++H)
+                EXPECT_TRUE(RevealsTheSource(r.run, W, H));
 }
 
 } // namespace

@@ -1,89 +1,83 @@
 #pragma once
 
 // Shared by the effects tests: each effect in each of its modes as a callable,
-// a recorder of the positions a run visits, and a pane that logs the unit
-// switches around a run.
+// the steps each takes, a recorder of the positions a run visits, a pane that
+// logs the unit switches around a run, and the one check of a whole run.
 
-#include "effects.h"
+#include "catalogue.h"
 #include "memory_pane.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
+#include <iomanip>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace varcanza::test {
 
-// An effect with its arguments, as the tests pick them: passes for the
-// interlace; ByRows, or FromSides for the curtain, in `flag`.
-enum class Effect { Sweep, Interlace, Quadrant, Curtain, Split };
-
-struct Mode {
-    Effect effect;
-    std::int16_t passes = 0;
-    bool flag = false;
-};
-
-// An effect in one mode, to be run on any two panes.
+// An effect with its options, run as every front end runs it: through the
+// catalogue. Only the dispatch is shared with the program; the orders and
+// step counts below are the tests' own.
 struct EffectRun {
-    Mode mode;
+    EffectSettings effect;
 
     template <PaneOperations SrcPane, PaneOperations DstPane>
     void operator()(SrcPane& Src, DstPane& Dst) const
     {
-        switch (mode.effect) {
-        case Effect::Sweep:
-            return SweepReveal(Src, Dst, mode.flag);
-        case Effect::Interlace:
-            return InterlaceReveal(Src, Dst, mode.passes, mode.flag);
-        case Effect::Quadrant:
-            return QuadrantReveal(Src, Dst);
-        case Effect::Curtain:
-            return CurtainReveal(Src, Dst, mode.flag);
-        case Effect::Split:
-            return SplitReveal(Src, Dst);
-        }
+        PlayEffect(effect, Src, Dst);
     }
 };
 
-inline EffectRun RunOf(const Mode& mode) { return {mode}; }
-inline EffectRun Sweep(bool byRows) { return {{Effect::Sweep, 0, byRows}}; }
-inline EffectRun Interlace(std::int16_t passes, bool byRows) { return {{Effect::Interlace, passes, byRows}}; }
-inline EffectRun Quadrant() { return {{Effect::Quadrant}}; }
-inline EffectRun Curtain(bool fromSides) { return {{Effect::Curtain, 0, fromSides}}; }
-inline EffectRun Split() { return {{Effect::Split}}; }
-
-inline std::string NameOf(const Mode& mode)
+// An effect with options set by name; an option the catalogue refuses is a
+// mistake in the test, not a case.
+inline EffectSettings With(EffectId id, std::initializer_list<std::pair<std::string_view, std::int32_t>> options = {})
 {
-    static constexpr const char* names[] = {"sweep", "interlace", "quadrant", "curtain", "split"};
-    std::string name = names[static_cast<int>(mode.effect)];
-    if (mode.effect == Effect::Interlace)
-        name += " passes " + std::to_string(mode.passes);
-    if (mode.effect == Effect::Sweep || mode.effect == Effect::Interlace || mode.effect == Effect::Curtain)
-        name += mode.flag ? " true" : " false";
-    return name;
+    EffectSettings settings(id);
+    for (const auto& [name, value] : options) {
+        if (settings.Set(name, value))
+            throw std::invalid_argument("the tests ask for an option the catalogue refuses: " + std::string(name));
+    }
+    return settings;
 }
+
+inline EffectRun Sweep(bool byRows) { return {With(EffectId::Sweep, {{"by-rows", byRows}})}; }
+inline EffectRun Interlace(std::int16_t passes, bool byRows)
+{
+    return {With(EffectId::Interlace, {{"passes", passes}, {"by-rows", byRows}})};
+}
+inline EffectRun Quadrant() { return {With(EffectId::Quadrant)}; }
+inline EffectRun Curtain(bool fromSides) { return {With(EffectId::Curtain, {{"from-sides", fromSides}})}; }
+inline EffectRun Split() { return {With(EffectId::Split)}; }
+
+inline std::string NameOf(const EffectRun& run) { return run.effect.Describe(); }
 
 // The CopyPixel steps a run makes over a W x H source, as its loops give them:
 // a sweep or a split visits rows 0 ... H of W columns; an interlace pass of
 // spacing p visits H / p + 1 rows; the quadrants visit row HalfH twice; each
 // curtain pass makes two steps a position on a line one longer than the side.
-inline std::int64_t ExpectedSteps(const Mode& mode, std::int64_t W, std::int64_t H)
+inline std::int64_t ExpectedSteps(const EffectRun& run, std::int64_t W, std::int64_t H)
 {
-    switch (mode.effect) {
-    case Effect::Sweep:
-    case Effect::Split:
+    switch (run.effect.Id()) {
+    case EffectId::Sweep:
+    case EffectId::Split:
         return (H + 1) * W;
-    case Effect::Interlace: {
+    case EffectId::Interlace: {
         std::int64_t rows = 0;
-        for (std::int64_t p = mode.passes; p >= 1; --p)
+        for (std::int64_t p = *run.effect.Value("passes"); p >= 1; --p)
             rows += H / p + 1;
         return rows * W;
     }
-    case Effect::Quadrant:
+    case EffectId::Quadrant:
         return W * (H + 2);
-    case Effect::Curtain:
-        return mode.flag ? 2 * (W / 2 + 1) * (H + 1) : 2 * (H / 2 + 1) * (W + 1);
+    case EffectId::Curtain:
+        return *run.effect.Value("from-sides") != 0 ? 2 * (W / 2 + 1) * (H + 1) : 2 * (H / 2 + 1) * (W + 1);
     }
     return -1;
 }
@@ -202,5 +196,106 @@ private:
     const SpyPane* peer_ = nullptr;
     std::int64_t writes_ = 0;
 };
+
+// Forwards to a pane in memory in the given units and counts the points set
+// on it; given a limit, it takes that many and then stops the run by
+// throwing StepLimit: the pane as it is after exactly that many steps.
+class CountingPane final {
+public:
+    struct StepLimit {};
+
+    CountingPane(std::int32_t w, std::int32_t h, Colour fill, ScaleUnit unit = ScaleUnit::Pixels,
+                 std::optional<std::int64_t> limit = std::nullopt)
+        : pane_(w, h, fill), limit_(limit)
+    {
+        pane_.SetScaleMode(unit);
+    }
+
+    MemoryPane& Memory() { return pane_; }
+    const MemoryPane& Memory() const { return pane_; }
+    std::int64_t Steps() const { return steps_; }
+
+    ScaleUnit ScaleMode() const { return pane_.ScaleMode(); }
+    void SetScaleMode(ScaleUnit unit) { pane_.SetScaleMode(unit); }
+    float ScaleWidth() const { return pane_.ScaleWidth(); }
+    float ScaleHeight() const { return pane_.ScaleHeight(); }
+    Hdc hdc() const { return pane_.hdc(); }
+    void PSet(float x, float y, Colour colour)
+    {
+        if (steps_ == limit_)
+            throw StepLimit{};
+        ++steps_;
+        pane_.PSet(x, y, colour);
+    }
+
+private:
+    MemoryPane pane_;
+    std::optional<std::int64_t> limit_;
+    std::int64_t steps_ = 0;
+};
+
+// "0x123456"
+inline std::string Hex(Colour colour)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << std::setw(6) << std::setfill('0') << colour;
+    return out.str();
+}
+
+// What a whole run must do, whatever the effect, size and units: the
+// destination ends up showing the source on the source's grid (nothing, for
+// an interlace of no pass) and its own picture beyond it; the source is
+// neither written nor changed; the destination takes the steps the scan's
+// shape gives; both panes are back in their units; and a second run, without
+// reloading the destination, changes nothing.
+inline ::testing::AssertionResult RevealsTheSource(const EffectRun& run, std::int32_t w, std::int32_t h,
+                                                   ScaleUnit srcUnit = ScaleUnit::Pixels,
+                                                   ScaleUnit dstUnit = ScaleUnit::Pixels)
+{
+    // Every pixel differs and uses all three bytes; (0, 0) is white, the
+    // colour whose low bytes match the invalid colour.
+    const auto sourceAt = [](std::int32_t x, std::int32_t y) {
+        return 0x00FFFFFFu ^ static_cast<Colour>(y << 16 | x << 8 | (x ^ y));
+    };
+    constexpr Colour background = 0x00123456u;
+    // Larger than the source, and by a different amount each way, so that a
+    // write off the source's grid or across it would show.
+    constexpr std::int32_t marginX = 2, marginY = 3;
+
+    CountingPane src(w, h, 0, srcUnit);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+            src.Memory().SetPixel(x, y, sourceAt(x, y));
+    const auto sourceBefore = src.Memory().Pixels();
+    CountingPane dst(w + marginX, h + marginY, background, dstUnit);
+    const auto fail = [&] {
+        return ::testing::AssertionFailure() << NameOf(run) << ' ' << w << 'x' << h << " units "
+                                             << static_cast<int>(srcUnit) << '/' << static_cast<int>(dstUnit) << ": ";
+    };
+
+    run(src, dst);
+
+    const bool copies = run.effect.Id() != EffectId::Interlace || *run.effect.Value("passes") >= 1;
+    for (std::int32_t y = 0; y < h + marginY; ++y)
+        for (std::int32_t x = 0; x < w + marginX; ++x) {
+            const Colour want = x < w && y < h && copies ? sourceAt(x, y) : background;
+            if (dst.Memory().Pixel(x, y) != want)
+                return fail() << "the destination at " << x << ',' << y << " is " << Hex(dst.Memory().Pixel(x, y))
+                              << ", not " << Hex(want);
+        }
+    if (src.Memory().Pixels() != sourceBefore || src.Steps() != 0)
+        return fail() << "the source was written";
+    if (dst.Steps() != ExpectedSteps(run, w, h))
+        return fail() << dst.Steps() << " steps, not " << ExpectedSteps(run, w, h);
+    if (src.ScaleMode() != srcUnit || dst.ScaleMode() != dstUnit)
+        return fail() << "the units were left at " << static_cast<int>(src.ScaleMode()) << '/'
+                      << static_cast<int>(dst.ScaleMode());
+
+    const auto afterFirst = dst.Memory().Pixels();
+    run(src, dst);
+    if (dst.Memory().Pixels() != afterFirst)
+        return fail() << "a second run changed the destination";
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace varcanza::test

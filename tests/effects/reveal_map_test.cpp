@@ -1,8 +1,7 @@
 // The reveal map against the effects themselves: thresholded at k, it is the
 // pane after k steps of the run, for random sizes, options and k.
 
-#include "catalogue.h"
-#include "memory_pane.h"
+#include "effect_cases.h"
 #include "reveal_map.h"
 
 #include <gtest/gtest.h>
@@ -10,36 +9,8 @@
 #include <random>
 #include <stdexcept>
 
-namespace varcanza {
+namespace varcanza::test {
 namespace {
-
-struct Stop {};
-
-// A pane in memory that takes `limit` points and then stops the run.
-class StoppingPane final {
-public:
-    StoppingPane(std::int32_t w, std::int32_t h, Colour fill, std::int64_t limit) : pane_(w, h, fill), limit_(limit) {}
-
-    const MemoryPane& Memory() const { return pane_; }
-
-    ScaleUnit ScaleMode() const { return pane_.ScaleMode(); }
-    void SetScaleMode(ScaleUnit unit) { pane_.SetScaleMode(unit); }
-    float ScaleWidth() const { return pane_.ScaleWidth(); }
-    float ScaleHeight() const { return pane_.ScaleHeight(); }
-    Hdc hdc() const { return pane_.hdc(); }
-    void PSet(float x, float y, Colour colour)
-    {
-        if (taken_ == limit_)
-            throw Stop{};
-        ++taken_;
-        pane_.PSet(x, y, colour);
-    }
-
-private:
-    MemoryPane pane_;
-    std::int64_t limit_;
-    std::int64_t taken_ = 0;
-};
 
 constexpr Colour Lower = 0x00102030u;
 Colour UpperAt(std::int32_t x, std::int32_t y) { return static_cast<Colour>(0x00800000u | y << 8 | x); }
@@ -72,10 +43,10 @@ TEST(RevealMap, ThresholdedAtKIsThePaneAfterKSteps)
             for (std::int32_t y = 0; y < h; ++y)
                 for (std::int32_t x = 0; x < w; ++x)
                     upper.SetPixel(x, y, UpperAt(x, y));
-            StoppingPane lower(w, h, Lower, k);
+            CountingPane lower(w, h, Lower, ScaleUnit::Pixels, k);
             try {
                 PlayEffect(effect, upper, lower);
-            } catch (const Stop&) {
+            } catch (const CountingPane::StepLimit&) {
             }
             for (std::int32_t y = 0; y < h; ++y)
                 for (std::int32_t x = 0; x < w; ++x)
@@ -117,4 +88,4 @@ TEST(RevealMap, AnOverflowKeepsTheStepsMadeBefore)
 }
 
 } // namespace
-} // namespace varcanza
+} // namespace varcanza::test

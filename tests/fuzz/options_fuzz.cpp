@@ -39,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         break;
     }
+    case Action::WipeMap: {
+        const WipeMapOptions& map = command.wipeMap;
+        if (map.out.empty() || map.width < 1 || map.height < 1 || (map.bits != 8 && map.bits != 16))
+            std::abort();
+        break;
+    }
     case Action::Trace:
         if (command.trace.width < 0 || command.trace.height < 0)
             std::abort();

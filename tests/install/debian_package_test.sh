@@ -36,11 +36,19 @@ for entry in \
     ./usr/lib/varcanza/01.jpg ./usr/lib/varcanza/02.jpg \
     ./usr/share/applications/io.github.varcanza.Varcanza.desktop \
     ./usr/share/metainfo/io.github.varcanza.Varcanza.metainfo.xml \
-    ./usr/share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png; do
+    ./usr/share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png \
+    ./usr/lib/frei0r-1/varcanza_sweep.so ./usr/lib/frei0r-1/varcanza_interlace.so \
+    ./usr/lib/frei0r-1/varcanza_quadrant.so ./usr/lib/frei0r-1/varcanza_curtain.so \
+    ./usr/lib/frei0r-1/varcanza_split.so \
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_sweep.xml \
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_interlace.xml \
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_quadrant.xml \
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_curtain.xml \
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_split.xml; do
     grep -qxF "$entry" <<<"$contents" || fail "the package lacks $entry"
 done
 files=$(grep -v '/$' <<<"$contents" | wc -l)
-[ "$files" = 11 ] || fail "the package holds $files files, not 11:
+[ "$files" = 21 ] || fail "the package holds $files files, not 21:
 $contents"
 dpkg-deb -c "$deb" | grep -E '^-rwxr-xr-x .* \./usr/lib/varcanza/varcanza$' >/dev/null || fail "the program is not executable"
 echo "all passed"

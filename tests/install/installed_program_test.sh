@@ -23,6 +23,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 echo "-- layout of the installed tree"
 expected="bin/varcanza -> ../lib/varcanza/varcanza
 bin/varcanza-render -> ../lib/varcanza/varcanza-render
+lib/frei0r-1/varcanza_curtain.so
+lib/frei0r-1/varcanza_interlace.so
+lib/frei0r-1/varcanza_quadrant.so
+lib/frei0r-1/varcanza_split.so
+lib/frei0r-1/varcanza_sweep.so
 lib/varcanza/01.jpg
 lib/varcanza/02.jpg
 lib/varcanza/varcanza
@@ -31,6 +36,11 @@ lib/varcanza/varcanza-video.so
 share/applications/io.github.varcanza.Varcanza.desktop
 share/doc/varcanza/pictures.md
 share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png
+share/kdenlive/transitions/frei0r_varcanza_curtain.xml
+share/kdenlive/transitions/frei0r_varcanza_interlace.xml
+share/kdenlive/transitions/frei0r_varcanza_quadrant.xml
+share/kdenlive/transitions/frei0r_varcanza_split.xml
+share/kdenlive/transitions/frei0r_varcanza_sweep.xml
 share/metainfo/io.github.varcanza.Varcanza.metainfo.xml"
 actual=$(cd "$prefix" && find . ! -type d -printf '%P%l\n' | sed 's/\(varcanza\(-render\)\?\)\(\.\.\/\)/\1 -> \3/' | sort)
 [ "$actual" = "$expected" ] || fail "installed tree differs:$(diff <(echo "$expected") <(echo "$actual"))"

@@ -47,10 +47,15 @@ def serve(folder):
 
 
 @contextlib.contextmanager
-def chromium(width=1000, height=800):
-    """Headless Chromium with a fresh profile, its console kept for get_log('browser')."""
+def chromium(width=1000, height=800, language=None, downloads=None):
+    """Headless Chromium with a fresh profile, its console kept for
+    get_log('browser'); `language` (such as "it") is the one it tells pages,
+    and files a page downloads go to the folder `downloads`."""
     profile = tempfile.mkdtemp(prefix="varcanza-chromium-")
     options = webdriver.ChromeOptions()
+    if language:
+        options.add_argument(f"--lang={language}")
+        options.add_experimental_option("prefs", {"intl.accept_languages": language})
     options.binary_location = CHROMIUM
     for argument in (
         "--headless",
@@ -72,6 +77,9 @@ def chromium(width=1000, height=800):
     driver = None
     try:
         driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        if downloads:
+            driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                   {"behavior": "allow", "downloadPath": str(downloads)})
         yield driver
     finally:
         if driver is not None:

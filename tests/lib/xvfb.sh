@@ -1,6 +1,7 @@
 # For scripts that drive the program on a virtual X display with xdotool.
 # Sourced. fail MESSAGE must not return; the one here suits scripts that
 # start the program with its stderr in $work/stderr (see make_work_folder).
+# skip REASON ends a part as skipped (exit 77, the tests' SKIP_RETURN_CODE).
 
 under_xvfb() { # SCRIPT ARGUMENTS... : runs the script again on a display of its own, unless it is there
     if [ -z "${VARCANZA_UNDER_XVFB:-}" ]; then
@@ -61,6 +62,11 @@ run_part() { # PART-NAMES...
 make_work_folder() { # -> $work, a new folder removed when the script exits
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
+}
+
+skip() { # REASON: says why the part cannot run here and ends the script as skipped (77)
+    echo "SKIPPED: $*"
+    exit 77
 }
 
 fail() { # MESSAGE: says it, and what the program wrote, and ends the script

@@ -60,6 +60,8 @@ private slots:
     void initTestCase();
     void largePhotosAreDecodedAtWhatTheCallerNeeds_data();
     void largePhotosAreDecodedAtWhatTheCallerNeeds();
+    void theTopLeftCornerAloneIsDecoded_data();
+    void theTopLeftCornerAloneIsDecoded();
     void limits_data();
     void limits();
     void otherFormatsLoad_data();
@@ -124,6 +126,11 @@ void LoaderTest::largePhotosAreDecodedAtWhatTheCallerNeeds()
         path = dir_.filePath(QStringLiteral("scaled.jpg"));
         QVERIFY(Write(path, testing::JpegWithOrientation(Halves(stored), orientation)));
     }
+    // The header alone tells the size as shown, for choosing an output size.
+    const bool turned = orientation >= 5;
+    QCOMPARE(PictureSize(path, {.format = {}, .upright = true}), turned ? stored.transposed() : stored);
+    QCOMPARE(PictureSize(path), stored);
+
     const QImage picture = LoadPicture(path, {.format = {}, .upright = true, .atLeast = atLeast, .atLeastMode = mode});
     QCOMPARE(picture.size(), decoded);
     // Never smaller than what the caller scales it to, where the photo has as much.
@@ -131,7 +138,6 @@ void LoaderTest::largePhotosAreDecodedAtWhatTheCallerNeeds()
     QVERIFY(picture.width() >= std::min(needed.width(), decoded.width()));
 
     // The dark half of the stored picture lands where the orientation turns it.
-    const bool turned = orientation >= 5;
     const QPoint darkAt = turned ? QPoint(picture.width() / 2, orientation == 6 ? picture.height() / 8
                                                                                 : picture.height() * 7 / 8)
                                  : QPoint(orientation == 2 ? picture.width() * 7 / 8 : picture.width() / 8,
@@ -139,6 +145,41 @@ void LoaderTest::largePhotosAreDecodedAtWhatTheCallerNeeds()
     const QPoint lightAt(picture.width() - 1 - darkAt.x(), picture.height() - 1 - darkAt.y());
     QVERIFY2(qGray(picture.pixel(darkAt)) < 60, "the dark half is not where it belongs");
     QVERIFY2(qGray(picture.pixel(lightAt)) > 200, "the light half is not where it belongs");
+}
+
+// Each row: a JPEG stored with an EXIF orientation, of which the caller wants
+// only the top-left corner of the upright picture, as the window's panes show it.
+void LoaderTest::theTopLeftCornerAloneIsDecoded_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("corner");
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        QTest::addRow("orientation %d", orientation) << orientation << QSize(50, 30);
+    QTest::newRow("a corner larger than the picture") << 6 << QSize(500, 50);
+}
+
+void LoaderTest::theTopLeftCornerAloneIsDecoded()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, corner);
+
+    // Every pixel different from its neighbours, so that a part misplaced shows.
+    QImage stored(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x)
+            stored.setPixel(x, y, qRgb(x * 2, y * 2, (x * 7 + y * 3) & 255));
+    const QString path = dir_.filePath(QStringLiteral("corner.jpg"));
+    QVERIFY(Write(path, testing::JpegWithOrientation(stored, orientation)));
+
+    const QImage whole = LoadPicture(path, {.format = {}, .upright = true});
+    const QImage part = LoadPicture(path, {.format = {}, .upright = true, .topLeft = corner});
+    QCOMPARE(part.size(), corner.boundedTo(whole.size()));
+    QCOMPARE(part.convertToFormat(QImage::Format_RGB32), whole.copy(QRect(QPoint(0, 0), part.size())).convertToFormat(QImage::Format_RGB32));
+
+    // A 50-megapixel photo, too large to decode whole, shows its corner.
+    const QImage photoCorner = LoadPicture(photo_, {.format = {}, .upright = true, .topLeft = {397, 263}});
+    QCOMPARE(photoCorner.size(), QSize(397, 263));
+    QVERIFY(qGray(photoCorner.pixel(200, 130)) < 60);
 }
 
 // Each row: a file, the size the caller needs, and what comes of it.

@@ -74,6 +74,17 @@ void PictureTest::placement_data()
     QTest::newRow("contain, wider: bands of background above and below")
         << QSize(100, 20) << QSize(100, 100) << Fit::Contain
         << QList<QPoint>{{0, 0}, {50, 39}, {0, 40}, {99, 59}, {50, 60}} << QList<int>{-1, -1, 0, 99, -1};
+    // An odd number of background lines: the one that cannot be shared goes
+    // below the picture, or to its right.
+    QTest::newRow("contain, odd slack: 39 rows above, 40 below")
+        << QSize(100, 21) << QSize(100, 100) << Fit::Contain
+        << QList<QPoint>{{50, 38}, {50, 39}, {50, 59}, {50, 60}, {50, 99}} << QList<int>{-1, 50, 50, -1, -1};
+    QTest::newRow("contain, odd slack: 39 columns left, 40 right")
+        << QSize(21, 100) << QSize(100, 100) << Fit::Contain
+        << QList<QPoint>{{38, 50}, {39, 50}, {59, 50}, {60, 50}, {99, 50}} << QList<int>{-1, 0, 20, -1, -1};
+    QTest::newRow("contain, scaled, odd slack: 40 rows above, 41 below")
+        << QSize(50, 10) << QSize(100, 101) << Fit::Contain
+        << QList<QPoint>{{50, 39}, {50, 40}, {50, 59}, {50, 60}} << QList<int>{-1, 25, 25, -1};
 }
 
 void PictureTest::placement()

@@ -1,7 +1,7 @@
 #pragma once
 
-// The frames of the files varcanza-render export writes, read back with the
-// formats' own libraries: libwebp's demuxer, giflib and libavformat.
+// The frames (and sound) of the files varcanza-render writes, read back with
+// the formats' own libraries: libwebp's demuxer, giflib and libavformat.
 
 #include <QFile>
 #include <QImage>
@@ -15,9 +15,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -154,6 +157,64 @@ inline Decoded DecodeGif(const QString& path)
     return decoded;
 }
 
+// A file's best stream of one kind, its decoder open, decoded frame by frame.
+class StreamReader {
+public:
+    StreamReader(const QString& path, AVMediaType type)
+    {
+        if (avformat_open_input(&format_, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+            return;
+        const AVCodec* codec = nullptr;
+        index_ = avformat_find_stream_info(format_, nullptr) < 0 ? -1 : av_find_best_stream(format_, type, -1, -1, &codec, 0);
+        if (index_ < 0)
+            return;
+        context_ = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(context_, Stream()->codecpar);
+        if (avcodec_open2(context_, codec, nullptr) < 0)
+            avcodec_free_context(&context_);
+    }
+    ~StreamReader()
+    {
+        avcodec_free_context(&context_);
+        avformat_close_input(&format_);
+    }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    bool Ready() const { return context_ != nullptr; }
+    const AVFormatContext* Format() const { return format_; }
+    const AVStream* Stream() const { return format_->streams[index_]; }
+    const AVCodecContext* Context() const { return context_; }
+
+    // Calls `take` with each frame of the stream, in order, to its end.
+    template <class Take>
+    void Decode(Take&& take)
+    {
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        const auto drain = [&] {
+            while (avcodec_receive_frame(context_, frame) >= 0) {
+                take(*frame);
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(format_, packet) >= 0) {
+            if (packet->stream_index == index_ && avcodec_send_packet(context_, packet) >= 0)
+                drain();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(context_, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+
+private:
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* context_ = nullptr;
+    int index_ = -1;
+};
+
 // A video's frames in RGB, and when each starts (in endsMs: the next one's start).
 struct DecodedVideo : Decoded {
     std::string codec;
@@ -165,59 +226,76 @@ struct DecodedVideo : Decoded {
 inline DecodedVideo DecodeVideo(const QString& path)
 {
     DecodedVideo decoded;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    StreamReader reader(path, AVMEDIA_TYPE_VIDEO);
+    if (!reader.Ready())
         return decoded;
-    const int index
-        = avformat_find_stream_info(format, nullptr) < 0 ? -1 : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) {
-        avformat_close_input(&format);
-        return decoded;
-    }
-    decoded.streams = static_cast<int>(format->nb_streams);
-    const AVStream* stream = format->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, stream->codecpar);
-    if (codec == nullptr || avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
-        avformat_close_input(&format);
-        return decoded;
-    }
-    decoded.codec = codec->name;
+    const AVCodecContext* context = reader.Context();
+    decoded.streams = static_cast<int>(reader.Format()->nb_streams);
+    decoded.codec = context->codec->name;
     decoded.pixelFormat = av_get_pix_fmt_name(context->pix_fmt) ? av_get_pix_fmt_name(context->pix_fmt) : "";
     decoded.width = context->width;
     decoded.height = context->height;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto take = [&] {
-        while (avcodec_receive_frame(context, frame) >= 0) {
-            QImage rgb(frame->width, frame->height, QImage::Format_RGBX8888);
-            SwsContext* scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                                frame->width, frame->height, AV_PIX_FMT_RGB0, SWS_BICUBIC, nullptr,
-                                                nullptr, nullptr);
-            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-            std::uint8_t* planes[] = {rgb.bits()};
-            const int strides[] = {static_cast<int>(rgb.bytesPerLine())};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-            sws_freeContext(scaler);
-            decoded.frames.push_back(rgb);
-            decoded.startsS.push_back(static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base));
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
-            take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    take();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
+    const AVRational timeBase = reader.Stream()->time_base;
+    reader.Decode([&](const AVFrame& frame) {
+        QImage rgb(frame.width, frame.height, QImage::Format_RGBX8888);
+        SwsContext* scaler = sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                            frame.width, frame.height, AV_PIX_FMT_RGB0, SWS_BICUBIC, nullptr, nullptr,
+                                            nullptr);
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+        std::uint8_t* planes[] = {rgb.bits()};
+        const int strides[] = {static_cast<int>(rgb.bytesPerLine())};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+        sws_freeContext(scaler);
+        decoded.frames.push_back(rgb);
+        decoded.startsS.push_back(static_cast<double>(frame.best_effort_timestamp) * av_q2d(timeBase));
+    });
     return decoded;
+}
+
+// A file's sound, mixed to one channel at 48 kHz, and how long its stream says it is.
+struct DecodedSound {
+    static constexpr int Rate = 48000;
+    std::vector<float> samples;
+    double streamSeconds = 0;
+    std::string codec;
+
+    // The root mean square of the samples from `from` to `to` seconds.
+    double Level(double from, double to) const
+    {
+        const auto a = static_cast<std::size_t>(from * Rate);
+        const auto b = std::min(samples.size(), static_cast<std::size_t>(to * Rate));
+        double sum = 0;
+        for (std::size_t i = a; i < b; ++i)
+            sum += double{samples[i]} * samples[i];
+        return a < b ? std::sqrt(sum / static_cast<double>(b - a)) : 0.0;
+    }
+};
+
+inline DecodedSound DecodeSound(const QString& path)
+{
+    DecodedSound sound;
+    StreamReader reader(path, AVMEDIA_TYPE_AUDIO);
+    if (!reader.Ready())
+        return sound;
+    const AVCodecContext* context = reader.Context();
+    sound.streamSeconds = static_cast<double>(reader.Stream()->duration) * av_q2d(reader.Stream()->time_base);
+    sound.codec = context->codec->name;
+    SwrContext* resampler = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    AVChannelLayout layout = context->ch_layout; // libswresample 4 takes it as non-const
+    swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, DecodedSound::Rate, &layout,
+                        context->sample_fmt, context->sample_rate, 0, nullptr);
+    swr_init(resampler);
+    reader.Decode([&](const AVFrame& frame) {
+        std::vector<float> out(static_cast<std::size_t>(frame.nb_samples) * 2 + 256);
+        auto* planes = reinterpret_cast<std::uint8_t*>(out.data());
+        const int made = swr_convert(resampler, &planes, static_cast<int>(out.size()),
+                                     const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+        sound.samples.insert(sound.samples.end(), out.begin(), out.begin() + std::max(made, 0));
+    });
+    swr_free(&resampler);
+    return sound;
 }
 
 } // namespace varcanza::testing

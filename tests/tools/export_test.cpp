@@ -4,8 +4,8 @@
 // targets it leaves as they were when it fails or is stopped.
 
 #include "decoded_animation.h"
+#include "catalogue.h"
 #include "demonstration.h"
-#include "effects.h"
 #include "exif_jpeg.h"
 #include "export.h"
 #include "image_pixels.h"
@@ -125,36 +125,29 @@ ExportOptions Options(std::optional<EffectId> effect)
     return options;
 }
 
-// The runs of an export: the demonstration's, or the one row sweep.
-template <class P>
-std::vector<RevealRun<P>> RunsOf(const ExportOptions& options)
-{
-    if (!options.effect) {
-        const auto runs = DemonstrationRuns<P>();
-        return {runs.begin(), runs.end()};
-    }
-    if (options.effect != EffectSettings(EffectId::Sweep))
-        qFatal("RunsOf: only the demonstration and a row sweep are modelled here");
-    return {[](P& Src, P& Dst) { SweepReveal(Src, Dst, true); }};
-}
+// The runs of an export, as the test models them: the demonstration's seven,
+// or the one row sweep, each an effect of the catalogue with its options.
+const std::vector<EffectSettings> DemonstrationModel(DemonstrationEffects.begin(), DemonstrationEffects.end());
+const std::vector<EffectSettings> SweepModel{EffectSettings(EffectId::Sweep)};
 
-// What is shown after `steps` steps of the effect, `to` spreading over
-// `from` (for the demo: of the whole demonstration, each run from the
-// untouched `from`; a count that ends a run shows that run finished), run
-// over panes of the test's own.
-QImage StateAfter(const ExportOptions& options, const QImage& from, const QImage& to, std::int64_t steps)
+// What is shown after `steps` steps of the runs, `to` spreading over `from`
+// (each run from the untouched `from`; a count that ends a run shows that
+// run finished), run over panes of the test's own.
+QImage StateAfter(const std::vector<EffectSettings>& runs, const QImage& from, const QImage& to, std::int64_t steps)
 {
-    std::vector<std::int64_t> counts;
-    for (const auto run : RunsOf<TracePane>(options))
-        counts.push_back(CountSteps(from.width(), from.height(), run));
     std::size_t r = 0;
-    while (r + 1 < counts.size() && steps > counts[r])
-        steps -= counts[r++];
+    for (; r + 1 < runs.size(); ++r) {
+        const std::int64_t count = CountSteps(from.width(), from.height(),
+                                              [&](auto& Src, auto& Dst) { PlayEffect(runs[r], Src, Dst); });
+        if (steps <= count)
+            break;
+        steps -= count;
+    }
     StoppingPane source(to);
     StoppingPane destination(from);
     destination.limit = steps;
     try {
-        RunsOf<StoppingPane>(options)[r](source, destination);
+        PlayEffect(runs[r], source, destination);
     } catch (const StoppingPane::Stopped&) {
     }
     return destination.Image().copy();
@@ -166,6 +159,42 @@ std::vector<QImage> Frames(const ExportOptions& options, const QImage& from, con
     PlayFrames(options, from, to, timing,
                [&](std::int64_t, const QImage& canvas, const QRegion&) { frames.push_back(canvas.copy()); });
     return frames;
+}
+
+// What is wrong with the frames a lossless animated WebP stores, if anything:
+// the first is whole; each later one's opaque pixels are exactly those that
+// differ from the frame before, and a frame that changes nothing is one
+// transparent pixel; a pixel changes once, to what it shows at the end.
+QString StoredFault(const std::vector<StoredFrame>& stored, const Decoded& decoded)
+{
+    if (stored.size() != decoded.frames.size())
+        return QStringLiteral("%1 frames stored, %2 shown").arg(stored.size()).arg(decoded.frames.size());
+    const QSize size(decoded.width, decoded.height);
+    if (stored.front().rect != QRect(QPoint(0, 0), size))
+        return QStringLiteral("the first frame is not whole");
+    std::vector<bool> changedBefore(static_cast<std::size_t>(size.width() * size.height()));
+    for (std::size_t k = 1; k < stored.size(); ++k) {
+        const StoredFrame& frame = stored[k];
+        const QImage& now = decoded.frames[k];
+        const QImage& before = decoded.frames[k - 1];
+        const auto at = [k](int x, int y) { return QStringLiteral("frame %1 at (%2, %3): ").arg(k).arg(x).arg(y); };
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const bool differs = now.pixel(x, y) != before.pixel(x, y);
+                const bool opaque = frame.rect.contains(x, y)
+                    && qAlpha(frame.pixels.pixel(QPoint(x, y) - frame.rect.topLeft())) == 255;
+                if (differs != opaque)
+                    return at(x, y) + (differs ? "changed, but not stored" : "stored, but unchanged");
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width()) + x;
+                if (differs && (changedBefore[i] || now.pixel(x, y) != decoded.frames.back().pixel(x, y)))
+                    return at(x, y) + "changed again, or not to its last colour";
+                changedBefore[i] = changedBefore[i] || differs;
+            }
+        }
+        if (now == before && frame.rect.size() != QSize(1, 1))
+            return QStringLiteral("frame %1 changes nothing, but stores more than one pixel").arg(k);
+    }
+    return {};
 }
 
 // Every file and folder in a folder, hidden ones too.
@@ -238,6 +267,9 @@ private:
 
 Q_DECLARE_METATYPE(varcanza::render::OutputKind)
 
+// Frames of an animation by their number (-1: the last), and what each shows.
+using Shown = QMap<int, QImage>;
+
 class ExportTest : public QObject {
     Q_OBJECT
 
@@ -247,6 +279,75 @@ private:
     QImage first_, second_; // as the panes show them: the first is shown first, the second spreads
 
     QString Picture(const QString& name) const { return pictures_.filePath(name); }
+
+    // The columns of a table of failed exports, and the arguments of a sweep
+    // between two of the pictures, at 10 frames a second for a second.
+    static QStringList FailureColumns(const QString& from, const QString& to)
+    {
+        QTest::addColumn<QStringList>("arguments"); // {out}: the target folder, {pictures}: the pictures'
+        QTest::addColumn<QStringList>("prepared");  // in {out} first: NAME (a file) or NAME/ (a folder)
+        QTest::addColumn<QString>("disk");          // the size of a small disk mounted on {out}, if any
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("named");
+        return {"export", "sweep", "--from", "{pictures}/" + from, "--to", "{pictures}/" + to, "--fps", "10",
+                "--duration", "1"};
+    }
+
+    // The base arguments with more: an option given in both takes the value from `more`.
+    static QStringList With(QStringList base, const QStringList& more)
+    {
+        for (int i = 0; i < more.size(); ++i) {
+            const qsizetype at = base.indexOf(more[i]);
+            if (more[i].startsWith("--") && at >= 0 && i + 1 < more.size())
+                base[at + 1] = more[++i];
+            else
+                base << more[i];
+        }
+        return base;
+    }
+
+    // A row of a table of failed exports: the tool fails as the row says
+    // and leaves the target folder exactly as it was.
+    void FailureLeavesTheTargetAsItWas()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, prepared);
+        QFETCH(QString, disk);
+        QFETCH(int, exitCode);
+        QFETCH(QString, named);
+
+        Write(Picture("notes.txt"), "not a picture\n");
+        Write(Picture("empty.png"), "");
+        if (!QFile::exists(Picture("wide.png")))
+            QVERIFY(Pattern({20000, 1}, 3).save(Picture("wide.png")));
+
+        QTemporaryDir out;
+        std::optional<SmallDisk> small;
+        if (!disk.isEmpty()) {
+            small.emplace(out.path(), disk);
+            if (!small->Mounted())
+                QSKIP("cannot mount a small tmpfs here (that needs root)");
+        }
+        for (const QString& name : prepared) {
+            if (name.endsWith('/'))
+                QVERIFY(QDir(out.path()).mkdir(name));
+            else
+                Write(out.filePath(name), "mine: " + name.toUtf8());
+        }
+        const auto before = Contents(out.path());
+        for (QString& argument : arguments) {
+            argument.replace(QStringLiteral("{out}"), out.path());
+            argument.replace(QStringLiteral("{pictures}"), pictures_.path());
+        }
+        named.replace(QStringLiteral("{out}"), out.path());
+        const Run run = RunTool(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.startsWith(QStringLiteral("varcanza-render: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY2(run.err.count(QChar('\n')) == 1, qPrintable(run.err));
+        QVERIFY(Contents(out.path()) == before);
+        QCOMPARE(run.out, QString());
+    }
 
 private slots:
     void initTestCase()
@@ -259,7 +360,6 @@ private slots:
         QVERIFY(Pattern({420, 280}, 1).save(secondPath_));
         QVERIFY(Quarters({64, 48}, 0xff2040c0, 0xffe0e020, 0xff20a040, 0xffc02020).save(Picture("a.png")));
         QVERIFY(Quarters({96, 48}, 0xfff0f0f0, 0xff202020, 0xff8040a0, 0xff40c0c0).save(Picture("b.png")));
-        QVERIFY(Noise({640, 480}, 3).save(Picture("noise.png")));
         first_ = Place(ReadPicture(firstPath_, "--from"), Pane, Fit::None, DefaultBackground());
         second_ = Place(ReadPicture(secondPath_, "--to"), Pane, Fit::None, DefaultBackground());
         QCOMPARE(first_.pixel(100, 100), QColor(0xef, 0xef, 0xef).rgb());
@@ -279,7 +379,7 @@ private slots:
         QCOMPARE(frames.back(), second_);
         QCOMPARE(timing.StepsAt(13), 13 * steps / 29);
         for (const std::int64_t k : {1, 13, 28})
-            QCOMPARE(frames[static_cast<std::size_t>(k)], StateAfter(options, first_, second_, timing.StepsAt(k)));
+            QCOMPARE(frames[static_cast<std::size_t>(k)], StateAfter(SweepModel, first_, second_, timing.StepsAt(k)));
     }
 
     // The region handed with each frame holds every pixel that changed.
@@ -296,7 +396,7 @@ private slots:
         PlayFrames(options, first_, second_, timing, [&](std::int64_t k, const QImage& canvas, const QRegion& set) {
             ++count;
             if (std::find(checked.begin(), checked.end(), k) != checked.end())
-                QCOMPARE(canvas, StateAfter(options, first_, second_, timing.StepsAt(k)));
+                QCOMPARE(canvas, StateAfter(DemonstrationModel, first_, second_, timing.StepsAt(k)));
             if (k == 0)
                 QCOMPARE(set, QRegion(canvas.rect()));
             else if (k % 29 == 0) {
@@ -420,108 +520,130 @@ private slots:
         QVERIFY(MeanError(middle, a, QRect(0, 28, 64, 20)) <= tolerance);
     }
 
-    // Lossless WebP against every frame, exactly, at the window's size.
-    void webpHasEveryFrameAtItsTime()
+    // Animated WebP as the tool writes it: every frame there and ending at
+    // its time (frame k at round((k + 1) * 1000 / fps) ms), the frames
+    // checked as each row says, and, where it is lossless, each stored frame
+    // holding what changed and nothing else: the unchanged pixels of its
+    // rectangle transparent, so that a curtain's two bands cost little more
+    // than the bands, and a frame that changes nothing one transparent pixel.
+    void webp_data()
     {
+        QTest::addColumn<QStringList>("arguments"); // and "-q -o FILE"
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<Shown>("shown"); // frame (-1: the last) and what it shows
+        QTest::addColumn<double>("tolerance");        // 0: exactly; else the mean difference of a channel
+
+        const QImage a = Place(QImage(Picture("a.png")), {64, 48}, Fit::Cover, Qt::black);
+        const QImage b = Place(QImage(Picture("b.png")), {64, 48}, Fit::Cover, Qt::black);
+        const QStringList ab{"--from", Picture("a.png"), "--to", Picture("b.png")};
+        const QStringList windowSized{"--from", firstPath_, "--to", secondPath_, "--size", "397x263", "--fit", "none"};
+
+        // At the window's size, every frame against the frames played in process.
+        const FrameTiming timing(StepsOf(Options(EffectId::Sweep), Pane), 30, 1.0);
+        const auto played = Frames(Options(EffectId::Sweep), first_, second_, timing);
+        Shown everyFrame;
+        for (std::size_t k = 0; k < played.size(); ++k)
+            everyFrame[static_cast<int>(k)] = played[k];
+        QTest::newRow("every frame at its time")
+            << (QStringList{"export", "sweep", "--by-rows=true", "--fps", "30", "--duration", "1"} + windowSized)
+            << QSize(397, 263) << 30 << 30 << everyFrame << 0.0;
+        // A curtain from the sides sets each pixel once: every pixel of the
+        // quarters changes once, in one frame's stored rectangle.
+        QTest::newRow("only what changed")
+            << (QStringList{"export", "curtain", "--fps", "30", "--duration", "1"} + ab) << QSize(64, 48) << 30 << 30
+            << Shown{{0, a}, {-1, b}} << 0.0;
+        // ceil(104808 * 20 / 52000) + 1 frames at the window's pace.
+        QTest::newRow("paced") << (QStringList{"export", "sweep", "--by-columns", "--fps", "20", "--duration", "pace"} + windowSized)
+                               << QSize(397, 263) << 20 << 42 << Shown{{0, first_}, {-1, second_}}
+                               << 0.0;
+        Shown unchanged;
+        for (int k = 0; k < 10; ++k)
+            unchanged[k] = Rgbx(Pattern({40, 30}, 2));
+        QTest::newRow("frames that change nothing")
+            << QStringList{"export", "curtain", "--from-sides", "--from", firstPath_, "--to", firstPath_, "--fps", "10",
+                           "--duration", "1"}
+            << QSize(40, 30) << 10 << 10 << unchanged << 0.0;
+        QTest::newRow("lossy")
+            << (QStringList{"export", "quadrant", "--fps", "30", "--duration", "0.5", "--quality", "60"} + ab)
+            << QSize(64, 48) << 30 << 15 << Shown{{-1, b}} << 4.0;
+    }
+
+    void webp()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QSize, size);
+        QFETCH(int, fps);
+        QFETCH(int, frames);
+        QFETCH(Shown, shown);
+        QFETCH(double, tolerance);
+
         QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("sweep.webp"));
-        const Run run = RunTool({"export", "sweep", "--by-rows=true", "--from", firstPath_, "--to", secondPath_,
-                                 "--size", "397x263", "--fit", "none", "--fps", "30", "--duration", "1", "--quiet",
-                                 "--out", file});
+        const QString file = out.filePath(QStringLiteral("x.webp"));
+        const Run run = RunTool(arguments << "-q" << "-o" << file);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
-        QCOMPARE(Entries(out.path()), QStringList{"sweep.webp"});
+        QCOMPARE(Entries(out.path()), QStringList{"x.webp"});
 
-        const FrameTiming timing(StepsOf(Options(EffectId::Sweep), Pane), 30, 1.0);
-        const auto expected = Frames(Options(EffectId::Sweep), first_, second_, timing);
         const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.width, 397);
-        QCOMPARE(decoded.height, 263);
-        QCOMPARE(decoded.frames.size(), std::size_t{30});
-        for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
-            QCOMPARE(decoded.endsMs[k], timing.StartMs(static_cast<std::int64_t>(k) + 1));
-            QVERIFY2(decoded.frames[k] == expected[k], qPrintable(QStringLiteral("frame %1").arg(k)));
+        QCOMPARE(decoded.loops, 0);
+        QCOMPARE(QSize(decoded.width, decoded.height), size);
+        QCOMPARE(decoded.frames.size(), static_cast<std::size_t>(frames));
+        for (std::size_t k = 0; k < decoded.endsMs.size(); ++k) {
+            const std::int64_t end = static_cast<std::int64_t>(k + 1) * 1000;
+            QCOMPARE(decoded.endsMs[k], (2 * end + fps) / (2 * fps));
         }
-        QCOMPARE(decoded.endsMs.back(), 1000);
-    }
-
-    // Each stored frame holds what changed and nothing else: the unchanged
-    // pixels of its rectangle are transparent, so that a curtain's two bands
-    // cost little more than the bands; a frame that changes nothing is one
-    // transparent pixel.
-    void webpStoresOnlyWhatChanged()
-    {
-        QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("curtain.webp"));
-        const Run run = RunTool({"export", "curtain", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
-                                 "30", "--duration", "1", "-q", "-o", file});
-        QCOMPARE(run.exitCode, 0);
-        const Decoded decoded = DecodeWebP(file);
-        const std::vector<StoredFrame> stored = StoredWebPFrames(file);
-        QCOMPARE(stored.size(), decoded.frames.size());
-        QCOMPARE(stored.front().rect, QRect(0, 0, 64, 48));
-        std::int64_t changed = 0;
-        for (std::size_t k = 1; k < stored.size(); ++k) {
-            const StoredFrame& frame = stored[k];
-            for (int y = 0; y < 48; ++y) {
-                for (int x = 0; x < 64; ++x) {
-                    const bool differs = decoded.frames[k].pixel(x, y) != decoded.frames[k - 1].pixel(x, y);
-                    changed += differs;
-                    const QPoint at = QPoint(x, y) - frame.rect.topLeft();
-                    const bool opaque = frame.rect.contains(x, y) && qAlpha(frame.pixels.pixel(at)) == 255;
-                    if (differs != opaque)
-                        QFAIL(qPrintable(QStringLiteral("frame %1 at (%2, %3)").arg(k).arg(x).arg(y)));
-                }
-            }
-            if (decoded.frames[k] == decoded.frames[k - 1])
-                QCOMPARE(frame.rect.size(), QSize(1, 1));
+        for (auto [k, picture] : shown.asKeyValueRange()) {
+            const QImage& got = decoded.frames[static_cast<std::size_t>(k < 0 ? frames + k : k)];
+            const QString what = QStringLiteral("frame %1").arg(k);
+            if (tolerance == 0)
+                QVERIFY2(got == Rgbx(picture), qPrintable(what));
+            else
+                QVERIFY2(MeanError(got, picture) < tolerance,
+                         qPrintable(what + ": " + QString::number(MeanError(got, picture))));
         }
-        // A curtain from the sides sets each pixel once: the frames after the
-        // first change what differs between the pictures, once each.
-        QCOMPARE(changed, std::int64_t{64 * 48});
+        if (tolerance != 0)
+            return;
+
+        const QString fault = StoredFault(StoredWebPFrames(file), decoded);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
-    void webpPacedFrameCount()
+    // A GIF's delays are whole hundredths of a second; added up, they end
+    // every frame within a hundredth of its time, k * 1000 / fps ms, so
+    // that the animation is as long as the run (delays rounded one by one
+    // would make 30 frames a second 10% short).
+    void gifDelaysAddUpToTheRunsLength_data()
     {
-        QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("paced.webp"));
-        const Run run = RunTool({"export", "sweep", "--by-columns", "--from", firstPath_, "--to", secondPath_,
-                                 "--size", "397x263", "--fit", "none", "--fps", "20", "--duration", "pace", "--quiet", "--out", file});
-        QCOMPARE(run.exitCode, 0);
-        const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.frames.size(), std::size_t{42}); // ceil(104808 * 20 / 52000) + 1
-        QCOMPARE(decoded.endsMs.back(), 2100);
-        QCOMPARE(decoded.frames.front(), first_);
-        QCOMPARE(decoded.frames.back(), second_);
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("30 fps") << 30 << "2" << 60;
+        QTest::newRow("24 fps") << 24 << "1" << 24;
+        QTest::newRow("60 fps") << 60 << "1" << 60;
+        QTest::newRow("7 fps") << 7 << "1" << 7;
     }
 
-    void webpKeepsFramesThatChangeNothing()
+    void gifDelaysAddUpToTheRunsLength()
     {
+        QFETCH(int, fps);
+        QFETCH(QString, duration);
+        QFETCH(int, frames);
         QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("same.webp"));
-        const Run run = RunTool({"export", "curtain", "--from-sides", "--from", firstPath_, "--to", firstPath_,
-                                 "--fps", "10", "--duration", "1", "--quiet", "--out", file});
+        const QString file = out.filePath(QStringLiteral("x.gif"));
+        const Run run = RunTool({"export", "sweep", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
+                                 QString::number(fps), "--duration", duration, "-q", "-o", file});
         QCOMPARE(run.exitCode, 0);
-        const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.frames.size(), std::size_t{10});
-        for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
-            QCOMPARE(decoded.endsMs[k], static_cast<std::int64_t>(100 * (k + 1)));
-            QCOMPARE(decoded.frames[k], Rgbx(Pattern({40, 30}, 2)));
+        const Decoded decoded = DecodeGif(file);
+        QCOMPARE(decoded.endsMs.size(), static_cast<std::size_t>(frames));
+        for (std::size_t k = 0; k < decoded.endsMs.size(); ++k) {
+            // |end - (k + 1) * 1000 / fps| <= 10 ms, in whole numbers.
+            const std::int64_t off = decoded.endsMs[k] * fps - static_cast<std::int64_t>(k + 1) * 1000;
+            QVERIFY2(std::abs(off) <= 10 * fps,
+                     qPrintable(QStringLiteral("frame %1 ends at %2 ms").arg(k).arg(decoded.endsMs[k])));
         }
-    }
-
-    void lossyWebp()
-    {
-        QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("lossy.webp"));
-        const Run run = RunTool({"export", "quadrant", "--from", Picture("a.png"), "--to", Picture("b.png"), "--fps",
-                                 "30", "--duration", "0.5", "--quality", "60", "-q", "--out", file});
-        QCOMPARE(run.exitCode, 0);
-        const Decoded decoded = DecodeWebP(file);
-        QCOMPARE(decoded.width, 64);
-        QCOMPARE(decoded.height, 48);
-        QCOMPARE(decoded.frames.size(), std::size_t{15});
-        QVERIFY(MeanError(decoded.frames.back(), Place(QImage(Picture("b.png")), {64, 48}, Fit::Cover, Qt::black)) < 4);
+        QCOMPARE(decoded.endsMs.back(), std::int64_t{1000} * frames / fps);
     }
 
     // The default animation: the shipped pictures as the window shows them,
@@ -636,105 +758,59 @@ private slots:
     // message names the file and the cause.
     void failuresLeaveTargetsAsTheyWere_data()
     {
-        QTest::addColumn<QStringList>("arguments"); // {out}: the target folder, {pictures}: the pictures'
-        QTest::addColumn<QStringList>("prepared");  // in {out} first: NAME (a file) or NAME/ (a folder)
-        QTest::addColumn<QString>("disk");          // the size of a small disk mounted on {out}, if any
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("named");
-
-        const QStringList sweep{"export", "sweep", "--from", "{pictures}/a.png", "--to", "{pictures}/b.png", "--fps",
-                                "10", "--duration", "1"};
-        const QStringList noise{"export", "sweep", "--from", "{pictures}/noise.png", "--to", "{pictures}/a.png",
-                                "--fps", "10", "--duration", "1"};
-        // The base arguments with more: an option given in both takes the value from `more`.
-        const auto with = [](QStringList base, const QStringList& more) {
-            for (int i = 0; i < more.size(); ++i) {
-                const qsizetype at = base.indexOf(more[i]);
-                if (more[i].startsWith("--") && at >= 0 && i + 1 < more.size())
-                    base[at + 1] = more[++i];
-                else
-                    base << more[i];
-            }
-            return base;
-        };
+        const QStringList sweep = FailureColumns(QStringLiteral("a.png"), QStringLiteral("b.png"));
         const QStringList none;
-        QTest::newRow("full disk: webp") << with(noise, {"-o", "{out}/x.webp"}) << none << "200k" << 1 << "x.webp': No space left on device";
-        QTest::newRow("full disk: gif") << with(noise, {"-o", "{out}/x.gif"}) << none << "200k" << 1 << "x.gif': No space left on device";
-        QTest::newRow("full disk: mp4") << with(noise, {"-o", "{out}/x.mp4"}) << none << "100k" << 1 << "x.mp4': No space left on device";
-        QTest::newRow("full disk: frames") << with(noise, {"-o", "{out}/"}) << none << "1m" << 1 << "png': No space left on device";
-        QTest::newRow("full disk: an existing file") << with(noise, {"-y", "-o", "{out}/x.webp"}) << QStringList{"x.webp"}
-                                                     << "200k" << 1 << "x.webp";
-        QTest::newRow("full disk: existing frames") << with(noise, {"-y", "-o", "{out}/%d.png"})
-                                                    << QStringList{"0.png", "1.png", "12.png"} << "1m" << 1 << "No space";
-        QTest::newRow("a folder where a frame goes") << with(sweep, {"-y", "-o", "{out}/"})
+        QTest::newRow("a folder where a frame goes") << With(sweep, {"-y", "-o", "{out}/"})
                                                      << QStringList{"0000.png", "0001.png", "0002.png", "0005.png/"}
                                                      << "" << 1 << "frame '{out}/0005.png': a folder is in the way";
-        QTest::newRow("a folder where the file goes") << with(sweep, {"-y", "-o", "{out}/x.gif"}) << QStringList{"x.gif/"}
+        QTest::newRow("a folder where the file goes") << With(sweep, {"-y", "-o", "{out}/x.gif"}) << QStringList{"x.gif/"}
                                                       << "" << 1 << "x.gif': a folder is in the way";
-        QTest::newRow("an existing file") << with(sweep, {"-o", "{out}/x.mp4"}) << QStringList{"x.mp4"} << "" << 1
+        QTest::newRow("an existing file") << With(sweep, {"-o", "{out}/x.mp4"}) << QStringList{"x.mp4"} << "" << 1
                                           << "x.mp4' already exists; give -y";
-        QTest::newRow("an existing frame") << with(sweep, {"-o", "{out}/f%d.png"}) << QStringList{"f9.png"} << "" << 1
+        QTest::newRow("an existing frame") << With(sweep, {"-o", "{out}/f%d.png"}) << QStringList{"f9.png"} << "" << 1
                                            << "f9.png' already exists; give -y";
-        QTest::newRow("missing --from") << with(sweep, {"--from", "{pictures}/missing.png", "-o", "{out}/x.webp"}) << none
+        QTest::newRow("missing --from") << With(sweep, {"--from", "{pictures}/missing.png", "-o", "{out}/x.webp"}) << none
                                         << "" << 1 << "missing.png': no such file";
-        QTest::newRow("empty --to") << with(sweep, {"--to", "{pictures}/empty.png", "-o", "{out}/x.webp"}) << none << ""
+        QTest::newRow("empty --to") << With(sweep, {"--to", "{pictures}/empty.png", "-o", "{out}/x.webp"}) << none << ""
                                     << 1 << "empty.png': the file is empty";
-        QTest::newRow("--to not a picture") << with(sweep, {"--to", "{pictures}/notes.txt", "-o", "{out}/x.webp"}) << none
+        QTest::newRow("--to not a picture") << With(sweep, {"--to", "{pictures}/notes.txt", "-o", "{out}/x.webp"}) << none
                                             << "" << 1 << "notes.txt': not a picture";
-        QTest::newRow("--from a folder") << with(sweep, {"--from", "{pictures}", "-o", "{out}/x.webp"}) << none << "" << 1
+        QTest::newRow("--from a folder") << With(sweep, {"--from", "{pictures}", "-o", "{out}/x.webp"}) << none << "" << 1
                                          << "a folder, not a file";
-        QTest::newRow("--from too large") << with(sweep, {"--from", "{pictures}/wide.png", "-o", "{out}/"}) << none << ""
+        QTest::newRow("--from too large") << With(sweep, {"--from", "{pictures}/wide.png", "-o", "{out}/"}) << none << ""
                                           << 1 << "wide.png': the picture is too large";
-        QTest::newRow("a missing folder") << with(sweep, {"-o", "{out}/missing/x.webm"}) << none << "" << 1
+        QTest::newRow("a missing folder") << With(sweep, {"-o", "{out}/missing/x.webm"}) << none << "" << 1
                                           << "no folder '{out}/missing'";
-        QTest::newRow("a pattern in a missing folder") << with(sweep, {"-o", "{out}/missing/%04d.png"}) << none << "" << 1
+        QTest::newRow("a pattern in a missing folder") << With(sweep, {"-o", "{out}/missing/%04d.png"}) << none << "" << 1
                                                        << "missing";
-        QTest::newRow("bad background") << with(sweep, {"--background", "sky", "-o", "{out}/x.webp"}) << none << "" << 2
+        QTest::newRow("bad background") << With(sweep, {"--background", "sky", "-o", "{out}/x.webp"}) << none << "" << 2
                                          << "--background";
-        QTest::newRow("unknown kind of file") << with(sweep, {"-o", "{out}/x.avi"}) << none << "" << 2 << "x.avi";
-        QTest::newRow("bad pattern") << with(sweep, {"-o", "{out}/%s.png"}) << none << "" << 2 << "--out";
+        QTest::newRow("unknown kind of file") << With(sweep, {"-o", "{out}/x.avi"}) << none << "" << 2 << "x.avi";
+        QTest::newRow("bad pattern") << With(sweep, {"-o", "{out}/%s.png"}) << none << "" << 2 << "--out";
     }
 
-    void failuresLeaveTargetsAsTheyWere()
+    void failuresLeaveTargetsAsTheyWere() { FailureLeavesTheTargetAsItWas(); }
+
+    // The same with a disk that fills up while the file is written: a small
+    // file system mounted on the target folder, which needs root; elsewhere
+    // these cases say they skipped.
+    void aFullDiskLeavesTargetsAsTheyWere_data()
     {
-        QFETCH(QStringList, arguments);
-        QFETCH(QStringList, prepared);
-        QFETCH(QString, disk);
-        QFETCH(int, exitCode);
-        QFETCH(QString, named);
-
-        Write(Picture("notes.txt"), "not a picture\n");
-        Write(Picture("empty.png"), "");
-        if (!QFile::exists(Picture("wide.png")))
-            QVERIFY(Pattern({20000, 1}, 3).save(Picture("wide.png")));
-
-        QTemporaryDir out;
-        std::optional<SmallDisk> small;
-        if (!disk.isEmpty()) {
-            small.emplace(out.path(), disk);
-            if (!small->Mounted())
-                QSKIP("cannot mount a small tmpfs here (that needs root)");
-        }
-        for (const QString& name : prepared) {
-            if (name.endsWith('/'))
-                QVERIFY(QDir(out.path()).mkdir(name));
-            else
-                Write(out.filePath(name), "mine: " + name.toUtf8());
-        }
-        const auto before = Contents(out.path());
-        for (QString& argument : arguments) {
-            argument.replace(QStringLiteral("{out}"), out.path());
-            argument.replace(QStringLiteral("{pictures}"), pictures_.path());
-        }
-        named.replace(QStringLiteral("{out}"), out.path());
-        const Run run = RunTool(arguments);
-        QCOMPARE(run.exitCode, exitCode);
-        QVERIFY2(run.err.startsWith(QStringLiteral("varcanza-render: ")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(named), qPrintable(run.err));
-        QVERIFY2(run.err.count(QChar('\n')) == 1, qPrintable(run.err));
-        QVERIFY(Contents(out.path()) == before);
-        QCOMPARE(run.out, QString());
+        // Random pixels: the frames are too large for the small disk.
+        QVERIFY(Noise({640, 480}, 3).save(Picture("noise.png")));
+        const QStringList noise = FailureColumns(QStringLiteral("noise.png"), QStringLiteral("a.png"));
+        const QStringList none;
+        QTest::newRow("webp") << With(noise, {"-o", "{out}/x.webp"}) << none << "200k" << 1 << "x.webp': No space left on device";
+        QTest::newRow("gif") << With(noise, {"-o", "{out}/x.gif"}) << none << "200k" << 1 << "x.gif': No space left on device";
+        QTest::newRow("mp4") << With(noise, {"-o", "{out}/x.mp4"}) << none << "100k" << 1 << "x.mp4': No space left on device";
+        QTest::newRow("frames") << With(noise, {"-o", "{out}/"}) << none << "1m" << 1 << "png': No space left on device";
+        QTest::newRow("an existing file") << With(noise, {"-y", "-o", "{out}/x.webp"}) << QStringList{"x.webp"} << "200k"
+                                          << 1 << "x.webp";
+        QTest::newRow("existing frames") << With(noise, {"-y", "-o", "{out}/%d.png"})
+                                         << QStringList{"0.png", "1.png", "12.png"} << "1m" << 1 << "No space";
     }
+
+    void aFullDiskLeavesTargetsAsTheyWere() { FailureLeavesTheTargetAsItWas(); }
 
     // Stopped half-way, it removes what it wrote and exits with 128 + the signal's number.
     void stoppedLeavesNothingBehind_data()

@@ -20,11 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <numeric>
 #include <vector>
@@ -93,77 +90,6 @@ QByteArray Tone(double seconds, int rate = 44100)
         put(static_cast<std::uint16_t>(value), 2), put(static_cast<std::uint16_t>(value), 2);
     }
     return wav;
-}
-
-// A file's sound, mixed to one channel at 48 kHz, and how long its stream says it is.
-struct Sound {
-    std::vector<float> samples;
-    double streamSeconds = 0;
-    std::string codec;
-    static constexpr int Rate = 48000;
-
-    // The root mean square of the samples from `from` to `to` seconds.
-    double Level(double from, double to) const
-    {
-        const auto a = static_cast<std::size_t>(from * Rate), b = std::min(samples.size(), static_cast<std::size_t>(to * Rate));
-        if (a >= b)
-            return 0;
-        const double sum = std::accumulate(samples.begin() + static_cast<std::ptrdiff_t>(a),
-                                           samples.begin() + static_cast<std::ptrdiff_t>(b), 0.0,
-                                           [](double s, float v) { return s + double{v} * v; });
-        return std::sqrt(sum / static_cast<double>(b - a));
-    }
-};
-
-Sound DecodeSound(const QString& path)
-{
-    Sound sound;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return sound;
-    const AVCodec* codec = nullptr;
-    const int index = avformat_find_stream_info(format, nullptr) < 0
-        ? -1
-        : av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (index < 0) {
-        avformat_close_input(&format);
-        return sound;
-    }
-    const AVStream* stream = format->streams[index];
-    sound.streamSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    sound.codec = codec->name;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, stream->codecpar);
-    avcodec_open2(context, codec, nullptr);
-    SwrContext* resampler = nullptr;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, Sound::Rate, &context->ch_layout, context->sample_fmt,
-                        context->sample_rate, 0, nullptr);
-    swr_init(resampler);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto take = [&] {
-        while (avcodec_receive_frame(context, frame) >= 0) {
-            std::vector<float> out(static_cast<std::size_t>(frame->nb_samples) * 2 + 256);
-            auto* planes = reinterpret_cast<std::uint8_t*>(out.data());
-            const int made = swr_convert(resampler, &planes, static_cast<int>(out.size()),
-                                         const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
-            sound.samples.insert(sound.samples.end(), out.begin(), out.begin() + std::max(made, 0));
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
-            take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    take();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    swr_free(&resampler);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
-    return sound;
 }
 
 struct Run {
@@ -450,7 +376,7 @@ private slots:
             QVERIFY2(from > 0.1 && to > 0.1 && from + to > 0.9,
                      qPrintable(QStringLiteral("reveal %1 under way: %2 before, %3 after").arg(i).arg(from).arg(to)));
         }
-        const Sound sound = DecodeSound(files.dir.filePath("show.mp4"));
+        const DecodedSound sound = DecodeSound(files.dir.filePath("show.mp4"));
         QCOMPARE(sound.codec, std::string("aac"));
         QVERIFY2(std::abs(sound.streamSeconds - 5.2) < 0.05, qPrintable(QString::number(sound.streamSeconds)));
 
@@ -490,7 +416,7 @@ private slots:
                                    + arguments,
                                files.dir.path());
         QVERIFY2(run.status == 0, qPrintable(run.errors));
-        const Sound sound = DecodeSound(files.dir.filePath(arguments.last()));
+        const DecodedSound sound = DecodeSound(files.dir.filePath(arguments.last()));
         QCOMPARE(sound.codec, codec);
         const double tone = sound.Level(0.5, 1.5);
         QVERIFY2(tone > 0.1, qPrintable(QString::number(tone)));
@@ -498,7 +424,7 @@ private slots:
         QCOMPARE(sound.Level(3.2, 3.9) > tone / 2, heardAfterTrack);
         QVERIFY(sound.Level(3.2, 3.9) < tone * 1.2);
         QVERIFY(sound.Level(4.9, 5.0) < tone / 5);
-        QVERIFY2(std::abs(static_cast<double>(sound.samples.size()) / Sound::Rate - 5.0) < 0.05,
+        QVERIFY2(std::abs(static_cast<double>(sound.samples.size()) / DecodedSound::Rate - 5.0) < 0.05,
                  qPrintable(QString::number(sound.samples.size())));
     }
 
@@ -512,6 +438,46 @@ private slots:
                                files.dir.path());
         QVERIFY2(run.status == 0, qPrintable(run.errors));
         QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
+    }
+
+    // An animation shows each hold as one frame lasting the hold, the
+    // reveals frame by frame; a see-through background stays see-through.
+    void animations_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("seeThrough");
+        QTest::newRow("webp") << "show.webp" << QStringList{} << false;
+        QTest::newRow("gif") << "show.gif" << QStringList{} << false;
+        QTest::newRow("see-through webp") << "show.webp" << QStringList{"--fit", "contain", "--background", "transparent"}
+                                          << true;
+    }
+    void animations()
+    {
+        QFETCH(QString, out);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, seeThrough);
+        ShowFiles files;
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "80x40", "--fps", "10", "--hold", "1",
+                                           "--transition", "0.5", "-q", "-o", out}
+                                   + arguments,
+                               files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const QString path = files.dir.filePath(out);
+        const Decoded decoded = out.endsWith(".gif") ? DecodeGif(path) : DecodeWebP(path);
+        QCOMPARE(decoded.endsMs, (std::vector<std::int64_t>{1000, 1100, 1200, 1300, 1400, 1500, 2500}));
+        const std::vector<QImage> placed{Place(files.upright[0], {80, 40}, Fit::Cover, Qt::black),
+                                         Place(files.upright[1], {80, 40}, Fit::Cover, Qt::black)};
+        if (!seeThrough) {
+            QVERIFY(ShareClose(decoded.frames.front(), placed[0]) > 0.95);
+            QVERIFY(ShareClose(decoded.frames.back(), placed[1]) > 0.95);
+            return;
+        }
+        // The wide picture in a taller frame: rows of nothing above and below it.
+        const std::vector<StoredFrame> stored = StoredWebPFrames(path);
+        QVERIFY(!stored.empty());
+        QCOMPARE(stored.front().pixels.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(stored.front().pixels.pixelColor(40, 20).alpha(), 255);
     }
 
     // Inputs refused with a message that names them, before anything is written.
@@ -584,6 +550,35 @@ private slots:
                                        "varcanza-render: note: 'wide.png/': "),
                  qPrintable(run.errors));
         QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
+    }
+
+    // Stopped while it writes (the next picture being read beside it): the
+    // exit status of the signal, and nothing left behind.
+    void stoppedLeavesNothing()
+    {
+        ShowFiles files;
+        QStringList pictures;
+        for (int i = 0; i < 20; ++i)
+            pictures << files.names[static_cast<qsizetype>(i % 4)];
+        QProcess process;
+        process.setWorkingDirectory(files.dir.path());
+        process.start(QStringLiteral(VARCANZA_RENDER),
+                      QStringList{"slideshow"} + pictures
+                          + QStringList{"--size", "640x360", "--audio", "music.wav", "-q", "-o", "show.mp4"});
+        QVERIFY(process.waitForStarted());
+        // Once the video's temporary file is there, frames are being written.
+        const QDir folder(files.dir.path());
+        const auto writing = [&folder] {
+            return !folder.entryList({".show.mp4.*"}, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(writing() || process.state() == QProcess::NotRunning, 60'000);
+        QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+        process.terminate();
+        QVERIFY(process.waitForFinished(60'000));
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("varcanza-render: stopped by SIGTERM; nothing was written\n"));
+        QVERIFY(NothingIn(files.dir.path(), files.names.join('/') + "/music.wav"));
     }
 
     // The video module on its own: a rate that is a fraction, transparency

@@ -1,7 +1,8 @@
-// Runs the page's WebAssembly player under node and compares, for each effect
-// with its options on a table of sizes, the positions each run hands the
-// destination pane with those that `varcanza-render trace` prints, and that
-// both end in an overflow, or neither.
+// Runs the page's WebAssembly player under node, through the page's own typed
+// interface (player.js), and compares, for each effect with its options on a
+// table of sizes, the positions each run hands the destination pane with those
+// that `varcanza-render trace` prints, and that both end in an overflow, or
+// neither. The page names effects as the catalogue does; so does this table.
 //
 // Usage: node trace_order_test.cjs SITE-FOLDER VARCANZA-RENDER
 'use strict';
@@ -10,13 +11,13 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
-// The effects by their number in the player, with the options each takes.
+// The effects by name, with the options each takes.
 const EFFECTS = [
-    ...[true, false].map((byRows) => ({name: 'sweep', id: 0, byRows})),
-    ...[0, 1, 3, 5].flatMap((passes) => [true, false].map((byRows) => ({name: 'interlace', id: 1, passes, byRows}))),
-    {name: 'quadrant', id: 2},
-    ...[true, false].map((fromSides) => ({name: 'curtain', id: 3, fromSides})),
-    {name: 'split', id: 4},
+    ...[true, false].map((byRows) => ({name: 'sweep', byRows})),
+    ...[0, 1, 3, 5].flatMap((passes) => [true, false].map((byRows) => ({name: 'interlace', passes, byRows}))),
+    {name: 'quadrant'},
+    ...[true, false].map((fromSides) => ({name: 'curtain', fromSides})),
+    {name: 'split'},
 ];
 
 // Empty, one pixel, odd and even sides, the panes' own size, and sides
@@ -46,14 +47,24 @@ function desktopTrace(render, args) {
     }
 }
 
+// The effect as the page names it: "interlace,passes=3,by-columns".
+function pageEffect(effect) {
+    const text = [effect.name];
+    if (effect.passes !== undefined)
+        text.push(`passes=${effect.passes}`);
+    if (effect.byRows !== undefined)
+        text.push(effect.byRows ? 'by-rows' : 'by-columns');
+    if (effect.fromSides !== undefined)
+        text.push(effect.fromSides ? 'from-sides' : 'from-top-bottom');
+    return text.join(',');
+}
+
 // The positions the player's run hands the lower pane: x and y of each step.
 function pageTrace(player, effect, width, height) {
-    const steps = player._vz_record_effect(effect.id, effect.passes ?? 0, effect.byRows ? 1 : 0,
-                                           effect.fromSides ? 1 : 0, width, height);
+    const steps = player.record(pageEffect(effect), width, height);
     if (steps < 0)
-        throw new Error('the player refused the run');
-    const at = player._vz_positions() >> 2;
-    return {positions: player.HEAP32.subarray(at, at + 2 * steps), overflow: player._vz_overflowed() === 1};
+        throw new Error(`the player refused ${pageEffect(effect)}: ${player.error()}`);
+    return {positions: player.positions(steps), overflow: player.overflowed()};
 }
 
 // Reads the "x y" lines of a trace one number at a time, beside the page's
@@ -93,7 +104,16 @@ async function main() {
         process.exit(2);
     }
     const factory = require(path.resolve(site, 'varcanza.js'));
-    const player = await factory({wasmBinary: fs.readFileSync(path.join(site, 'varcanza.wasm'))});
+    const VarcanzaPlayer = require(path.resolve(site, 'player.js'));
+    const player = await VarcanzaPlayer.load(factory, {wasmBinary: fs.readFileSync(path.join(site, 'varcanza.wasm'))});
+
+    // Every effect of the catalogue is in the table, and no other.
+    const named = [...new Set(EFFECTS.map((effect) => effect.name))].sort();
+    const listed = player.catalogue.effects.map((effect) => effect.name).sort();
+    if (JSON.stringify(named) !== JSON.stringify(listed)) {
+        console.log(`FAIL the table has ${named}, the catalogue ${listed}`);
+        process.exit(1);
+    }
 
     let failed = 0;
     let passed = 0;

@@ -18,6 +18,7 @@ constexpr AddCommand Subcommands[] = {
     AddTraceCommand,
     AddExportCommand,
     AddSlideshowCommand,
+    AddWipeMapCommand,
 };
 
 // "--by-rows false" becomes "--by-rows=false": CLI11 reads a flag's value
@@ -144,6 +145,38 @@ bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
     const auto cross = text.find('x');
     return cross != std::string_view::npos && ParseInteger(text.substr(0, cross), width)
         && ParseInteger(text.substr(cross + 1), height);
+}
+
+std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height)
+{
+    if (!ParseSize(text, width, height) || width < 1 || height < 1 || width > MaxCanvasSide || height > MaxCanvasSide
+        || std::int64_t{width} * height > MaxCanvasPixels)
+        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
+            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
+    return {};
+}
+
+std::string ReadFrameRate(std::string_view text, FrameRate& fps)
+{
+    const auto rate = ParseFrameRate(text);
+    if (!rate)
+        return "bad value for --fps: '" + std::string(text)
+            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
+    fps = *rate;
+    return {};
+}
+
+std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> loops, ExportOptions& options)
+{
+    options.quality = quality;
+    if (options.quality && options.outputKind != OutputKind::WebP)
+        return "--quality applies only to a .webp --out";
+    if (loops) {
+        if (options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif)
+            return "--loop applies only to a .gif or .webp --out";
+        options.loops = *loops;
+    }
+    return {};
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end)

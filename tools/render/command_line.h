@@ -29,6 +29,7 @@ using AddCommand = FinishCommand (*)(CLI::App& program, Command& command);
 FinishCommand AddTraceCommand(CLI::App& program, Command& command);
 FinishCommand AddExportCommand(CLI::App& program, Command& command);
 FinishCommand AddSlideshowCommand(CLI::App& program, Command& command);
+FinishCommand AddWipeMapCommand(CLI::App& program, Command& command);
 
 // Reads options.out into its kind (and pattern) as export does; returns an
 // error, or "".
@@ -40,6 +41,14 @@ bool ParseNumber(std::string_view text, double& value);
 // "WxH" of two integers.
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 bool EndsWithNoCase(std::string_view text, std::string_view end);
+
+// The values of --size (a canvas within the limits) and --fps, for the
+// subcommands that write frames; each returns an error, or "".
+std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
+std::string ReadFrameRate(std::string_view text, FrameRate& fps);
+// --quality (WebP) and --loop (GIF, WebP), for the output options.out names
+// (its kind read already).
+std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> loops, ExportOptions& options);
 
 // The EFFECT argument of a subcommand and the effects' options, made from the
 // catalogue: a switch is a pair of flags "--NAME" / "--OFFNAME" (also

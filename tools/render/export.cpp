@@ -58,7 +58,10 @@ void Play(const ExportOptions& options, P& Src, P& Dst, Reset&& reset)
 // Notes (never errors) are left out with --quiet.
 bool notesWanted = true;
 
-std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent)
+} // namespace
+
+std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent,
+                                       const std::string& audio, bool audioLoop)
 {
     switch (options.outputKind) {
     case OutputKind::WebP:
@@ -76,6 +79,8 @@ std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size,
         video.fps = options.fps;
         video.alpha = transparent;
         video.frames = frames;
+        video.audio = audio;
+        video.audioLoop = audioLoop;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:
@@ -95,6 +100,8 @@ std::string Bytes(std::int64_t bytes)
         std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     return text;
 }
+
+namespace {
 
 void Note(const std::string& text)
 {

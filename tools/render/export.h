@@ -6,6 +6,7 @@
 
 #include "defaults.h"
 #include "export_error.h"
+#include "frame_writer.h"
 #include "options.h"
 #include "placement.h"
 #include "timing.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -65,6 +67,15 @@ using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas
 // `from` is kept for the resets), so that moving them in saves their memory.
 void PlayFrames(const ExportOptions& options, QImage from, QImage to, const FrameTiming& timing,
                 const FrameHandler& frame);
+
+// The writer of the output that `options` names, for `frames` frames of
+// `size`, see-through if `transparent`; a video gets the sound of `audio` (a
+// file, or none), played again from its start if `audioLoop`.
+std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent,
+                                       const std::string& audio = {}, bool audioLoop = false);
+
+// A size in bytes as people read it: "820 bytes", "64 KB", "3.2 MB".
+std::string Bytes(std::int64_t bytes);
 
 // The whole command: reads, plays, writes; errors are printed as one line.
 // Returns the exit status: 0, 1 for a failure, 2 for a bad --background,

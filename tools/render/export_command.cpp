@@ -62,19 +62,14 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         return "empty value for --from";
     if (command.count("--to") > 0 && options.to.empty())
         return "empty value for --to";
-    if (command.count("--size") > 0
-        && (!ParseSize(text.size, options.width, options.height) || options.width < 1 || options.height < 1
-            || options.width > MaxCanvasSide || options.height > MaxCanvasSide
-            || std::int64_t{options.width} * options.height > MaxCanvasPixels))
-        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
-            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
+    if (command.count("--size") > 0) {
+        if (std::string error = ReadCanvasSize(text.size, options.width, options.height); !error.empty())
+            return error;
+    }
     if (command.count("--fit") > 0)
         options.fit = text.fit == "cover" ? Fit::Cover : text.fit == "contain" ? Fit::Contain : Fit::None;
-    const auto fps = ParseFrameRate(text.fps);
-    if (!fps)
-        return "bad value for --fps: '" + text.fps
-            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
-    options.fps = *fps;
+    if (std::string error = ReadFrameRate(text.fps, options.fps); !error.empty())
+        return error;
     const bool pictures = !options.from.empty() || !options.to.empty();
     if (command.count("--duration") > 0 && text.duration != "pace") {
         double seconds = 0;
@@ -110,15 +105,7 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
             return "--format applies only to -o - (standard output); a file's name says its format";
         options.outputKind = text.format == "webm" ? OutputKind::WebM : OutputKind::Mp4;
     }
-    options.quality = text.quality;
-    if (options.quality && options.outputKind != OutputKind::WebP)
-        return "--quality applies only to a .webp --out";
-    if (text.loops) {
-        if (options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif)
-            return "--loop applies only to a .gif or .webp --out";
-        options.loops = *text.loops;
-    }
-    return {};
+    return ReadAnimationOptions(text.quality, text.loops, options);
 }
 
 constexpr const char* ExportExamples = R"(

@@ -44,7 +44,8 @@ public:
     virtual ~FrameWriter() = default;
     virtual void Add(const Frame& frame) = 0;
     // Whether Add reads the frame's change; a writer that takes whole frames
-    // gets the whole canvas as changed, and no previous frame.
+    // gets the whole canvas as changed (or no change, for a frame that is
+    // the one before again), and no previous frame.
     virtual bool StoresChanges() const { return true; }
     // Puts everything written in place; returns the bytes written.
     virtual std::int64_t Finish() = 0;

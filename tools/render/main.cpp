@@ -1,6 +1,7 @@
 #include "export.h"
 #include "options.h"
 #include "slideshow.h"
+#include "wipe_map.h"
 
 #include "catalogue.h"
 #include "memory_pane.h"
@@ -77,9 +78,10 @@ int main(int argc, char* argv[])
         return Trace(parsed.command->trace);
     case render::Action::Export:
     case render::Action::Slideshow:
+    case render::Action::WipeMap:
         break;
     }
-    // Export reads pictures through Qt; no window system is needed.
+    // Export, slideshow and wipe-map read and write pictures through Qt; no window system is needed.
     // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
     // the progress bar: export reports every failure itself.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -91,5 +93,7 @@ int main(int argc, char* argv[])
     QGuiApplication application(qtArgc, argv);
     if (parsed.command->action == render::Action::Slideshow)
         return render::RunSlideshow(*parsed.command->slideshow);
+    if (parsed.command->action == render::Action::WipeMap)
+        return render::RunWipeMap(parsed.command->wipeMap);
     return render::RunExport(parsed.command->exporting);
 }

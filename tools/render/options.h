@@ -76,8 +76,24 @@ struct ExportOptions {
     FramePattern pattern; // for PngFrames
 };
 
+// A wipe map for video editors (see wipe_map.h): one effect's to a .pgm or
+// .png file, or with --all every effect's into a folder.
+enum class WipeMapFormat { Pgm, Png };
+
+struct WipeMapOptions {
+    std::optional<EffectSettings> effect; // empty for --all
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bits = 16;       // 16 or 8
+    bool invert = false; // the order backwards
+    WipeMapFormat format = WipeMapFormat::Pgm;
+    std::string out; // the file, or for --all the folder
+    bool overwrite = false;
+    bool quiet = false;
+};
+
 // Help and Version print `text` on stdout.
-enum class Action { Help, Version, Trace, Export, Slideshow };
+enum class Action { Help, Version, Trace, Export, Slideshow, WipeMap };
 
 struct SlideshowOptions;
 
@@ -87,6 +103,7 @@ struct Command {
     TraceOptions trace;
     ExportOptions exporting;
     std::shared_ptr<SlideshowOptions> slideshow; // slideshow_options.h
+    WipeMapOptions wipeMap;
 };
 
 // Reads the arguments after the program name; an error is one line that

@@ -147,6 +147,8 @@ void OutputFile::Drain()
 std::int64_t OutputFile::Close()
 {
     Drain();
+    // A closed file waiting to be placed (one of many frames) keeps no buffer.
+    std::vector<char>().swap(buffer_);
     if (!file_.flush())
         Fail(file_.errorString().toStdString());
 #ifndef _WIN32

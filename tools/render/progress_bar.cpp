@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace varcanza::render {
 
@@ -25,7 +26,7 @@ std::string Clock(double seconds)
 
 } // namespace
 
-std::string ProgressLine(std::int64_t done, std::int64_t total, double elapsed, int columns)
+std::string ProgressLine(std::int64_t done, std::int64_t total, double elapsed, int columns, std::string_view command)
 {
     total = std::max<std::int64_t>(total, 1);
     done = std::clamp<std::int64_t>(done, 0, total);
@@ -45,22 +46,25 @@ std::string ProgressLine(std::int64_t done, std::int64_t total, double elapsed, 
     };
     const int room = std::max(columns - 1, 0);
     for (const std::string& tail : tails) {
-        const int bar = std::min(40, room - static_cast<int>(sizeof "export [] " - 1 + std::strlen(head) + tail.size()));
+        const int bar = std::min(40, room - static_cast<int>(command.size() + sizeof " [] " - 1 + std::strlen(head) + tail.size()));
         if (bar >= 10) {
             const auto filled = static_cast<std::size_t>(done * bar / total);
-            return "export [" + std::string(filled, '#') + std::string(static_cast<std::size_t>(bar) - filled, '-')
+            return std::string(command) + " [" + std::string(filled, '#') + std::string(static_cast<std::size_t>(bar) - filled, '-')
                 + "] " + head + tail;
         }
     }
     for (const std::string& tail : tails) {
-        std::string line = std::string("export ") + head + tail;
+        std::string line = std::string(command) + " " + head + tail;
         if (static_cast<int>(line.size()) <= room)
             return line;
     }
     return std::string(head).substr(0, static_cast<std::size_t>(room));
 }
 
-ProgressBar::ProgressBar(bool shown, std::int64_t frames) : shown_(shown), frames_(frames), start_(Clock::now()) {}
+ProgressBar::ProgressBar(bool shown, std::int64_t frames, std::string command)
+    : shown_(shown), frames_(frames), command_(std::move(command)), start_(Clock::now())
+{
+}
 
 void ProgressBar::Update(std::int64_t done)
 {
@@ -71,7 +75,7 @@ void ProgressBar::Update(std::int64_t done)
         return;
     drawn_ = now;
     const std::string line
-        = ProgressLine(done, frames_, std::chrono::duration<double>(now - start_).count(), StderrColumns());
+        = ProgressLine(done, frames_, std::chrono::duration<double>(now - start_).count(), StderrColumns(), command_);
     // Over the line before, and blanks where it was longer.
     const int blanks = std::max(0, width_ - static_cast<int>(line.size()));
     std::fprintf(stderr, "\r%s%*s", line.c_str(), blanks, "");

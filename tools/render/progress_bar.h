@@ -4,22 +4,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace varcanza::render {
 
 // The progress line for `done` of `total` frames after `elapsed` seconds, at
 // most `columns` - 1 characters wide (so that the terminal never wraps it):
-// "export [#####-----]  50%  30/60  0:02 elapsed, 0:02 left". What does not
+// "export [#####-----]  50%  30/60  0:02 elapsed, 0:02 left", named after the
+// subcommand that writes. What does not
 // fit goes, the least needed first: the frames, the elapsed time, the time
 // left, the bar. The time left is guessed from the pace so far, once there is one.
-std::string ProgressLine(std::int64_t done, std::int64_t total, double elapsed, int columns);
+std::string ProgressLine(std::int64_t done, std::int64_t total, double elapsed, int columns,
+                         std::string_view command = "export");
 
 // A progress bar on stderr, redrawn in place as the frames are written, at
 // most ten times a second.
 class ProgressBar final {
 public:
     // A bar that is not shown draws nothing.
-    ProgressBar(bool shown, std::int64_t frames);
+    ProgressBar(bool shown, std::int64_t frames, std::string command = "export");
 
     void Update(std::int64_t done);
     // Ends the bar's line, if one was drawn.
@@ -30,6 +33,7 @@ private:
 
     bool shown_;
     std::int64_t frames_;
+    std::string command_;
     Clock::time_point start_;
     std::optional<Clock::time_point> drawn_; // when the bar was last drawn
     int width_ = 0;                          // the last line's, to clear what it leaves

@@ -69,7 +69,7 @@ SlideList ParseSlideList(std::string_view text)
 {
     SlideList list;
     // A list with a mistake gives no pictures, only the error.
-    const auto fail = [&list](int number, const std::string& error) {
+    const auto fail = [](int number, const std::string& error) {
         return SlideList{{}, "line " + std::to_string(number) + ": " + error};
     };
     if (text.starts_with("\xEF\xBB\xBF"))

@@ -1,13 +1,12 @@
 #include "slideshow.h"
 
 #include "defaults.h"
+#include "export.h"
 #include "demonstration.h"
 #include "export_error.h"
 #include "frame_writer.h"
-#include "gif_writer.h"
 #include "output_file.h"
 #include "picture_loader.h"
-#include "png_frames_writer.h"
 #include "progress_bar.h"
 #include "reveal_map.h"
 #include "slide_list.h"
@@ -15,7 +14,6 @@
 #include "stop_signals.h"
 #include "terminal.h"
 #include "video_module.h"
-#include "webp_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,45 +66,6 @@ std::optional<std::string> Unreadable(const Slide& slide)
     } catch (const LoadError& error) {
         return slide.shown + ": " + CauseInEnglish(error).toStdString();
     }
-}
-
-// The frames' writer, for every kind of output.
-std::unique_ptr<FrameWriter> OpenWriter(const SlideshowOptions& options, QSize size, std::int64_t frames, bool alpha)
-{
-    const ExportOptions& output = options.output;
-    switch (output.outputKind) {
-    case OutputKind::WebP:
-        return std::make_unique<WebPWriter>(output.out, output.overwrite, size, output.quality);
-    case OutputKind::Gif:
-        return std::make_unique<GifWriter>(output.out, output.overwrite, size);
-    case OutputKind::Mp4:
-    case OutputKind::WebM: {
-        VideoSettings video;
-        video.path = output.out;
-        video.overwrite = output.overwrite;
-        video.kind = output.outputKind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM;
-        video.canvas = size;
-        video.fps = output.fps;
-        video.alpha = alpha;
-        video.frames = frames;
-        video.audio = options.audio;
-        video.audioLoop = options.audioLoop;
-        return OpenVideoWriter(video);
-    }
-    case OutputKind::PngFrames:
-        return std::make_unique<PngFramesWriter>(output.out, output.pattern, frames, output.overwrite);
-    }
-    return nullptr;
-}
-
-std::string Bytes(std::int64_t bytes)
-{
-    char text[32];
-    if (bytes < 1'000'000)
-        std::snprintf(text, sizeof text, "%.0f KB", static_cast<double>(bytes) / 1e3);
-    else
-        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
 }
 
 // A picture ready to be shown, and the map of the reveal that brings it in.
@@ -206,9 +165,12 @@ int RunSlideshow(const SlideshowOptions& options)
                                 + "' is not a colour (a name such as white, or #RRGGBB) (see varcanza-render slideshow --help)",
                             2);
         }
-        const bool alpha = background.alpha() < 255;
-        if (alpha && output.outputKind != OutputKind::WebM)
-            throw ExportError("a see-through --background in a slideshow needs a .webm --out");
+        // A background that is not opaque makes a see-through show.
+        const bool transparent = background.alpha() < 255;
+        if (transparent && output.outputKind == OutputKind::Mp4)
+            return fail("--background " + output.background
+                            + ": an MP4 video has no transparency; write .webm, .webp, .gif or PNG frames",
+                        2);
 
         // Every picture is checked before anything is written.
         std::vector<Slide> slides = GatherSlides(options);
@@ -267,29 +229,37 @@ int RunSlideshow(const SlideshowOptions& options)
         Prepared current = next.get();
         ThrowIfStopped();
 
-        std::unique_ptr<FrameWriter> writer = OpenWriter(options, size, timing.Frames(), alpha);
-        progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames());
+        std::unique_ptr<FrameWriter> writer
+            = WriterFor(output, size, timing.Frames(), transparent, options.audio, options.audioLoop);
+        progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames(), "slideshow");
         std::optional<ChangeTracker> tracker;
         if (writer->StoresChanges())
             tracker.emplace(size);
         const QImage none;
         const QRect all(QPoint(0, 0), size);
         const Change whole{all, {all}};
+        const Change same;
         const auto startMs = [&](std::int64_t k) {
             return (2 * k * 1000 * output.fps.den + output.fps.num) / (2 * output.fps.num);
         };
-        std::int64_t k = 0;
-        // Writes `canvas` as the next frame; pixels differ from the frame
-        // before only within `hint`.
-        const auto add = [&](const QImage& canvas, const QRegion& hint) {
+        std::int64_t k = 0;    // the frames of the show written
+        std::int64_t added = 0; // the frames in the file (an animation's hold is one)
+        // Writes `canvas` as the next `frames` frames; pixels differ from the
+        // frame before only within `hint`.
+        const auto add = [&](const QImage& canvas, const QRegion& hint, std::int64_t frames = 1) {
             ThrowIfStopped();
-            const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, hint);
+            const Change change = k == 0 ? whole : tracker ? tracker->Next(canvas, hint) : hint.isEmpty() ? same : whole;
             writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
-                         static_cast<int>(startMs(k + 1) - startMs(k))});
+                         static_cast<int>(startMs(k + frames) - startMs(k))});
             if (tracker)
                 tracker->Advance(canvas, change);
-            progress->Update(++k);
+            k += frames;
+            ++added;
+            progress->Update(k);
         };
+        // A video and PNG frames run at a steady rate: a hold is its picture
+        // again and again. An animation shows it once, for the hold's time.
+        const bool steadyRate = output.outputKind != OutputKind::WebP && output.outputKind != OutputKind::Gif;
 
         QImage canvas(size, current.picture.format());
         for (int i = 0; i < timing.Pictures(); ++i) {
@@ -297,8 +267,11 @@ int RunSlideshow(const SlideshowOptions& options)
             // The next picture is read while this one is held.
             if (n + 1 < slides.size())
                 next = prepare(n + 1);
-            for (std::int64_t f = timing.HoldStart(i); f < timing.RevealStart(i); ++f)
-                add(current.picture, f == timing.HoldStart(i) ? QRegion(all) : QRegion());
+            const std::int64_t held = timing.RevealStart(i) - timing.HoldStart(i);
+            if (!steadyRate && held > 0)
+                add(current.picture, QRegion(all), held);
+            for (std::int64_t f = 0; steadyRate && f < held; ++f)
+                add(current.picture, f == 0 ? QRegion(all) : QRegion());
             if (n + 1 == slides.size())
                 break;
             Prepared coming = next.get();
@@ -319,7 +292,7 @@ int RunSlideshow(const SlideshowOptions& options)
                 ? output.pattern.Format(0) + " to " + output.pattern.Format(timing.Frames() - 1)
                 : output.out == "-" ? "standard output" : output.out;
             std::fprintf(stderr, "wrote %s: %zu pictures, %lld frames, %.2f s, %d x %d, %s\n", target.c_str(),
-                         slides.size(), static_cast<long long>(timing.Frames()),
+                         slides.size(), static_cast<long long>(added),
                          static_cast<double>(timing.Frames()) * static_cast<double>(output.fps.den)
                              / static_cast<double>(output.fps.num),
                          written.width(), written.height(), Bytes(bytes).c_str());

@@ -15,7 +15,7 @@ namespace {
 
 struct SlideshowText {
     std::string size = "1920x1080", fit = "cover", fps = "30", easing, hold, transition, effects, seed;
-    std::optional<int> quality;
+    std::optional<int> quality, loops;
 };
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
@@ -41,16 +41,11 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         if (picture.empty())
             return "an empty picture name";
     }
-    if (!ParseSize(text.size, output.width, output.height) || output.width < 1 || output.height < 1
-        || output.width > MaxCanvasSide || output.height > MaxCanvasSide
-        || std::int64_t{output.width} * output.height > MaxCanvasPixels)
-        return "bad value for --size: expected WxH, each side from 1 to 16384, at most 40 megapixels";
+    if (std::string error = ReadCanvasSize(text.size, output.width, output.height); !error.empty())
+        return error;
     output.fit = text.fit == "contain" ? Fit::Contain : text.fit == "none" ? Fit::None : Fit::Cover;
-    const auto fps = ParseFrameRate(text.fps);
-    if (!fps)
-        return "bad value for --fps: '" + text.fps
-            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
-    output.fps = *fps;
+    if (std::string error = ReadFrameRate(text.fps, output.fps); !error.empty())
+        return error;
     if (command.count("--easing") > 0)
         output.easing = *FindEasing(text.easing);
     if (auto error = ReadSeconds(command, "--hold", text.hold, options.hold); !error.empty())
@@ -74,9 +69,8 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return "--seed applies only to --effects random";
     if (auto error = ReadOutputKind(output); !error.empty())
         return error;
-    output.quality = text.quality;
-    if (output.quality && output.outputKind != OutputKind::WebP)
-        return "--quality applies only to a .webp --out";
+    if (auto error = ReadAnimationOptions(text.quality, text.loops, output); !error.empty())
+        return error;
     if (command.count("--audio") > 0 && options.audio.empty())
         return "empty value for --audio";
     if (!options.audio.empty() && !IsVideo(output.outputKind))
@@ -159,7 +153,8 @@ FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
         ->check(CLI::IsMember({"cover", "contain", "none"}).description(""))
         ->type_name("HOW");
     show->add_option("--background", options.output.background,
-                     "the colour around a picture that does not fill the show (default #efefef)")
+                     "the colour around a picture that does not fill the show, such as white, transparent or #336699 "
+                     "(default #efefef)")
         ->type_name("COLOUR");
     show->add_option("--fps", text->fps, "frames a second, from 1 to 1000, such as 30 (the default), 25 or 29.97")
         ->type_name("N");
@@ -169,6 +164,9 @@ FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
     show->add_flag("--audio-loop", options.audioLoop, "play a sound shorter than the show again from its start");
     show->add_flag("--fit-to-audio", options.fitToAudio, "stretch the holds so that the show lasts as long as the sound");
     show->add_flag("--skip-bad", options.skipBad, "leave out a picture that cannot be read, with a note, instead of stopping");
+    show->add_option("--loop", text->loops, "GIF and WebP: play N times, 0 for ever (the default)")
+        ->check(CLI::Range(0, 65535).description(""))
+        ->type_name("N");
     show->add_option("--quality", text->quality, "lossy WebP of quality 0 to 100 (default: lossless)")
         ->check(CLI::Range(0, 100).description(""))
         ->type_name("Q");

@@ -23,6 +23,7 @@ struct Module {
     decltype(&varcanza_video_interface) interface = nullptr;
     decltype(&varcanza_video_open) open = nullptr;
     decltype(&varcanza_video_add) add = nullptr;
+    decltype(&varcanza_video_repeat) repeat = nullptr;
     decltype(&varcanza_video_finish) finish = nullptr;
     decltype(&varcanza_video_close) close = nullptr;
     decltype(&varcanza_audio_length) audioLength = nullptr;
@@ -43,6 +44,7 @@ const Module& LoadModule()
         else if (m.interface() != VARCANZA_VIDEO_INTERFACE)
             m.error = "the video module beside the program belongs to another version of it";
         else if (!resolve(m.open, "varcanza_video_open") || !resolve(m.add, "varcanza_video_add")
+                 || !resolve(m.repeat, "varcanza_video_repeat")
                  || !resolve(m.finish, "varcanza_video_finish") || !resolve(m.close, "varcanza_video_close")
                  || !resolve(m.audioLength, "varcanza_audio_length"))
             m.error = "the video module is incomplete (" + LocalPath(library.errorString()) + ")";
@@ -80,9 +82,15 @@ public:
 
     void Add(const Frame& frame) override
     {
+        Message message{};
+        // Nothing changed: the module encodes its last frame again, unconverted.
+        if (frame.change.Empty() && added_) {
+            Check(module_.repeat(video_, message.data(), message.size()), message, audio_);
+            return;
+        }
+        added_ = true;
         const QImage::Format expected = alpha_ ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
         const QImage& canvas = frame.canvas.format() == expected ? frame.canvas : Converted(frame.canvas, expected);
-        Message message{};
         Check(module_.add(video_, canvas.constBits(), canvas.bytesPerLine(), message.data(), message.size()),
               message, audio_);
     }
@@ -106,6 +114,7 @@ private:
 
     const Module& module_;
     VarcanzaVideo* video_ = nullptr;
+    bool added_ = false;
     bool alpha_;
     std::string audio_;
     QImage converted_;

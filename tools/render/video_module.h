@@ -42,18 +42,6 @@ struct VideoSettings {
 // "--audio 'FILE': CAUSE".
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 
-inline std::unique_ptr<FrameWriter> OpenVideoWriter(const std::string& path, bool overwrite, VideoKind kind,
-                                                    QSize canvas, int fps)
-{
-    VideoSettings settings;
-    settings.path = path;
-    settings.overwrite = overwrite;
-    settings.kind = kind;
-    settings.canvas = canvas;
-    settings.fps = FrameRate(fps);
-    return OpenVideoWriter(settings);
-}
-
 // The length of a sound file in seconds, read through to its end; throws
 // ExportError "--audio 'FILE': CAUSE" for a file that is not sound this
 // program reads.

@@ -17,7 +17,7 @@ extern "C" {
 #endif
 
 /* Changes whenever a declaration below changes. */
-#define VARCANZA_VIDEO_INTERFACE 2
+#define VARCANZA_VIDEO_INTERFACE 3
 
 enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_OK = 0,
@@ -76,6 +76,10 @@ int varcanza_video_open(const struct VarcanzaVideoSettings* settings, VarcanzaVi
  * RGBA8888 with VARCANZA_VIDEO_ALPHA), rows `stride` bytes apart. */
 int varcanza_video_add(VarcanzaVideo* video, const uint8_t* pixels, ptrdiff_t stride, char* message,
                        size_t message_size);
+
+/* Encodes the frame before again, as the next frame (a picture held on
+ * screen), without converting its pixels again; not for the first frame. */
+int varcanza_video_repeat(VarcanzaVideo* video, char* message, size_t message_size);
 
 /* Ends the streams and puts the file in place; *bytes is its size. */
 int varcanza_video_finish(VarcanzaVideo* video, int64_t* bytes, char* message, size_t message_size);

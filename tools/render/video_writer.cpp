@@ -16,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -207,6 +208,18 @@ void VideoWriter::Add(const std::uint8_t* pixels, std::ptrdiff_t stride)
     const std::uint8_t* source[] = {pixels};
     const int strides[] = {static_cast<int>(stride)};
     sws_scale(scaler_, source, strides, 0, height_, picture_->data, picture_->linesize);
+    EncodePicture();
+}
+
+void VideoWriter::Repeat()
+{
+    if (frames_ == 0)
+        throw std::logic_error("no frame to repeat");
+    EncodePicture();
+}
+
+void VideoWriter::EncodePicture()
+{
     picture_->pts = frames_++;
     Encode(codec_, stream_, picture_);
     if (audio_) {
@@ -361,6 +374,13 @@ Q_DECL_EXPORT int varcanza_video_add(VarcanzaVideo* video, const std::uint8_t* p
     if (video == nullptr || pixels == nullptr)
         return VARCANZA_VIDEO_BAD_CALL;
     return Guarded(message, message_size, [&] { video->writer.Add(pixels, stride); });
+}
+
+Q_DECL_EXPORT int varcanza_video_repeat(VarcanzaVideo* video, char* message, std::size_t message_size)
+{
+    if (video == nullptr)
+        return VARCANZA_VIDEO_BAD_CALL;
+    return Guarded(message, message_size, [&] { video->writer.Repeat(); });
 }
 
 Q_DECL_EXPORT int varcanza_video_finish(VarcanzaVideo* video, std::int64_t* bytes, char* message,

@@ -39,6 +39,8 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     void Add(const std::uint8_t* pixels, std::ptrdiff_t stride);
+    // The frame before, again (after at least one Add).
+    void Repeat();
     std::int64_t Finish();
 
     // The encoders' settings: x264's constant rate factor and preset (its own
@@ -53,6 +55,8 @@ public:
     static constexpr std::int64_t OpusBitRate = 128'000;
 
 private:
+    // Encodes picture_ as the next frame, and the sound up to its end.
+    void EncodePicture();
     void OpenVideo(const VarcanzaVideoSettings& settings);
     void OpenAudio(const std::string& path, bool mp4);
     void OpenOutput(bool mp4);

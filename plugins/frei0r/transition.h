@@ -1,0 +1,78 @@
+#pragma once
+
+// A reveal effect as a frei0r mixer2 transition: the frame shows the second
+// input wherever the run has reached after the share of its steps that the
+// position asks for, and the first input elsewhere. Each plugin (one per
+// effect, see plugin.cpp) forwards the frei0r C interface here.
+//
+// Parameters, in this order: "position" (0 shows the first input, 1 the
+// second), the effect's options as the catalogue lists them (a switch as a
+// frei0r boolean; a count as a double from 0 to 1 over the catalogue's usual
+// range, rounded to a whole number), and "easing" (a string: linear, ease-in,
+// ease-out, ease-in-out).
+
+#include "catalogue.h"
+#include "easing.h"
+#include "reveal_map.h"
+
+extern "C" {
+#include <frei0r.h>
+}
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace varcanza::frei0r {
+
+class Transition {
+public:
+    Transition(EffectId effect, std::int32_t width, std::int32_t height);
+
+    const EffectSettings& Settings() const { return settings_; }
+    double Position() const { return position_; }
+    Easing EasingCurve() const { return easing_; }
+
+    // Reads or sets parameter `index` through the frei0r value it points to;
+    // an index out of range is ignored.
+    void GetParameter(void* value, int index) const;
+    void SetParameter(const void* value, int index);
+
+    // The steps shown at the position: the eased share of the run's steps,
+    // rounded to the nearest whole step (halves away from zero). Builds the
+    // map if needed; 0 without one.
+    std::int64_t StepsShown();
+
+    // One frame: width x height pixels of each input to `out`.
+    void Mix(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t* out);
+
+private:
+    // The map for the current size and options, shared with every instance
+    // that has the same; null if it could not be built. A host may mix parts
+    // of one frame on several threads at once, hence the lock.
+    std::shared_ptr<const RevealMap> Map();
+
+    EffectSettings settings_;
+    std::int32_t width_;
+    std::int32_t height_;
+    double position_ = 0.0;
+    Easing easing_ = Easing::Linear;
+    std::mutex mapMutex_;
+    std::shared_ptr<const RevealMap> map_;
+    EffectSettings mapSettings_;
+    bool mapFailed_ = false;
+};
+
+// The frei0r interface of the plugin for `effect`. Nothing throws across it.
+void GetPluginInfo(EffectId effect, f0r_plugin_info_t* info);
+void GetParamInfo(EffectId effect, f0r_param_info_t* info, int index);
+// Null when the instance cannot be made (out of memory, a size the effects
+// cannot take).
+f0r_instance_t Construct(EffectId effect, unsigned int width, unsigned int height);
+void Destruct(f0r_instance_t instance);
+void SetParamValue(f0r_instance_t instance, f0r_param_t param, int index);
+void GetParamValue(f0r_instance_t instance, f0r_param_t param, int index);
+void Update2(f0r_instance_t instance, const std::uint32_t* first, const std::uint32_t* second, std::uint32_t* out);
+
+} // namespace varcanza::frei0r

@@ -1,0 +1,15 @@
+# Writes the page with the Info message in it, taken from the text the window
+# shows too: cmake -DTEMPLATE=index.html -DINFO=info.txt -DOUT=site/index.html -P info_page.cmake
+file(READ ${INFO} info)
+string(STRIP "${info}" info)
+string(REPLACE "&" "&amp;" info "${info}")
+string(REPLACE "<" "&lt;" info "${info}")
+string(REPLACE ">" "&gt;" info "${info}")
+file(READ ${TEMPLATE} page)
+string(FIND "${page}" "@INFO_TEXT@" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "${TEMPLATE} has no @INFO_TEXT@ for the Info message")
+endif()
+string(REPLACE "@INFO_TEXT@" "${info}" page "${page}")
+file(WRITE ${OUT}.part "${page}")
+file(RENAME ${OUT}.part ${OUT})
