@@ -57,6 +57,7 @@ RESULTS-FOLDER) are turned into sections here:
   effects.json, reload.json   Google Benchmark JSON with repetitions (medians)
   windows.json                bench/measure_window.sh
   export.json                 bench/measure_export.py
+  photos.json                 bench/measure_photos.py
   slideshow.json              bench/measure_slideshow.py
   web.json                    bench/measure_web.py
 A file that is missing (scripts/bench was asked for some parts only) leaves
@@ -306,6 +307,26 @@ def download_rows(web):
     return rows
 
 
+def photos_section(folder):
+    photos = json.loads((folder / "photos.json").read_text())
+    runs = photos["runs"]
+    return {"section": "Photos",
+            "about": f"`bench/measure_photos.py`: two {photos['photos'].replace('x', ' x ')} JPEGs (50 megapixels, "
+                     f"as phones take them) to a {photos['video']} video, covered: ours a row sweep, beside "
+                     "ffmpeg's `-loop 1` inputs scaled and cropped to cover with `xfade=transition=wipedown`, "
+                     "libx264 at the same CRF and preset; alternating, after a warm-up run of each; medians of "
+                     f"{runs}, with each process's peak resident memory. The part before the frames is the same "
+                     "export at 1 frame a second (reading and scaling both photos, two frames encoded).",
+            "rows": [
+                row(f"Two 50-megapixel photos to a 1080p MP4 (median of {runs})", photos["ours_s"], "s",
+                    base("ffmpeg", photos["ffmpeg_s"], "s"), {"ratio_at_most": photos["time_goal"]}),
+                row("Its peak memory", photos["ours_mb"], "MiB", base("ffmpeg", photos["ffmpeg_mb"], "MiB"),
+                    {"ratio_at_most": photos["memory_goal"]}, digits=0),
+                row("The part before the frames (reading and scaling both photos)", photos["before_frames_s"], "s",
+                    base("the whole export", photos["ours_s"], "s")),
+            ]}
+
+
 def slideshow_section(folder):
     show = json.loads((folder / "slideshow.json").read_text())
     figures, medians, runs = show["show"], show["medians"], show["runs"]
@@ -333,7 +354,8 @@ def slideshow_section(folder):
 
 BUILT_IN = [("effects.json", "the engine", engine_section), ("reload.json", "reloading", reload_section),
             ("windows.json", "the window", window_section), ("export.json", "the export", export_section),
-            ("slideshow.json", "slideshows", slideshow_section), ("web.json", "the page", web_section)]
+            ("photos.json", "photos", photos_section), ("slideshow.json", "slideshows", slideshow_section),
+            ("web.json", "the page", web_section)]
 
 
 # The table.

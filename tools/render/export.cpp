@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstdio>
@@ -233,6 +234,10 @@ int RunExport(const ExportOptions& options)
                                   "varcanza-render export --help)",
                             2);
         }
+        if (options.out == "-" && StdoutIsATerminal())
+            return fail("-o - writes a video to standard output, which is a terminal here: pipe it on (| ffplay -) or "
+                        "redirect it (> x.mp4)",
+                        2);
         // A background that is not opaque makes a see-through animation.
         const bool transparent = background.alpha() < 255;
         if (transparent && options.outputKind == OutputKind::Mp4)
@@ -282,6 +287,11 @@ int RunExport(const ExportOptions& options)
         // frame again; an animation's last frame lasts the hold instead.
         const bool steadyRate = options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif;
         const std::int64_t frameCount = timing.Frames() + (steadyRate ? timing.HeldFrames() : 0);
+        if (options.out != "-" && options.outputKind != OutputKind::PngFrames) {
+            const QFileInfo target(QtPath(options.out));
+            const std::string name = LocalPath(target.fileName());
+            RemoveStaleTemporaries(LocalPath(target.path()), [&name](const std::string& stale) { return stale == name; });
+        }
         std::unique_ptr<FrameWriter> writer = WriterFor(options, size, frameCount, transparent);
         progress.emplace(!options.quiet && StderrIsATerminal(), frameCount);
         std::optional<ChangeTracker> tracker;
@@ -315,7 +325,7 @@ int RunExport(const ExportOptions& options)
         if (!options.quiet) {
             const std::string target = options.outputKind == OutputKind::PngFrames
                 ? options.pattern.Format(0) + " to " + options.pattern.Format(frameCount - 1)
-                : options.out;
+                : options.out == "-" ? "standard output" : options.out;
             std::fprintf(stderr, "wrote %s: %lld frames, %.2f s, %d x %d, %s\n", target.c_str(),
                          static_cast<long long>(frameCount), static_cast<double>(timing.EndMs()) / 1000.0, written.width(),
                          written.height(), Bytes(bytes).c_str());

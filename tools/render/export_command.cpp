@@ -16,6 +16,11 @@ std::string ReadOutput(ExportOptions& options)
     const std::string shown = "--out '" + options.out + "'";
     if (out.empty())
         return "empty value for --out";
+    if (out == "-") {
+        // A pipe takes a video, which a player can start on before its end.
+        options.outputKind = OutputKind::Mp4;
+        return {};
+    }
     // A file by its ending, a folder or a pattern, in that order: so that
     // "100%.webp" and a folder named "a%d" are what they look like.
     static const std::pair<std::string_view, OutputKind> endings[]{
@@ -46,7 +51,7 @@ std::string ReadOutput(ExportOptions& options)
 
 // The values that CLI11 reads as text, for the export to read itself.
 struct ExportText {
-    std::string size, fit, fps = "30", duration, easing, hold;
+    std::string size, fit, fps = "30", duration, easing, hold, format;
     std::optional<int> quality;
     std::optional<int> loops;
 };
@@ -95,6 +100,11 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
     }
     if (auto error = ReadOutput(options); !error.empty())
         return error;
+    if (command.count("--format") > 0) {
+        if (options.out != "-")
+            return "--format applies only to -o - (standard output); a file's name says its format";
+        options.outputKind = text.format == "webm" ? OutputKind::WebM : OutputKind::Mp4;
+    }
     return ReadAnimationOptions(text.quality, text.loops, options);
 }
 
@@ -181,6 +191,9 @@ FinishCommand AddExportCommand(CLI::App& program, Command& command)
                      "x.webp, x.gif, x.mp4 (H.264), x.webm (VP9), or PNG frames: a folder or a pattern such as frames/%04d.png")
         ->required()
         ->type_name("PATH");
+    exporting->add_option("--format", text->format, "with -o -: a video to standard output, mp4 (fragmented, the default) or webm")
+        ->check(CLI::IsMember({"mp4", "webm"}).description(""))
+        ->type_name("VIDEO");
     exporting->add_option("--from", options.from, "the picture shown first (default: 01.jpg beside the program)")
         ->type_name("FILE");
     exporting->add_option("--to", options.to, "the picture that spreads over it (default: 02.jpg beside the program)")

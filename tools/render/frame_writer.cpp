@@ -45,14 +45,6 @@ QRect Trimmed(const QImage& now, const QImage& before, QRect rect)
 
 } // namespace
 
-std::int64_t Change::Area() const
-{
-    std::int64_t area = 0;
-    for (const QRect& part : parts)
-        area += std::int64_t{part.width()} * part.height();
-    return area;
-}
-
 ChangeTracker::ChangeTracker(QSize size) : previous_(size, QImage::Format_RGBX8888) {}
 
 Change ChangeTracker::Next(const QImage& canvas, const QRegion& hint) const

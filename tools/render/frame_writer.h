@@ -18,8 +18,6 @@ struct Change {
     std::vector<QRect> parts;
 
     bool Empty() const { return parts.empty(); }
-    // The pixels in the parts, which bound the pixels that differ.
-    std::int64_t Area() const;
 };
 
 // One frame as the writers see it.

@@ -34,7 +34,6 @@ void CatchStopSignals()
     }
 }
 
-int StopSignal() { return stopSignal; }
 
 void ThrowIfStopped()
 {

@@ -9,9 +9,6 @@ namespace varcanza::render {
 // exits with 128 + the signal's number, as shells do.
 void CatchStopSignals();
 
-// The signal that asked to stop, or 0.
-int StopSignal();
-
 // Thrown by ThrowIfStopped once a stop signal has come.
 struct Stopped {
     int signal;

@@ -22,6 +22,15 @@ bool StderrIsATerminal()
 #endif
 }
 
+bool StdoutIsATerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}
+
 int StderrColumns()
 {
 #ifdef _WIN32

@@ -5,6 +5,9 @@ namespace varcanza::render {
 // Whether stderr is a terminal, where a progress bar can be redrawn in place.
 bool StderrIsATerminal();
 
+// Whether stdout is a terminal, where a video would only garble the screen.
+bool StdoutIsATerminal();
+
 // How many columns the terminal on stderr has: as it says, else $COLUMNS,
 // else 80.
 int StderrColumns();
