@@ -1,8 +1,9 @@
 // Runs the page's WebAssembly player under node, through the page's own typed
 // interface (player.js), and compares, for each effect with its options on a
 // table of sizes, the positions each run hands the destination pane with those
-// that `varcanza-render trace` prints, and that both end in an overflow, or
-// neither. The page names effects as the catalogue does; so does this table.
+// that `varcanza-render trace` prints. A size at which a run's 16-bit counters
+// overflow is refused by trace before it prints anything; the page's run at
+// that size must end in an overflow. The page names effects as the catalogue does; so does this table.
 //
 // Usage: node trace_order_test.cjs SITE-FOLDER VARCANZA-RENDER
 'use strict';
@@ -36,14 +37,15 @@ function traceArguments(effect, width, height) {
     return args;
 }
 
-// What the tool prints, as bytes, and whether it ended in an overflow (exit status 1).
+// What the tool prints, as bytes, and whether it refused the size because the
+// run would overflow (exit status 2, saying so).
 function desktopTrace(render, args) {
     try {
         return {text: execFileSync(render, args, {maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'pipe']}), overflow: false};
     } catch (error) {
-        if (error.status !== 1)
+        if (error.status !== 2 || !String(error.stderr).includes('overflows its 16-bit counters'))
             throw new Error(`varcanza-render ${args.join(' ')}: exit ${error.status}: ${error.stderr}`);
-        return {text: error.stdout, overflow: true};
+        return {text: null, overflow: true};
     }
 }
 
@@ -124,7 +126,7 @@ async function main() {
             const name = args.slice(1).join(' ');
             const expected = desktopTrace(render, args);
             const actual = pageTrace(player, effect, width, height);
-            const difference = firstDifference(expected.text, actual.positions);
+            const difference = expected.text === null ? null : firstDifference(expected.text, actual.positions);
             if (difference === null && expected.overflow === actual.overflow) {
                 passed++;
                 overflows += expected.overflow ? 1 : 0;

@@ -213,6 +213,24 @@ void PlayFrames(const ExportOptions& options, QImage from, QImage to, const Fram
         show(next++);
 }
 
+BackgroundChoice ChooseBackground(const ExportOptions& options, const std::string& command)
+{
+    BackgroundChoice choice{DefaultBackground(), {}};
+    if (!options.background.empty()) {
+        choice.colour = QColor(QString::fromStdString(options.background));
+        if (!choice.colour.isValid()) {
+            choice.error = "bad value for --background: '" + options.background
+                + "' is not a colour (a name such as white, transparent, or #RRGGBB) (see varcanza-render " + command
+                + " --help)";
+            return choice;
+        }
+    }
+    if (choice.Transparent() && options.outputKind == OutputKind::Mp4)
+        choice.error = "--background " + options.background
+            + ": an MP4 video has no transparency; write .webm, .webp, .gif or PNG frames";
+    return choice;
+}
+
 int RunExport(const ExportOptions& options)
 {
     CatchStopSignals();
@@ -225,24 +243,14 @@ int RunExport(const ExportOptions& options)
     };
     try {
         notesWanted = !options.quiet;
-        QColor background = DefaultBackground();
-        if (!options.background.empty()) {
-            background = QColor(QString::fromStdString(options.background));
-            if (!background.isValid())
-                return fail("bad value for --background: '" + options.background
-                                + "' is not a colour (a name such as white, transparent, or #RRGGBB) (see "
-                                  "varcanza-render export --help)",
-                            2);
-        }
+        const BackgroundChoice choice = ChooseBackground(options, "export");
+        if (!choice.error.empty())
+            return fail(choice.error, 2);
+        const QColor background = choice.colour;
+        const bool transparent = choice.Transparent();
         if (options.out == "-" && StdoutIsATerminal())
             return fail("-o - writes a video to standard output, which is a terminal here: pipe it on (| ffplay -) or "
                         "redirect it (> x.mp4)",
-                        2);
-        // A background that is not opaque makes a see-through animation.
-        const bool transparent = background.alpha() < 255;
-        if (transparent && options.outputKind == OutputKind::Mp4)
-            return fail("--background " + options.background
-                            + ": an MP4 video has no transparency; write .webm, .webp, .gif or PNG frames",
                         2);
         if (options.outputKind == OutputKind::Gif && options.fps.num > 50 * options.fps.den)
             Note("at " + options.fps.Text()

@@ -82,4 +82,15 @@ std::string Bytes(std::int64_t bytes);
 // 128 + n when signal n stopped it.
 int RunExport(const ExportOptions& options);
 
+// The colour behind the pictures as --background asks (the default without
+// it), or, in `error`, the one line that refuses it: a name Qt does not read,
+// or a see-through colour for an MP4, which has no transparency. `command`
+// names the subcommand whose help the message points to.
+struct BackgroundChoice {
+    QColor colour;
+    std::string error;
+    bool Transparent() const { return colour.alpha() < 255; }
+};
+BackgroundChoice ChooseBackground(const ExportOptions& options, const std::string& command);
+
 } // namespace varcanza::render

@@ -157,20 +157,11 @@ int RunSlideshow(const SlideshowOptions& options)
         return status;
     };
     try {
-        QColor background = DefaultBackground();
-        if (!output.background.empty()) {
-            background = QColor(QString::fromStdString(output.background));
-            if (!background.isValid())
-                return fail("bad value for --background: '" + output.background
-                                + "' is not a colour (a name such as white, or #RRGGBB) (see varcanza-render slideshow --help)",
-                            2);
-        }
-        // A background that is not opaque makes a see-through show.
-        const bool transparent = background.alpha() < 255;
-        if (transparent && output.outputKind == OutputKind::Mp4)
-            return fail("--background " + output.background
-                            + ": an MP4 video has no transparency; write .webm, .webp, .gif or PNG frames",
-                        2);
+        const BackgroundChoice choice = ChooseBackground(output, "slideshow");
+        if (!choice.error.empty())
+            return fail(choice.error, 2);
+        const QColor background = choice.colour;
+        const bool transparent = choice.Transparent();
 
         // Every picture is checked before anything is written.
         std::vector<Slide> slides = GatherSlides(options);
