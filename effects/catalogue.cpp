@@ -48,24 +48,24 @@ ParsedEffect ParseEffect(std::string_view text)
         if (!index)
             return fail(std::string(info->name) + " has no option '" + std::string(option) + "'"
                         + (info->optionCount == 0 ? "" : "; see its options with --help"));
-        const EffectOption& spec = info->optionSlots[*index];
+        const EffectOption& declared = info->optionSlots[*index];
         std::int32_t value = 1;
         if (equals != std::string_view::npos) {
             const std::string_view digits = item.substr(equals + 1);
-            if (spec.kind == OptionKind::Switch && (digits == "true" || digits == "false")) {
+            if (declared.kind == OptionKind::Switch && (digits == "true" || digits == "false")) {
                 value = digits == "true" ? 1 : 0;
             } else {
                 const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
                 if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size())
                     return fail("bad value '" + std::string(digits) + "' for " + std::string(option));
             }
-        } else if (spec.kind == OptionKind::Count) {
+        } else if (declared.kind == OptionKind::Count) {
             return fail(std::string(option) + " needs a value, such as " + std::string(option) + "="
-                        + std::to_string(spec.fallback));
+                        + std::to_string(declared.fallback));
         }
         if (settings.Set(option, value))
             return fail(std::string(option) + "=" + std::to_string(value) + " is out of range ("
-                        + std::to_string(spec.min) + " to " + std::to_string(spec.max) + ")");
+                        + std::to_string(declared.min) + " to " + std::to_string(declared.max) + ")");
         if (next == std::string_view::npos)
             break;
         rest = rest.substr(next + 1);

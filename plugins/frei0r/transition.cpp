@@ -119,10 +119,10 @@ void Transition::GetParameter(void* value, int index) const
         *static_cast<f0r_param_double*>(value) = position_;
     } else if (IsOption(effect, index)) {
         const auto option = static_cast<std::size_t>(index - 1);
-        const EffectOption& spec = settings_.Info().optionSlots[option];
-        *static_cast<f0r_param_double*>(value) = spec.kind == OptionKind::Switch
+        const EffectOption& declared = settings_.Info().optionSlots[option];
+        *static_cast<f0r_param_double*>(value) = declared.kind == OptionKind::Switch
             ? (settings_.Value(option) != 0 ? 1.0 : 0.0)
-            : ValueOfCount(spec, settings_.Value(option));
+            : ValueOfCount(declared, settings_.Value(option));
     } else if (index == EasingIndex(effect)) {
         // The names are string literals: they end in a null character.
         *static_cast<f0r_param_string*>(value) = const_cast<char*>(NameOf(easing_).data());
@@ -136,10 +136,10 @@ void Transition::SetParameter(const void* value, int index)
         position_ = Clamped(*static_cast<const f0r_param_double*>(value));
     } else if (IsOption(effect, index)) {
         const auto option = static_cast<std::size_t>(index - 1);
-        const EffectOption& spec = settings_.Info().optionSlots[option];
+        const EffectOption& declared = settings_.Info().optionSlots[option];
         const double given = *static_cast<const f0r_param_double*>(value);
         // frei0r's booleans are true from 0.5 up.
-        settings_.Set(spec.name, spec.kind == OptionKind::Switch ? (given >= 0.5 ? 1 : 0) : CountOf(spec, given));
+        settings_.Set(declared.name, declared.kind == OptionKind::Switch ? (given >= 0.5 ? 1 : 0) : CountOf(declared, given));
     } else if (index == EasingIndex(effect)) {
         const char* name = *static_cast<const f0r_param_string*>(value);
         easing_ = name ? FindEasing(name).value_or(Easing::Linear) : Easing::Linear;
@@ -221,8 +221,8 @@ void GetParamInfo(EffectId effect, f0r_param_info_t* info, int index)
                  "0 shows the first input, 1 the second: the share of the run's steps made (after the easing)"};
     } else if (IsOption(effect, index)) {
         const auto option = static_cast<std::size_t>(index - 1);
-        const EffectOption& spec = InfoOf(effect).optionSlots[option];
-        *info = {spec.name.data(), spec.kind == OptionKind::Switch ? F0R_PARAM_BOOL : F0R_PARAM_DOUBLE,
+        const EffectOption& declared = InfoOf(effect).optionSlots[option];
+        *info = {declared.name.data(), declared.kind == OptionKind::Switch ? F0R_PARAM_BOOL : F0R_PARAM_DOUBLE,
                  TextsOf(effect).optionHelp[option].c_str()};
     } else if (index == EasingIndex(effect)) {
         *info = {"easing", F0R_PARAM_STRING,
