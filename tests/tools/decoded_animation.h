@@ -103,10 +103,11 @@ inline std::vector<StoredFrame> StoredWebPFrames(const QString& path)
     return stored;
 }
 
-// A GIF as browsers show it: each frame drawn over the one before (the
-// writer only ever leaves frames in place), its transparent pixels showing
-// what is under them.
-inline Decoded DecodeGif(const QString& path)
+// A GIF as browsers show it: each frame drawn over the one before, its
+// transparent pixels showing what is under them. An opaque animation is drawn
+// on black (RGBX8888); a see-through one (`seeThrough`) on nothing
+// (RGBA8888), a frame to be disposed to the background being cleared after it.
+inline Decoded DecodeGif(const QString& path, bool seeThrough = false)
 {
     Decoded decoded;
     int error = 0;
@@ -130,8 +131,8 @@ inline Decoded DecodeGif(const QString& path)
     findLoops(gif->ExtensionBlocks, gif->ExtensionBlockCount);
     if (gif->ImageCount > 0)
         findLoops(gif->SavedImages[0].ExtensionBlocks, gif->SavedImages[0].ExtensionBlockCount);
-    QImage canvas(decoded.width, decoded.height, QImage::Format_RGBX8888);
-    canvas.fill(Qt::black);
+    QImage canvas(decoded.width, decoded.height, seeThrough ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    canvas.fill(seeThrough ? Qt::transparent : Qt::black);
     std::int64_t elapsedCs = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
@@ -152,6 +153,11 @@ inline Decoded DecodeGif(const QString& path)
         elapsedCs += control.DelayTime;
         decoded.frames.push_back(canvas.copy());
         decoded.endsMs.push_back(elapsedCs * 10);
+        if (seeThrough && control.DisposalMode == DISPOSE_BACKGROUND) {
+            for (int y = 0; y < at.Height; ++y)
+                for (int x = 0; x < at.Width; ++x)
+                    canvas.setPixelColor(at.Left + x, at.Top + y, Qt::transparent);
+        }
     }
     DGifCloseFile(gif, &error);
     return decoded;

@@ -2,6 +2,7 @@
 // format carries it, the uncovered area transparent and a pixel that the
 // reveal turns see-through shown so; a clear refusal for MP4.
 
+#include "decoded_animation.h"
 #include "render_tool.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <gif_lib.h>
 #include <webp/demux.h>
 
 extern "C" {
@@ -48,45 +48,6 @@ std::vector<QImage> WebPFrames(const QString& path)
                              .copy());
     }
     WebPAnimDecoderDelete(decoder);
-    return frames;
-}
-
-// Every frame of a GIF as a viewer shows it: transparent entries show what is
-// under them, and a frame to be disposed to the background is cleared after it.
-std::vector<QImage> GifFrames(const QString& path)
-{
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
-    std::vector<QImage> frames;
-    if (gif == nullptr || DGifSlurp(gif) != GIF_OK)
-        return frames;
-    QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_RGBA8888);
-    canvas.fill(Qt::transparent);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, i, &control);
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        const GifImageDesc& at = image.ImageDesc;
-        for (int y = 0; y < at.Height; ++y) {
-            for (int x = 0; x < at.Width; ++x) {
-                const int index = image.RasterBits[y * at.Width + x];
-                if (index != control.TransparentColor && map != nullptr && index < map->ColorCount) {
-                    const GifColorType c = map->Colors[index];
-                    canvas.setPixelColor(at.Left + x, at.Top + y, QColor(c.Red, c.Green, c.Blue));
-                }
-            }
-        }
-        frames.push_back(canvas.copy());
-        if (control.DisposalMode == DISPOSE_BACKGROUND) {
-            for (int y = 0; y < at.Height; ++y) {
-                for (int x = 0; x < at.Width; ++x)
-                    canvas.setPixelColor(at.Left + x, at.Top + y, Qt::transparent);
-            }
-        }
-    }
-    DGifCloseFile(gif, &error);
     return frames;
 }
 
@@ -186,7 +147,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
         const std::vector<QImage> frames = out.endsWith(".webp") ? WebPFrames(target)
-            : out.endsWith(".gif")                                ? GifFrames(target)
+            : out.endsWith(".gif")                                ? DecodeGif(target, true).frames
             : out.endsWith(".webm")                               ? WebMAlpha(target)
                                                                   : PngFrames(target);
         QCOMPARE(int(frames.size()), 10);
