@@ -1,5 +1,7 @@
 #include "audio_source.h"
 
+#include "av_error.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -13,17 +15,6 @@ extern "C" {
 #include <vector>
 
 namespace varcanza::render {
-
-namespace {
-
-std::string Cause(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
-
-} // namespace
 
 AudioSource::AudioSource(const std::string& path, int rate, AVSampleFormat format, const AVChannelLayout& layout)
     : path_(path), rate_(rate), sampleFormat_(format), channels_(layout.nb_channels)
@@ -45,9 +36,9 @@ void AudioSource::Open(const AVChannelLayout& layout)
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = "file:" + path;
     if (int error = avformat_open_input(&format_, url.c_str(), nullptr, nullptr); error < 0)
-        throw AudioError(error == AVERROR_INVALIDDATA ? "not a sound file in a format this program reads" : Cause(error));
+        throw AudioError(error == AVERROR_INVALIDDATA ? "not a sound file in a format this program reads" : AvErrorText(error));
     if (int error = avformat_find_stream_info(format_, nullptr); error < 0)
-        throw AudioError("cannot read it: " + Cause(error));
+        throw AudioError("cannot read it: " + AvErrorText(error));
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream_ == AVERROR_STREAM_NOT_FOUND)
@@ -61,9 +52,9 @@ void AudioSource::Open(const AVChannelLayout& layout)
     if (decoder_ == nullptr || packet_ == nullptr || frame_ == nullptr || buffer_ == nullptr)
         throw std::bad_alloc();
     if (int error = avcodec_parameters_to_context(decoder_, format_->streams[stream_]->codecpar); error < 0)
-        throw AudioError("cannot read its sound: " + Cause(error));
+        throw AudioError("cannot read its sound: " + AvErrorText(error));
     if (int error = avcodec_open2(decoder_, codec, nullptr); error < 0)
-        throw AudioError("cannot decode its sound (" + std::string(codec->name) + "): " + Cause(error));
+        throw AudioError("cannot decode its sound (" + std::string(codec->name) + "): " + AvErrorText(error));
     if (decoder_->sample_rate <= 0 || decoder_->ch_layout.nb_channels <= 0)
         throw AudioError("its sound has no sample rate or no channels");
     // A file that does not say where its channels go is taken in the usual order.
@@ -110,7 +101,7 @@ void AudioSource::Convert(const AVFrame* frame)
     const int made = swr_convert(resampler_, planes.data(), room, frame != nullptr ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
                                  frame != nullptr ? frame->nb_samples : 0);
     if (made < 0)
-        throw AudioError("cannot convert its sound: " + Cause(made));
+        throw AudioError("cannot convert its sound: " + AvErrorText(made));
     av_audio_fifo_write(buffer_, reinterpret_cast<void**>(planes.data()), made);
     passSamples_ += made;
 }
@@ -122,7 +113,7 @@ void AudioSource::Fill(int count)
         if (read == AVERROR_EOF) {
             avcodec_send_packet(decoder_, nullptr);
         } else if (read < 0) {
-            throw AudioError("cannot read it: " + Cause(read));
+            throw AudioError("cannot read it: " + AvErrorText(read));
         } else if (packet_->stream_index != stream_) {
             av_packet_unref(packet_);
             continue;
@@ -152,7 +143,7 @@ void AudioSource::Rewind()
 {
     if (int error = av_seek_frame(format_, stream_, format_->streams[stream_]->start_time == AV_NOPTS_VALUE ? 0 : format_->streams[stream_]->start_time, AVSEEK_FLAG_BACKWARD); error < 0)
         if (int again = avformat_seek_file(format_, -1, INT64_MIN, 0, 0, 0); again < 0)
-            throw AudioError("cannot go back to its start: " + Cause(again));
+            throw AudioError("cannot go back to its start: " + AvErrorText(again));
     avcodec_flush_buffers(decoder_);
     // The resampler was drained at the end; it starts afresh.
     swr_close(resampler_);

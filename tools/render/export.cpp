@@ -231,25 +231,41 @@ BackgroundChoice ChooseBackground(const ExportOptions& options, const std::strin
     return choice;
 }
 
+int CommandReport::Fail(const std::string& message, int status)
+{
+    if (progress)
+        progress->End();
+    std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
+    return status;
+}
+
+int CommandReport::Fail(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ExportError& error) {
+        return Fail(error.what(), 1);
+    } catch (const Stopped& stopped) {
+        return Fail("stopped by " + SignalName(stopped.signal) + "; nothing was written", 128 + stopped.signal);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory; nothing was written", 1);
+    }
+}
+
 int RunExport(const ExportOptions& options)
 {
     CatchStopSignals();
-    std::optional<ProgressBar> progress;
-    const auto fail = [&](const std::string& message, int status) {
-        if (progress)
-            progress->End();
-        std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
-        return status;
-    };
+    CommandReport report;
+    std::optional<ProgressBar>& progress = report.progress;
     try {
         notesWanted = !options.quiet;
         const BackgroundChoice choice = ChooseBackground(options, "export");
         if (!choice.error.empty())
-            return fail(choice.error, 2);
+            return report.Fail(choice.error, 2);
         const QColor background = choice.colour;
         const bool transparent = choice.Transparent();
         if (options.out == "-" && StdoutIsATerminal())
-            return fail("-o - writes a video to standard output, which is a terminal here: pipe it on (| ffplay -) or "
+            return report.Fail("-o - writes a video to standard output, which is a terminal here: pipe it on (| ffplay -) or "
                         "redirect it (> x.mp4)",
                         2);
         if (options.outputKind == OutputKind::Gif && options.fps.num > 50 * options.fps.den)
@@ -339,14 +355,10 @@ int RunExport(const ExportOptions& options)
                          written.height(), Bytes(bytes).c_str());
         }
         return 0;
-    } catch (const ExportError& error) {
-        return fail(error.what(), 1);
-    } catch (const Stopped& stopped) {
-        return fail("stopped by " + SignalName(stopped.signal) + "; nothing was written", 128 + stopped.signal);
     } catch (const Overflow&) {
-        return fail("the run ended in an overflow; nothing was written", 1);
-    } catch (const std::bad_alloc&) {
-        return fail("out of memory; nothing was written", 1);
+        return report.Fail("the run ended in an overflow; nothing was written", 1);
+    } catch (...) {
+        return report.Fail(std::current_exception());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "frame_writer.h"
 #include "options.h"
 #include "placement.h"
+#include "progress_bar.h"
 #include "timing.h"
 
 #include <QColor>
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +83,21 @@ std::string Bytes(std::int64_t bytes);
 // Returns the exit status: 0, 1 for a failure, 2 for a bad --background,
 // 128 + n when signal n stopped it.
 int RunExport(const ExportOptions& options);
+
+// How a writing command (export, slideshow) ends when it fails: one line on
+// stderr, after the progress bar's line is ended, and the exit status.
+class CommandReport {
+public:
+    // The command's progress bar, once it starts writing frames.
+    std::optional<ProgressBar> progress;
+
+    // Prints "varcanza-render: MESSAGE" and returns `status`.
+    int Fail(const std::string& message, int status);
+    // The same for a failure every writing command shares, thrown while it
+    // ran: the writer's own (1), a stop signal n (128 + n), a lack of memory
+    // (1). Anything else is thrown on.
+    int Fail(const std::exception_ptr& failure);
+};
 
 // The colour behind the pictures as --background asks (the default without
 // it), or, in `error`, the one line that refuses it: a name Qt does not read,

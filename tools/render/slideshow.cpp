@@ -149,17 +149,12 @@ int RunSlideshow(const SlideshowOptions& options)
 {
     CatchStopSignals();
     const ExportOptions& output = options.output;
-    std::optional<ProgressBar> progress;
-    const auto fail = [&](const std::string& message, int status) {
-        if (progress)
-            progress->End();
-        std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
-        return status;
-    };
+    CommandReport report;
+    std::optional<ProgressBar>& progress = report.progress;
     try {
         const BackgroundChoice choice = ChooseBackground(output, "slideshow");
         if (!choice.error.empty())
-            return fail(choice.error, 2);
+            return report.Fail(choice.error, 2);
         const QColor background = choice.colour;
         const bool transparent = choice.Transparent();
 
@@ -289,14 +284,10 @@ int RunSlideshow(const SlideshowOptions& options)
                          written.width(), written.height(), Bytes(bytes).c_str());
         }
         return 0;
-    } catch (const ExportError& error) {
-        return fail(error.what(), 1);
-    } catch (const Stopped& stopped) {
-        return fail("stopped by " + SignalName(stopped.signal) + "; nothing was written", 128 + stopped.signal);
-    } catch (const std::bad_alloc&) {
-        return fail("out of memory; nothing was written", 1);
     } catch (const std::length_error&) {
-        return fail("the show is too large for its reveals; lower --size", 1);
+        return report.Fail("the show is too large for its reveals; lower --size", 1);
+    } catch (...) {
+        return report.Fail(std::current_exception());
     }
 }
 

@@ -13,23 +13,22 @@
 
 namespace varcanza::render {
 
-bool StderrIsATerminal()
+namespace {
+
+bool IsATerminal(std::FILE* stream)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
+    return _isatty(_fileno(stream)) != 0;
 #else
-    return isatty(fileno(stderr)) != 0;
+    return isatty(fileno(stream)) != 0;
 #endif
 }
 
-bool StdoutIsATerminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(fileno(stdout)) != 0;
-#endif
-}
+} // namespace
+
+bool StderrIsATerminal() { return IsATerminal(stderr); }
+
+bool StdoutIsATerminal() { return IsATerminal(stdout); }
 
 int StderrColumns()
 {

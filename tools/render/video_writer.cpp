@@ -1,5 +1,7 @@
 #include "video_writer.h"
 
+#include "av_error.h"
+
 #include "export_error.h"
 
 extern "C" {
@@ -25,13 +27,6 @@ extern "C" {
 namespace varcanza::render {
 
 namespace {
-
-std::string AvError(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
 
 bool ToStandardOutput(const char* path) { return std::string_view(path) == "-"; }
 
@@ -196,7 +191,7 @@ VideoWriter::~VideoWriter()
 
 void VideoWriter::Fail(const std::string& what, int error) const
 {
-    Fail(what.empty() ? AvError(error) : what + ": " + AvError(error));
+    Fail(what.empty() ? AvErrorText(error) : what + ": " + AvErrorText(error));
 }
 
 void VideoWriter::Fail(const std::string& cause) const { throw ExportError("cannot write " + what_ + ": " + cause); }
