@@ -20,6 +20,13 @@ for _ in $(seq 200); do
 done
 [ -s "$state/display" ] || { cat "$state/log" >&2; echo "with_xvfb: Xvfb gave no display within 10 s" >&2; exit 1; }
 
+# Without a session bus address, libdbus starts a bus itself (dbus-launch,
+# forked from the program's D-Bus thread); under the sanitizers the forked
+# child can deadlock on the allocator's lock before it execs, and the program
+# with it. An address that leads nowhere lets the program go on without the
+# bus, as on any machine that has none.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/varcanza-tests/bus}
+
 status=0
 DISPLAY=:$(head -n 1 "$state/display") "$@" || status=$?
 exit "$status"

@@ -61,7 +61,9 @@ run_part() { # PART-NAMES...
 
 make_work_folder() { # -> $work, a new folder removed when the script exits
     work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    # A program still running when a part fails is ended too, so that it
+    # holds no test runner's output open.
+    trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 }
 
 skip() { # REASON: says why the part cannot run here and ends the script as skipped (77)
