@@ -28,6 +28,8 @@ public:
     std::int32_t Height() const { return height_; }
     // Every step the run makes, on the grid or off it (as the pacing counts them).
     std::int64_t Steps() const { return steps_; }
+    // The largest first step of a pixel the run reaches (0 when it reaches none).
+    std::uint32_t LastFirstStep() const { return lastFirstStep_; }
     // Whether the run ended early in a 16-bit overflow; the map holds the
     // steps made before.
     bool Overflowed() const { return overflowed_; }
@@ -55,6 +57,7 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int64_t steps_ = 0;
+    std::uint32_t lastFirstStep_ = 0;
     bool overflowed_ = false;
     std::vector<std::uint32_t> firstSteps_;
 };

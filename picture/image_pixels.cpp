@@ -15,4 +15,26 @@ PixelWords PixelsOf(QImage& picture)
             picture.bytesPerLine() / 4};
 }
 
+namespace {
+
+void RequireWords(const QImage& picture)
+{
+    if (picture.depth() != 32)
+        throw std::invalid_argument("RowsOf: a picture of 32 bits a pixel expected");
+}
+
+} // namespace
+
+ConstPixelRows RowsOf(const QImage& picture)
+{
+    RequireWords(picture);
+    return {reinterpret_cast<const std::uint32_t*>(picture.constBits()), picture.bytesPerLine() / 4};
+}
+
+PixelRows RowsOf(QImage& picture)
+{
+    RequireWords(picture);
+    return {reinterpret_cast<std::uint32_t*>(picture.bits()), picture.bytesPerLine() / 4};
+}
+
 } // namespace varcanza

@@ -1,5 +1,9 @@
 #pragma once
 
+// A QImage seen as the effects' pixels: pane pixel words, and rows for the
+// compositing step.
+
+#include "composite.h"
 #include "pane.h"
 
 #include <QImage>
@@ -11,5 +15,11 @@ namespace varcanza {
 // the picture is neither destroyed nor detached (a QImage that shares its
 // pixels copies them on the first write through bits()).
 PixelWords PixelsOf(QImage& picture);
+
+// The rows of a picture of 32 bits a pixel, for the compositing step (which
+// mixes each byte on its own, whatever the channels' order). Throws
+// std::invalid_argument for another depth.
+ConstPixelRows RowsOf(const QImage& picture);
+PixelRows RowsOf(QImage& picture);
 
 } // namespace varcanza

@@ -5,6 +5,7 @@
 #include "demonstration.h"
 #include "export_error.h"
 #include "frame_writer.h"
+#include "image_pixels.h"
 #include "output_file.h"
 #include "picture_loader.h"
 #include "progress_bar.h"
@@ -129,22 +130,6 @@ QImage PrepareSlide(const Slide& slide, QSize size, Fit fit, const QColor& backg
     return Place(picture, size, fit, background);
 }
 
-void ThresholdInto(const QImage& lower, const QImage& upper, std::span<const std::uint32_t> firstSteps,
-                   std::int64_t steps, QImage& canvas)
-{
-    const int width = canvas.width();
-    // Every first step is below 2^32 - 1 (RevealMap::Never): one more is "all".
-    const std::uint32_t below = static_cast<std::uint32_t>(std::clamp<std::int64_t>(steps, 0, RevealMap::Never));
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto* low = reinterpret_cast<const std::uint32_t*>(lower.constScanLine(y));
-        const auto* up = reinterpret_cast<const std::uint32_t*>(upper.constScanLine(y));
-        const std::uint32_t* first = firstSteps.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            out[x] = first[x] < below ? up[x] : low[x];
-    }
-}
-
 int RunSlideshow(const SlideshowOptions& options)
 {
     CatchStopSignals();
@@ -263,8 +248,8 @@ int RunSlideshow(const SlideshowOptions& options)
             Prepared coming = next.get();
             const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
             for (std::int64_t f = 0; f < frames; ++f) {
-                ThresholdInto(current.picture, coming.picture, coming.reveal.FirstSteps(),
-                              SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), output.easing), canvas);
+                Composite(RowsOf(current.picture), RowsOf(coming.picture), coming.reveal,
+                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), output.easing)}, RowsOf(canvas));
                 add(canvas, QRegion(all));
             }
             current = std::move(coming);

@@ -43,12 +43,6 @@ std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const Sl
 // on a canvas of `size`. Throws ExportError naming the slide.
 QImage PrepareSlide(const Slide& slide, QSize size, Fit fit, const QColor& background);
 
-// Frame `frame` of a reveal of `steps` steps: `lower` with every pixel whose
-// first step (in `firstSteps`, row by row) is below `steps` taken from
-// `upper`, written into `canvas` (all four of one size and format).
-void ThresholdInto(const QImage& lower, const QImage& upper, std::span<const std::uint32_t> firstSteps,
-                   std::int64_t steps, QImage& canvas);
-
 // The whole command: errors are printed as one line. Returns the exit
 // status: 0, 1 for a failure, 2 for a bad --background, 128 + n when signal
 // n stopped it.
