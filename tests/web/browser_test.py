@@ -484,6 +484,26 @@ class WebPage(Session):
                 self.assertIn(name, status)
         self.assertTrue(any("encoders/gifenc" in path for _, path, _ in self.requests))
 
+        # A crossfade's GIF is made of whole mixed frames: half-way, near the
+        # even mix of the two pictures and far from either.
+        self.choose("effect", "crossfade")
+        self.choose("format", "gif")
+        self.choose("size", "720p")
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.driver.find_element(By.ID, "download").click()
+        self.wait_for(lambda: self.js("return document.getElementById('cancel').hidden"), 60,
+                      "the crossfade's download never ended", every=0.2)
+        self.wait_for(lambda: (self.downloads / "varcanza-crossfade.gif").exists(), 10, "no varcanza-crossfade.gif")
+        decoded = frames(self.downloads / "varcanza-crossfade.gif", 1280, 720)
+        lower, upper = (covered(PICTURES / p, 1280, 720) for p in ("01.jpg", "02.jpg"))
+        mix = bytes((a + b + 1) // 2 for a, b in zip(lower, upper))
+        middle = decoded[(len(decoded) - 1) // 2]
+        for frame, want, what in [(decoded[0], lower, "first"), (middle, mix, "middle"), (decoded[-1], upper, "last")]:
+            self.assertLess(far_pixels(frame, want), 0.01, f"crossfade GIF: the {what} frame is far from its picture")
+        self.assertGreater(far_pixels(middle, lower), 0.1, "the middle frame is the lower picture")
+        self.assertGreater(far_pixels(middle, upper), 0.1, "the middle frame is the upper picture")
+
         # A long download, cancelled once it has begun: the page is ready for the next.
         self.choose("size", "1080p")
         self.choose("speed", "0.25")
