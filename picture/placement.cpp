@@ -1,5 +1,7 @@
 #include "placement.h"
 
+#include "region_sampler.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -190,7 +192,9 @@ QImage BlurredFill(const QImage& picture, QSize size)
             row[x] = (p & 0xFF000000u) | rb | g;
         }
     }
-    return fill.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled(size, fill.format());
+    RegionSampler().Sample(fill, QRectF(fill.rect()), scaled);
+    return scaled;
 }
 
 QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background)
