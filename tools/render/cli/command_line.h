@@ -40,7 +40,6 @@ bool ParseInteger(std::string_view text, std::int32_t& value);
 bool ParseNumber(std::string_view text, double& value);
 // "WxH" of two integers.
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height);
-bool EndsWithNoCase(std::string_view text, std::string_view end);
 
 // The values of --size (a canvas within the limits) and --fps, for the
 // subcommands that write frames; each returns an error, or "".

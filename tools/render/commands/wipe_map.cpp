@@ -1,6 +1,5 @@
 #include "wipe_map.h"
 
-#include "command_line.h"
 #include "export_error.h"
 #include "output_file.h"
 

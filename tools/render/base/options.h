@@ -6,6 +6,7 @@
 
 #include "catalogue.h"
 #include "easing.h"
+#include "frame_pattern.h"
 #include "picture_limits.h"
 #include "placement.h"
 #include "timing.h"
@@ -29,21 +30,6 @@ struct TraceOptions {
 // H.264 MP4 or a VP9 WebM video, or a PNG a frame named by a pattern (a folder
 // given alone means FOLDER/%04d.png).
 enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
-
-// A file name with one frame number in it: prefix, the number (zero-padded to
-// `width` digits, if any) and suffix.
-struct FramePattern {
-    std::string prefix;
-    int width = 0;
-    std::string suffix;
-
-    std::string Format(std::int64_t frame) const;
-};
-
-// Reads a pattern such as "frames/%04d.png": exactly one %d or %0Nd (N from 1
-// to 9), "%%" for a percent sign, nothing else after a '%'; it must end in
-// ".png". Returns nothing, with the reason, otherwise.
-std::optional<FramePattern> ParseFramePattern(std::string_view text, std::string& error);
 
 struct ExportOptions {
     // The effect with its options; empty for the demonstration's runs in turn.

@@ -31,7 +31,7 @@ namespace varcanza::render {
 
 namespace {
 
-void Note(const std::string& text) { std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str()); }
+void ShowNote(const std::string& text) { std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str()); }
 
 bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
 
@@ -152,7 +152,7 @@ int RunSlideshow(const SlideshowOptions& options)
                 if (!options.skipBad)
                     throw ExportError(*problem);
                 if (!output.quiet)
-                    Note(*problem + "; left out");
+                    ShowNote(*problem + "; left out");
                 continue;
             }
             readable.push_back(std::move(slide));
@@ -182,7 +182,7 @@ int RunSlideshow(const SlideshowOptions& options)
         const Fit fit = output.fit.value_or(Fit::Cover);
         const QSize written = IsVideo(output.outputKind) ? VideoSize(size) : size;
         if (written != size && !output.quiet)
-            Note("a video's sides must be even: it is " + std::to_string(written.width()) + " x "
+            ShowNote("a video's sides must be even: it is " + std::to_string(written.width()) + " x "
                  + std::to_string(written.height()));
 
         // The picture being prepared on the second thread. Declared after

@@ -179,15 +179,6 @@ std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> 
     return {};
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view end)
-{
-    if (text.size() < end.size())
-        return false;
-    text.remove_prefix(text.size() - end.size());
-    return std::equal(text.begin(), text.end(), end.begin(), end.end(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 bool IsSwitchFlag(std::string_view arg)
 {
     if (!arg.starts_with("--"))
