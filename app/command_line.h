@@ -1,5 +1,8 @@
 #pragma once
 
+// The window program's command line: the two pictures it may name and how
+// they fill the panes, --help and --version; and starting on a display.
+
 #include "placement.h"
 
 #include <QString>

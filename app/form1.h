@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's window (Form1), the demonstration's runs on its panes, and
+// how the pictures it shows are read.
+
 #include "command_line.h"
 #include "picture_loader.h"
 
