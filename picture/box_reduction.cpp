@@ -5,14 +5,14 @@
 
 namespace varcanza {
 
-BoxReduction::BoxReduction(QRect part, int factor, bool seeThrough)
-    : part_(part), factor_(std::max(1, factor)), seeThrough_(seeThrough),
+BoxReduction::BoxReduction(QRect part, int factor, Alpha alpha)
+    : part_(part), factor_(std::max(1, factor)), alpha_(alpha),
       last_(part.top() + part.height() / factor_ * factor_),
       sums_(static_cast<std::size_t>(part.width() / factor_) * 4),
       result_(part.width() / factor_, part.height() / factor_,
-              seeThrough ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888)
+              alpha == Alpha::None ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888_Premultiplied)
 {
-    result_.fill(seeThrough ? Qt::transparent : Qt::black);
+    result_.fill(alpha == Alpha::None ? Qt::black : Qt::transparent);
 }
 
 void BoxReduction::AddRow(int y, const std::uint8_t* rgba)
@@ -24,7 +24,7 @@ void BoxReduction::AddRow(int y, const std::uint8_t* rgba)
     std::uint64_t* sum = sums_.data();
     for (int column = 0; column < columns; ++column, sum += 4) {
         for (int i = 0; i < factor_; ++i, in += 4) {
-            if (seeThrough_) {
+            if (alpha_ == Alpha::Straight) {
                 // Colour weighted by opacity, so that what cannot be seen
                 // does not tint the average.
                 const std::uint32_t alpha = in[3];
@@ -36,6 +36,7 @@ void BoxReduction::AddRow(int y, const std::uint8_t* rgba)
                 sum[0] += in[0];
                 sum[1] += in[1];
                 sum[2] += in[2];
+                sum[3] += in[3];
             }
         }
     }
@@ -44,20 +45,20 @@ void BoxReduction::AddRow(int y, const std::uint8_t* rgba)
 
     // The block's last row: the averages, rounded to the nearest.
     const std::uint64_t count = static_cast<std::uint64_t>(factor_) * factor_;
-    const std::uint64_t divisor = seeThrough_ ? count * 255 : count;
+    const std::uint64_t divisor = alpha_ == Alpha::Straight ? count * 255 : count;
     std::uint8_t* out = result_.scanLine((y - part_.top()) / factor_);
     sum = sums_.data();
     for (int column = 0; column < columns; ++column, sum += 4, out += 4) {
         for (int channel = 0; channel < 3; ++channel)
             out[channel] = static_cast<std::uint8_t>((sum[channel] + divisor / 2) / divisor);
-        out[3] = seeThrough_ ? static_cast<std::uint8_t>((sum[3] + count / 2) / count) : 255;
+        out[3] = alpha_ == Alpha::None ? 255 : static_cast<std::uint8_t>((sum[3] + count / 2) / count);
     }
     std::fill(sums_.begin(), sums_.end(), 0);
 }
 
 QImage BoxReduction::Take()
 {
-    if (seeThrough_ && !result_.isNull()) {
+    if (alpha_ != Alpha::None && !result_.isNull()) {
         bool opaque = true;
         for (int y = 0; y < result_.height() && opaque; ++y) {
             const std::uint8_t* pixel = result_.constScanLine(y);

@@ -14,16 +14,19 @@ namespace varcanza {
 
 class BoxReduction {
 public:
+    // How the source's rows hold alpha: none (the fourth byte ignored),
+    // straight (blocks then averaged by their pixels' opacity), or already
+    // multiplied into the colours.
+    enum class Alpha { None, Straight, Premultiplied };
+
     // Keeps `part` of a source picture, each side divided by `factor` (the
-    // pixels of a last, incomplete block dropped). `seeThrough` when the
-    // source has alpha: blocks are then averaged by their pixels' opacity.
-    BoxReduction(QRect part, int factor, bool seeThrough);
+    // pixels of a last, incomplete block dropped).
+    BoxReduction(QRect part, int factor, Alpha alpha);
 
     QSize Size() const { return result_.size(); }
     // Whether source row `y` or any row after it is still wanted.
     bool Wants(int y) const { return y < last_; }
-    // Takes source row `y` as 4 bytes a pixel, R, G, B, A (A ignored when
-    // opaque), from column 0; rows come in order, those outside the part
+    // Takes source row `y` as 4 bytes a pixel, R, G, B, A, from column 0; rows come in order, those outside the part
     // are ignored.
     void AddRow(int y, const std::uint8_t* rgba);
     // The reduced picture: RGBA8888_Premultiplied where any of it can be
@@ -34,7 +37,7 @@ public:
 private:
     QRect part_;
     int factor_;
-    bool seeThrough_;
+    Alpha alpha_;
     int last_; // one past the last source row that lands in the result
     std::vector<std::uint64_t> sums_; // R, G, B, A of each result column
     QImage result_;

@@ -3,6 +3,7 @@
 #include "box_reduction.h"
 #include "heif_reader.h"
 #include "png_rows.h"
+#include "tiff_rows.h"
 #include "webp_reader.h"
 
 #include <QColorSpace>
@@ -322,13 +323,21 @@ private:
             PngRows rows(path_);
             if (!rows.Open())
                 return std::nullopt;
-            BoxReduction reduction(part, factor, rows.SeeThrough());
+            BoxReduction reduction(part, factor, rows.SeeThrough() ? BoxReduction::Alpha::Straight
+                                                                   : BoxReduction::Alpha::None);
             if (rows.ReadInto(reduction)) {
                 picture = reduction.Take();
                 picture.setColorSpace(rows.ColourSpace());
             }
         } else {
-            return std::nullopt;
+            TiffRows rows(path_);
+            if (!rows.Open())
+                return std::nullopt;
+            BoxReduction reduction(part, factor, BoxReduction::Alpha::Premultiplied);
+            if (rows.ReadInto(reduction)) {
+                picture = reduction.Take();
+                picture.setColorSpace(rows.ColourSpace());
+            }
         }
         if (picture.isNull())
             throw Fail(Cause::NotAPicture);
@@ -353,7 +362,8 @@ private:
             return whole.copy(QRect(QPoint(0, 0), options_.topLeft.boundedTo(whole.size())));
         if (factor == 1)
             return whole;
-        BoxReduction reduction(whole.rect(), factor, whole.hasAlphaChannel());
+        BoxReduction reduction(whole.rect(), factor,
+                               whole.hasAlphaChannel() ? BoxReduction::Alpha::Straight : BoxReduction::Alpha::None);
         for (int y = 0; y < whole.height() && reduction.Wants(y); ++y)
             reduction.AddRow(y, whole.constScanLine(y));
         QImage picture = reduction.Take();

@@ -13,6 +13,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -96,6 +97,8 @@ private slots:
     void a100MegapixelPngCostsWhatTheOutputNeeds();
     void pngPixelsReadByRowsAsQtReadsThem_data();
     void pngPixelsReadByRowsAsQtReadsThem();
+    void otherFormatsReadReducedAsQtReadsThem_data();
+    void otherFormatsReadReducedAsQtReadsThem();
 
 private:
     QTemporaryDir dir_;
@@ -180,6 +183,66 @@ void LargePictureTest::pngPixelsReadByRowsAsQtReadsThem()
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
             QCOMPARE(compared.pixel(x, y), whole.pixel(x * 4 + 1, y * 4 + 2));
+}
+
+// Each row: a file of uniform blocks of 4 x 4 written by Qt, read at a
+// quarter of each side (TIFF a band of rows at a time, WebP scaled by libwebp
+// while decoding), and how far its pixels may be from Qt's whole picture's.
+void LargePictureTest::otherFormatsReadReducedAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("seeThrough");
+    QTest::addColumn<int>("turns"); // QImageIOHandler::Transformations
+    QTest::addColumn<int>("tolerance");
+
+    QTest::newRow("TIFF") << QByteArray("tiff") << false << int(QImageIOHandler::TransformationNone) << 0;
+    QTest::newRow("TIFF with alpha") << QByteArray("tiff") << true << int(QImageIOHandler::TransformationNone) << 0;
+    QTest::newRow("TIFF turned a quarter clockwise")
+        << QByteArray("tiff") << false << int(QImageIOHandler::TransformationRotate90) << 0;
+    QTest::newRow("TIFF mirrored") << QByteArray("tiff") << false << int(QImageIOHandler::TransformationMirror) << 0;
+    QTest::newRow("lossless WebP") << QByteArray("webp") << false << int(QImageIOHandler::TransformationNone) << 0;
+    // libwebp multiplies the colours by alpha in fixed point, one off at times.
+    QTest::newRow("lossless WebP with alpha")
+        << QByteArray("webp") << true << int(QImageIOHandler::TransformationNone) << 1;
+}
+
+void LargePictureTest::otherFormatsReadReducedAsQtReadsThem()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(bool, seeThrough);
+    QFETCH(int, turns);
+    QFETCH(int, tolerance);
+
+    QImage blocks(64, 48, seeThrough ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < blocks.height(); ++y)
+        for (int x = 0; x < blocks.width(); ++x) {
+            const QRgb colour = BlockColour(x / 4, y / 4);
+            blocks.setPixel(x, y, qRgba(qRed(colour), qGreen(colour), qBlue(colour),
+                                        seeThrough ? 255 - ((x / 4 + y / 4) * 29) % 200 : 255));
+        }
+    const QString path = dir_.filePath(QStringLiteral("kind.") + QString::fromLatin1(format));
+    QImageWriter writer(path, format);
+    writer.setQuality(100); // lossless WebP
+    writer.setTransformation(QImageIOHandler::Transformations(turns));
+    QVERIFY2(writer.write(blocks), qPrintable(writer.errorString()));
+
+    const QImage whole = LoadPicture(path, {.format = {}, .upright = true})
+                             .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QSize quarter = whole.size() / 4;
+    const QImage reduced = LoadPicture(path, {.format = {}, .upright = true, .atLeast = quarter});
+    QCOMPARE(reduced.size(), quarter);
+    QCOMPARE(reduced.hasAlphaChannel(), seeThrough);
+    const QImage compared = reduced.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < quarter.height(); ++y) {
+        for (int x = 0; x < quarter.width(); ++x) {
+            const QRgb got = compared.pixel(x, y);
+            const QRgb wanted = whole.pixel(x * 4 + 1, y * 4 + 2);
+            const int apart = std::max({std::abs(qRed(got) - qRed(wanted)), std::abs(qGreen(got) - qGreen(wanted)),
+                                        std::abs(qBlue(got) - qBlue(wanted)), std::abs(qAlpha(got) - qAlpha(wanted))});
+            QVERIFY2(apart <= tolerance, qPrintable(QStringLiteral("at %1,%2: %3 for %4")
+                                                        .arg(x).arg(y).arg(got, 8, 16).arg(wanted, 8, 16)));
+        }
+    }
 }
 
 int main(int argc, char** argv)
