@@ -1,6 +1,10 @@
 // varcanza-render's arguments and the export's frame timing, without Qt.
 
 #include "command_line.h"
+#include "int16.h"
+#include "render_error.h"
+#include "render_job.h"
+#include "stop_signals.h"
 #include "progress_bar.h"
 #include "pacing.h"
 #include "timing.h"
@@ -10,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
+#include <new>
+#include <system_error>
 
 #include <string>
 #include <vector>
@@ -528,9 +536,13 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--from", "", "--out", "x.webp"}, "--from"},
         {{"export", "demo", "--to", "", "--out", "x.webp"}, "--to"},
         {{"export", "demo", "--speed", "2", "--out", "x.webp"}, "--speed"},
-        // A mistyped option names the one meant, before anything else is said.
+        // A mistyped option names the one meant, before anything else is said:
+        // one slip (a letter added, dropped or swapped) before the start of a
+        // longer name, whichever the command declares first.
         {{"export", "demo", "--sizes", "100x100", "--out", "x.webp"}, "unknown option --sizes; did you mean --size?"},
         {{"export", "demo", "--output", "x.gif"}, "unknown option --output; did you mean --out?"},
+        {{"export", "demo", "--form", "a.jpg", "--out", "x.gif"}, "unknown option --form; did you mean --from?"},
+        {{"export", "demo", "--fromat", "webm", "--out", "-"}, "unknown option --fromat; did you mean --format?"},
         {{"export", "demo", "--overwirte", "--out", "x.gif"}, "did you mean --overwrite?"},
         {{"export", "demo", "--by-colums", "--out", "x.gif"}, "did you mean --by-columns?"},
         {{"export", "demo", "--backgroud=red", "--out", "x.gif"}, "did you mean --background?"},
@@ -543,6 +555,42 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         EXPECT_FALSE(parsed.command) << c.named;
         EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    }
+}
+
+// Whatever a command's work throws ends it with one line on stderr and a
+// status: its own for a RenderError, 128 + n for stop signal n, 1 for the
+// rest, whether the report knows the type or not.
+TEST(RenderJob, EveryFailureIsOneLineAndAStatus)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        int status;
+        std::string line; // the start of the one line
+    };
+    const Case cases[] = {
+        {"done", [] {}, 0, ""},
+        {"a render error", [] { throw RenderError("--out 'x': no room", 1); }, 1, "varcanza-render: --out 'x': no room\n"},
+        {"a refused value", [] { throw RenderError("bad value", 2); }, 2, "varcanza-render: bad value\n"},
+        {"a stop signal", [] { throw Stopped{SIGTERM}; }, 128 + SIGTERM,
+         "varcanza-render: stopped by SIGTERM; nothing was written\n"},
+        {"no memory", [] { throw std::bad_alloc(); }, 1, "varcanza-render: out of memory; nothing was written\n"},
+        {"an overflow", [] { throw Overflow(); }, 1, "varcanza-render: the run ended in an overflow"},
+        {"a thread that would not start",
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }, 1,
+         "varcanza-render: unexpected failure: "},
+        {"not an exception", [] { throw 42; }, 1, "varcanza-render: unexpected failure; nothing was written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderJob job("export", true);
+        testing::internal::CaptureStderr();
+        const int status = job.Run(c.work);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(said.starts_with(c.line)) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.line.empty() ? 0 : 1) << said;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -111,15 +112,18 @@ std::string UnknownOption(const CLI::App& command, std::span<const std::string_v
         const std::string name(isLong ? arg.substr(0, arg.find('=')) : arg.substr(0, 2));
         if (std::find(known.begin(), known.end(), name) != known.end())
             continue;
+        // Weighed in half edits: a letter dropped, added, changed or two
+        // swapped is two; a name that one is the start of the other
+        // ("--output" for "--out", "--form" for "--format") is three, so that
+        // a name one slip away ("--from" for "--form") comes first.
         std::string nearest;
-        std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
+        std::size_t best = 2 * (std::max<std::size_t>(2, name.size() / 3) + 1);
         for (const std::string& candidate : known) {
-            // A name that one is the start of the other ("--output", "--out") is as near as a typo.
             const bool prefix = candidate.size() > 3 && name.size() > 3
                 && (name.starts_with(candidate) || candidate.starts_with(name));
-            const std::size_t distance = prefix ? 1 : EditDistance(name, candidate);
-            if (distance < best) {
-                best = distance;
+            const std::size_t weight = std::min(2 * EditDistance(name, candidate), prefix ? std::size_t{3} : std::numeric_limits<std::size_t>::max());
+            if (weight < best) {
+                best = weight;
                 nearest = candidate;
             }
         }

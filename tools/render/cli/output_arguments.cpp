@@ -57,7 +57,7 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
     command
         .add_option("-o,--out", given_.out,
                     "x.webp, x.gif, x.mp4 (H.264), x.webm (VP9), or PNG frames: a folder or a pattern such as "
-                    "frames/%04d.png")
+                    "frames/%04d.png; missing folders are made")
         ->required()
         ->type_name("PATH");
     command.add_option("--format", format_, "with -o -: a video to standard output, mp4 (fragmented, the default) or webm")
