@@ -337,6 +337,28 @@ private slots:
         QCOMPARE(Entries(folder.path()), (QStringList{kept, target}));
     }
 
+    void closingLine_data()
+    {
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QString>("line"); // after "wrote OUT: "
+        QTest::newRow("one picture") << QStringList{Shipped("01.jpg")} << "1 picture, 3 frames, 0.10 s, 32 x 24, ";
+        QTest::newRow("two pictures") << QStringList{Shipped("01.jpg"), Shipped("02.jpg")}
+                                      << "2 pictures, 12 frames, 0.40 s, 32 x 24, ";
+    }
+
+    // The slideshow's closing line counts its pictures as people do.
+    void closingLine()
+    {
+        QFETCH(QStringList, pictures);
+        QFETCH(QString, line);
+        QTemporaryDir folder;
+        const QString out = folder.filePath("x.mp4");
+        const ToolRun run = RunRender(QStringList{"slideshow"} + pictures
+                                      + QStringList{"--size", "32x24", "--hold", "0.1", "--transition", "0.2", "-o", out});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.startsWith("wrote " + out + ": " + line) && run.err.count('\n') == 1, qPrintable(run.err));
+    }
+
     void traceSizes_data()
     {
         QTest::addColumn<QStringList>("arguments");

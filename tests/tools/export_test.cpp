@@ -777,10 +777,10 @@ private slots:
                                          << "a folder, not a file";
         QTest::newRow("--from too large") << With(sweep, {"--from", "{pictures}/wide.png", "-o", "{out}/"}) << none << ""
                                           << 1 << "wide.png': the picture is too large";
-        QTest::newRow("a missing folder") << With(sweep, {"-o", "{out}/missing/x.webm"}) << none << "" << 1
-                                          << "no folder '{out}/missing'";
-        QTest::newRow("a pattern in a missing folder") << With(sweep, {"-o", "{out}/missing/%04d.png"}) << none << "" << 1
-                                                       << "missing";
+        QTest::newRow("a file where a folder is named") << With(sweep, {"-o", "{pictures}/wide.png/x.webm"}) << none << ""
+                                                        << 1 << "wide.png/x.webm'";
+        QTest::newRow("a pattern in a file's place") << With(sweep, {"-o", "{pictures}/wide.png/%04d.png"}) << none << ""
+                                                     << 1 << "wide.png";
         QTest::newRow("bad background") << With(sweep, {"--background", "sky", "-o", "{out}/x.webp"}) << none << "" << 2
                                          << "--background";
         QTest::newRow("unknown kind of file") << With(sweep, {"-o", "{out}/x.avi"}) << none << "" << 2 << "x.avi";

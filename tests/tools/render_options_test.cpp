@@ -558,6 +558,24 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
     }
 }
 
+// The sizes a command takes without --size: a wipe map's and a slideshow's
+// 1080p, an export's its own choice (0 x 0).
+TEST(RenderOptions, DefaultSizes)
+{
+    const auto all = Parse({"wipe-map", "--all", "-o", "maps/"});
+    ASSERT_TRUE(all.command) << all.error;
+    EXPECT_EQ(std::get<WipeMapOptions>(*all.command).width, 1920);
+    EXPECT_EQ(std::get<WipeMapOptions>(*all.command).height, 1080);
+    const auto one = Parse({"wipe-map", "sweep", "-o", "sweep.pgm"});
+    ASSERT_TRUE(one.command) << one.error;
+    EXPECT_EQ(std::get<WipeMapOptions>(*one.command).width, 1920);
+    const auto show = Parse({"slideshow", "a.jpg", "-o", "x.mp4"});
+    ASSERT_TRUE(show.command) << show.error;
+    EXPECT_EQ(std::get<SlideshowOptions>(*show.command).output.width, 1920);
+    EXPECT_EQ(std::get<SlideshowOptions>(*show.command).output.height, 1080);
+    EXPECT_EQ(Exporting(Parse({"export", "sweep", "-o", "x.webp"})).output.width, 0);
+}
+
 // Whatever a command's work throws ends it with one line on stderr and a
 // status: its own for a RenderError, 128 + n for stop signal n, 1 for the
 // rest, whether the report knows the type or not.

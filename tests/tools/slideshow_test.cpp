@@ -11,6 +11,7 @@
 #include "placement.h"
 #include "slide_list.h"
 #include "slide_timing.h"
+#include "render_error.h"
 #include "slideshow.h"
 #include "video_module.h"
 
@@ -499,7 +500,11 @@ private slots:
         QTest::newRow("audio that is not sound") << QStringList{"wide.png", "tall.png", "--audio", "notes.txt", "-o", "show.mp4"}
                                                  << 1 << "varcanza-render: --audio 'notes.txt': not a sound file";
         QTest::newRow("missing audio") << QStringList{"wide.png", "tall.png", "--audio", "gone.mp3", "-o", "show.webm"} << 1
-                                       << "varcanza-render: --audio 'gone.mp3': No such file";
+                                       << "varcanza-render: --audio 'gone.mp3': no such file\n";
+        QTest::newRow("sound shorter than the reveals")
+            << QStringList{"wide.png", "tall.png", "square.jpg", "--transition", "2", "--audio", "music.wav",
+                           "--fit-to-audio", "-o", "show.mp4"}
+            << 1 << "varcanza-render: --audio 'music.wav' lasts 3 s, shorter than the reveals alone";
         QTest::newRow("audio that is a picture")
             << QStringList{"wide.png", "tall.png", "--audio", "wide.png", "--fit-to-audio", "-o", "show.mp4"} << 1
             << "varcanza-render: --audio 'wide.png': it holds no sound";
@@ -647,6 +652,45 @@ private slots:
         QVERIFY2(head.contains("moof") || head.contains("mvex"), "fragmented");
         QCOMPARE(DecodeVideo(piped).frames.size(), std::size_t{12});
 #endif
+    }
+
+    // A video whose encoder will not start (libx264 takes no side over
+    // 16384) fails with the encoder named, leaves no temporary file, and,
+    // under LeakSanitizer, nothing of the libav objects made before it.
+    void videoModuleFailedStart()
+    {
+        QTemporaryDir dir;
+        VideoSettings wide;
+        wide.path = dir.filePath("wide.mp4").toStdString();
+        wide.canvas = QSize(16386, 2);
+        QString failure;
+        try {
+            OpenVideoWriter(wide);
+        } catch (const RenderError& error) {
+            failure = error.what();
+        }
+        QVERIFY2(failure.contains("cannot start the libx264 encoder"), qPrintable(failure));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A reveal that overflows its 16-bit counters (a row sweep wider than
+    // 32767, past the command line's limits) ends the show as a failure, not
+    // as a reveal cut short; nothing is written.
+    void overflowIsReported()
+    {
+        ShowFiles files;
+        SlideshowOptions options;
+        options.pictures = {files.dir.filePath(files.names[0]).toStdString(), files.dir.filePath(files.names[1]).toStdString()};
+        options.reveals.effects = {EffectSettings(EffectId::Sweep)};
+        options.output.out = files.dir.filePath("show.gif").toStdString();
+        options.output.kind = OutputKind::Gif;
+        options.output.width = 33000;
+        options.output.height = 1;
+        options.output.fit = Fit::None; // each picture at its own size, from the corner
+        options.output.quiet = true;
+        options.hold = 0.1;
+        QCOMPARE(RunSlideshow(options), 1);
+        QVERIFY(NothingIn(files.dir.path(), files.names.join('/') + "/music.wav"));
     }
 };
 
