@@ -132,11 +132,12 @@ QImage ReadPicture(const QString& path, const std::string& option, const std::op
 
 QSize UprightSizeOf(const QString& path)
 {
-    QImageReader reader(path);
-    QSize size = reader.size();
-    if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
-        size.transpose();
-    return size;
+    // From the loader, which knows the formats it reads beside Qt's (HEIC, AVIF).
+    try {
+        return PictureSize(path, {.format = {}, .upright = true});
+    } catch (const LoadError&) {
+        return {}; // reading the picture says what is wrong
+    }
 }
 
 QSize FitInside(QSize size, QSize bounds)
