@@ -5,7 +5,7 @@
 #include "picture_loader.h"
 #include "placement.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: load_picture PICTURE RUNS\n");
         return 2;

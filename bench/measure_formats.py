@@ -4,18 +4,20 @@ as a JPEG, and measures a slideshow's peak memory with a 100-megapixel PNG.
 
 The picture: ffmpeg's testsrc2 at 4032 x 3024 (a 12-megapixel phone's size)
 with grain, so that it costs what a photo costs, written by ImageMagick as a
-JPEG at quality 90 (4:2:0), an HEIC at quality 90 (x265, 4:2:0) and an AVIF
-at quality 90 (aom, 4:2:0). Each is loaded for a 1920 x 1080 cover and placed
+JPEG at quality 90 (4:2:0), and an HEIC (x265) and an AVIF (aom) at libheif's
+default quality of 50 (4:2:0), which makes files of about the JPEG's size, as
+phones' HEICs are. Each is loaded for a 1920 x 1080 cover and placed
 (BUILD/bin/load_picture: the loader, then the placement, as an export or a
 show does): LOADS loads a process, RUNS processes of each, alternating; the
 figure is the median load, the first load of each process left out (it loads
 the decoders). The JPEG is decoded scaled (a half of each side), the HEIC and
 the AVIF whole, then averaged down.
 
-Memory: varcanza-render slideshow of a 10000 x 10000 PNG (testsrc2, 100
-megapixels) and the JPEG above, 1920 x 1080 MP4, 1 s each and a 1 s reveal;
-its peak resident memory, beside the same show with the PNG at 1920 x 1920
-(what the show keeps of it either way), RUNS times each, medians.
+Memory: a 10000 x 10000 PNG (testsrc2, 100 megapixels) loaded for a 1080p
+cover (load_picture, once a process), and varcanza-render slideshow of it and
+the JPEG above, 1920 x 1080 MP4, 1 s each and a 1 s reveal: their peak
+resident memory, each beside the same with the PNG at 1920 x 1920 (what is
+kept of it either way), RUNS times each, medians.
 
 Prints one section of the report in the shape bench/report.py describes.
 
@@ -71,8 +73,8 @@ def main():
         subprocess.run(["convert", str(source), "-quality", "90", "-sampling-factor", "4:2:0", str(pictures["jpeg"])],
                        check=True)
         for kind in ("heic", "avif"):
-            subprocess.run(["convert", str(source), "-quality", "90", "-define", "heic:chroma=420",
-                            str(pictures[kind])], check=True)
+            subprocess.run(["convert", str(source), "-quality", "50", "-define", "heic:chroma=420", "-define",
+                            "heic:speed=8", str(pictures[kind])], check=True)
         times = {kind: [] for kind in pictures}
         for _ in range(runs):
             for kind, picture in pictures.items():
@@ -85,8 +87,10 @@ def main():
         subprocess.run(FFMPEG + ["-i", str(huge), "-vf", "scale=1920:1920", str(small)], check=True)
         memory = {"huge": [], "small": []}
         seconds = {"huge": [], "small": []}
+        loaded = {"huge": [], "small": []}
         for _ in range(runs):
             for kind, picture in (("huge", huge), ("small", small)):
+                loaded[kind].append(run_peak([load_picture, str(picture), "1"])[1])
                 wall, mib = run_peak([render, "slideshow", str(picture), str(pictures["jpeg"]), "--size", "1920x1080",
                                       "--hold", "1", "--transition", "1", "-q", "-y", "-o", str(folder / "show.mp4")])
                 memory[kind].append(mib)
@@ -97,7 +101,7 @@ def main():
     section = {
         "section": "Picture formats",
         "about": "`bench/measure_formats.py`: a 4032 x 3024 picture (testsrc2 with grain) as a JPEG, an HEIC and "
-                 "an AVIF at quality 90, each loaded for a 1920 x 1080 cover and placed (the JPEG decoded at half "
+                 "an AVIF at quality 50, each loaded for a 1920 x 1080 cover and placed (the JPEG decoded at half "
                  "its sides, the HEIC and AVIF whole, then averaged down); the median load of "
                  f"{runs} processes of {LOADS - 1}, alternating. Then a slideshow of a 10000 x 10000 PNG and that "
                  "JPEG into a 1080p MP4 (1 s each, a 1 s reveal): its peak memory, beside the same show with the "
@@ -110,6 +114,11 @@ def main():
             {"measure": "A 12-megapixel AVIF loaded for a 1080p frame", "figure": median["avif"] * 1000, "unit": "ms",
              "baseline": {"what": "the same picture as a JPEG at quality 90, read scaled",
                           "figure": median["jpeg"] * 1000, "unit": "ms", "measured": same_run}},
+            {"measure": f"Peak memory of loading a 100-megapixel PNG for a 1080p frame (median of {runs})",
+             "figure": statistics.median(loaded["huge"]), "unit": "MiB",
+             "baseline": {"what": "the same picture at 1920 x 1920",
+                          "figure": statistics.median(loaded["small"]), "unit": "MiB", "measured": same_run},
+             "digits": 0},
             {"measure": f"Peak memory of a 1080p show with a 100-megapixel PNG (median of {runs})",
              "figure": statistics.median(memory["huge"]), "unit": "MiB",
              "baseline": {"what": "the same show with the PNG at 1920 x 1920",
