@@ -3,7 +3,7 @@
 # decoders (decoded_animation.h) to read what it wrote.
 function(varcanza_render_test name)
     varcanza_qt_test(${name} ${name}.cpp decoded_animation.h render_tool.h)
-    target_link_libraries(${name} PRIVATE varcanza_export varcanza_webp PkgConfig::GIFLIB PkgConfig::LIBAV)
+    target_link_libraries(${name} PRIVATE varcanza_render_cli varcanza_webp PkgConfig::GIFLIB PkgConfig::LIBAV)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../lib)
     target_compile_definitions(${name} PRIVATE VARCANZA_RENDER="$<TARGET_FILE:varcanza-render>")
     add_dependencies(${name} varcanza-render)

@@ -1,0 +1,172 @@
+#include "export.h"
+
+#include "defaults.h"
+#include "demonstration.h"
+#include "effects.h"
+#include "memory_pane.h"
+#include "output_file.h"
+#include "pane_canvas.h"
+#include "read_picture.h"
+#include "render_error.h"
+#include "render_job.h"
+#include "stop_signals.h"
+#include "transparency.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace varcanza::render {
+
+namespace {
+
+// Runs the effect, or each run of the demonstration with `reset` before every
+// run but the first.
+template <PaneOperations P, class Reset>
+void Play(const RevealOptions& reveal, P& Src, P& Dst, Reset&& reset)
+{
+    if (reveal.effect)
+        return PlayEffect(*reveal.effect, Src, Dst);
+    bool first = true;
+    for (const auto run : DemonstrationRuns<P>()) {
+        if (!first)
+            reset();
+        first = false;
+        run(Src, Dst);
+    }
+}
+
+std::string Shown(const std::string& option, const QString& path) { return option + " '" + LocalPath(path) + "'"; }
+
+} // namespace
+
+QSize FitInside(QSize size, QSize bounds)
+{
+    if (size.isEmpty() || (size.width() <= bounds.width() && size.height() <= bounds.height()))
+        return size;
+    // The side that meets the bounds takes them; the other is rounded to the nearest.
+    const std::int64_t w = size.width(), h = size.height();
+    if (w * bounds.height() >= h * bounds.width())
+        return {bounds.width(), std::max(1, static_cast<int>((2 * h * bounds.width() + w) / (2 * w)))};
+    return {std::max(1, static_cast<int>((2 * w * bounds.height() + h) / (2 * h))), bounds.height()};
+}
+
+Layout LayoutOf(const ExportOptions& options, QSize from)
+{
+    const OutputOptions& output = options.output;
+    if (output.width > 0)
+        return {QSize(output.width, output.height), output.fit.value_or(Fit::Cover)};
+    if (!options.from.empty() || !options.to.empty())
+        return {FitInside(from, QSize(PhotoBoundsWidth, PhotoBoundsHeight)), output.fit.value_or(Fit::Cover)};
+    return {PaneInnerSize, output.fit.value_or(Fit::None)};
+}
+
+std::int64_t StepsOf(const RevealOptions& reveal, QSize size)
+{
+    return CountSteps(size.width(), size.height(),
+                      [&reveal](TracePane& Src, TracePane& Dst) { Play(reveal, Src, Dst, [] {}); });
+}
+
+void PlayFrames(const RevealOptions& reveal, QImage from, QImage to, const FrameTiming& timing,
+                const FrameHandler& frame)
+{
+    // The effects copy Src onto Dst: the picture shown first is Dst.
+    PaneCanvas Src(to.size(), Qt::black);
+    PaneCanvas Dst(from.size(), Qt::black);
+    Src.Show(to);
+    Dst.Show(from);
+    to = QImage();
+    if (reveal.effect)
+        from = QImage();
+
+    const QRegion whole(Dst.Image().rect());
+    bool shownAgain = true; // the first frame is all new, and so is the canvas after a reset
+    const auto show = [&](std::int64_t k) {
+        const QRegion set = Dst.TakeChanged();
+        frame(k, Dst.Image(), shownAgain ? whole : set);
+        shownAgain = false;
+    };
+    // Called with the steps made so far: writes the frames due, and returns the
+    // steps to the next frame's, if any.
+    std::int64_t made = 0;
+    std::int64_t next = 0;
+    const auto showDue = [&]() -> std::int64_t {
+        while (next < timing.Frames() && timing.StepsAt(next) <= made)
+            show(next++);
+        if (next == timing.Frames())
+            return 0;
+        const std::int64_t steps = timing.StepsAt(next) - made;
+        made += steps;
+        return steps;
+    };
+    Dst.WatchSteps(showDue(), showDue);
+    Play(reveal, Src, Dst, [&] {
+        Dst.Show(from);
+        shownAgain = true;
+    });
+    while (next < timing.Frames())
+        show(next++);
+}
+
+int RunExport(const ExportOptions& options)
+{
+    const OutputOptions& output = options.output;
+    RenderJob job("export", output.quiet);
+    return job.Run([&] {
+        const QColor background = BackgroundOf(output, "export");
+        RenderJob::CheckTarget(output);
+        const bool transparent = background.alpha() < 255;
+        const QString folder = QCoreApplication::applicationDirPath();
+        const QString fromPath = options.from.empty() ? folder + '/' + LowerPictureName : QtPath(options.from);
+        const QString toPath = options.to.empty() ? folder + '/' + UpperPictureName : QtPath(options.to);
+        const std::string fromShown = Shown("--from", fromPath);
+        const std::string toShown = Shown("--to", toPath);
+        // The layout needs only the --from picture's header; each picture is
+        // then decoded no larger than the layout needs (a 50-megapixel photo
+        // for a 1080p video at an eighth of its size).
+        const QSize headerSize = UprightSizeOf(fromPath, fromShown);
+        QImage fromPicture;
+        if (!headerSize.isValid())
+            fromPicture = ReadPicture(fromPath, fromShown);
+        const Layout layout = LayoutOf(options, headerSize.isValid() ? headerSize : fromPicture.size());
+        if (fromPicture.isNull())
+            fromPicture = ReadPicture(fromPath, fromShown, layout.size, layout.fit);
+        QImage from = Place(fromPicture, layout.size, layout.fit, background);
+        fromPicture = QImage();
+        QImage to = Place(ReadPicture(toPath, toShown, layout.size, layout.fit), layout.size, layout.fit, background);
+        for (const auto& [path, shown] : {std::pair{fromPath, fromShown}, std::pair{toPath, toShown}}) {
+            if (IsAnimated(path))
+                job.Note(shown + " is animated; its first frame is used");
+        }
+        const QSize size = layout.size;
+        std::optional<TransparentFrames> seeThrough;
+        if (transparent) {
+            seeThrough.emplace(from, to, options.reveal.effect);
+            from = TransparentFrames::Opaque(from);
+            to = TransparentFrames::Opaque(to);
+        }
+        ThrowIfStopped();
+
+        const FrameTiming timing(StepsOf(options.reveal, size), output.fps, options.reveal.duration,
+                                 options.reveal.easing, options.hold);
+        if (timing.Frames() + timing.HeldFrames() > MaxFrames)
+            throw RenderError("the export would have " + std::to_string(timing.Frames() + timing.HeldFrames())
+                              + " frames, more than 100000: lower --fps or give --duration");
+        // A video and PNG frames run at a steady rate: the hold is the last
+        // frame again; an animation's last frame lasts the hold instead.
+        const bool steadyRate = HasSteadyRate(output.kind);
+        job.Open(output, size, timing.Frames() + (steadyRate ? timing.HeldFrames() : 0), transparent);
+        PlayFrames(options.reveal, std::move(from), std::move(to), timing,
+                   [&](std::int64_t k, const QImage& played, const QRegion& set) {
+                       const QImage& canvas
+                           = seeThrough ? seeThrough->Frame(played, set, timing.StepsAt(k), k == 0) : played;
+                       const bool last = k + 1 == timing.Frames();
+                       job.Add(canvas, set, last && !steadyRate ? 1 + timing.HeldFrames() : 1);
+                       for (std::int64_t h = 0; last && steadyRate && h < timing.HeldFrames(); ++h)
+                           job.Add(canvas, QRegion());
+                   });
+        job.Finish();
+    });
+}
+
+} // namespace varcanza::render

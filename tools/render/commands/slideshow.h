@@ -1,0 +1,42 @@
+#pragma once
+
+// varcanza-render slideshow: pictures in turn, each held whole and then
+// revealed over by the next, written as one animation or video. Needs a
+// QGuiApplication (for the picture formats).
+
+#include "slideshow_options.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace varcanza::render {
+
+// One picture of the show, its file found and its settings settled.
+struct Slide {
+    QString path;      // as Qt opens it
+    std::string shown; // in messages: "'b.jpg'", or "'b.jpg' (--list 'show.txt', line 3)"
+    double hold = 0;
+    std::optional<EffectSettings> effect; // the reveal that brings it in, if its line says
+};
+
+// The show's pictures from the command line or the list file, each list
+// name taken relative to the list's folder. Throws RenderError for a list
+// that cannot be read or has a mistake (naming its line).
+std::vector<Slide> GatherSlides(const SlideshowOptions& options);
+
+// The reveal that brings in picture i (from 1) of `slides`: its list line's
+// effect=, else --effects in turn, else drawn at random, else the
+// demonstration's runs in turn.
+std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const SlideReveals& reveals);
+
+// The whole command: errors are printed as one line. Returns the exit
+// status: 0, 1 for a failure, 2 for a bad --background or a video to a
+// terminal, 128 + n when signal n stopped it.
+int RunSlideshow(const SlideshowOptions& options);
+
+} // namespace varcanza::render

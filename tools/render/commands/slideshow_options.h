@@ -1,0 +1,47 @@
+#pragma once
+
+// SlideshowOptions: what varcanza-render slideshow asks for.
+
+#include "catalogue.h"
+#include "easing.h"
+#include "output_options.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varcanza::render {
+
+// What the reveals between the pictures are.
+struct SlideReveals {
+    // The reveals in turn (a list line's effect= comes first); empty: the
+    // demonstration's runs in turn.
+    std::vector<EffectSettings> effects;
+    // Each reveal drawn from the demonstration's runs by a generator seeded so.
+    std::optional<std::uint64_t> randomSeed;
+    double seconds = 1.0;           // each reveal's length
+    Easing easing = Easing::Linear; // how each reveal's steps spread over it
+};
+
+struct SlideshowOptions {
+    OutputOptions output; // its size always given (1920 x 1080 by default); fit: Cover by default
+    SlideReveals reveals;
+    // The pictures in order, from the command line or from the lines of
+    // `list` (relative to the list's folder).
+    std::vector<std::string> pictures;
+    std::string list;
+    double hold = 3.0; // seconds each picture is shown whole (a list line may say otherwise)
+    std::string audio; // a sound file for the video, or empty
+    bool audioLoop = false;
+    bool fitToAudio = false;
+    bool skipBad = false;
+};
+
+// Reads "--effects": effect names with their options, all separated by
+// commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that
+// is not an effect's name is an option of the effect before it). Says why not.
+std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects);
+
+} // namespace varcanza::render

@@ -1,0 +1,158 @@
+#include "video_module.h"
+
+#include "render_error.h"
+#include "output_file.h"
+#include "video_module_api.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+#include <array>
+#include <cstdint>
+#include <new>
+
+namespace varcanza::render {
+
+namespace {
+
+using Message = std::array<char, 1024>;
+
+// The module's functions, resolved once; the module stays loaded until the
+// program ends.
+struct Module {
+    decltype(&varcanza_video_interface) interface = nullptr;
+    decltype(&varcanza_video_open) open = nullptr;
+    decltype(&varcanza_video_add) add = nullptr;
+    decltype(&varcanza_video_repeat) repeat = nullptr;
+    decltype(&varcanza_video_finish) finish = nullptr;
+    decltype(&varcanza_video_close) close = nullptr;
+    decltype(&varcanza_audio_length) audioLength = nullptr;
+    std::string error; // why it cannot be used
+};
+
+const Module& LoadModule()
+{
+    static const Module module = [] {
+        Module m;
+        static QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/varcanza-video"));
+        const auto resolve = [](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        if (!resolve(m.interface, "varcanza_video_interface"))
+            m.error = "the video module did not load (" + LocalPath(library.errorString()) + ")";
+        else if (m.interface() != VARCANZA_VIDEO_INTERFACE)
+            m.error = "the video module beside the program belongs to another version of it";
+        else if (!resolve(m.open, "varcanza_video_open") || !resolve(m.add, "varcanza_video_add")
+                 || !resolve(m.repeat, "varcanza_video_repeat")
+                 || !resolve(m.finish, "varcanza_video_finish") || !resolve(m.close, "varcanza_video_close")
+                 || !resolve(m.audioLength, "varcanza_audio_length"))
+            m.error = "the video module is incomplete (" + LocalPath(library.errorString()) + ")";
+        return m;
+    }();
+    if (!module.error.empty())
+        throw RenderError("cannot write a video: " + module.error);
+    return module;
+}
+
+// Turns a status other than OK into the exception the program expects.
+void Check(int status, const Message& message, const std::string& audio)
+{
+    switch (status) {
+    case VARCANZA_VIDEO_OK:
+        return;
+    case VARCANZA_VIDEO_NO_MEMORY:
+        throw std::bad_alloc();
+    case VARCANZA_VIDEO_BAD_AUDIO:
+        throw RenderError("--audio '" + audio + "': " + message.data());
+    default:
+        throw RenderError(message.data());
+    }
+}
+
+class ModuleWriter final : public FrameWriter {
+public:
+    ModuleWriter(const Module& module, bool alpha, std::string audio)
+        : module_(module), alpha_(alpha), audio_(std::move(audio))
+    {
+    }
+    ~ModuleWriter() override { module_.close(video_); }
+    ModuleWriter(const ModuleWriter&) = delete;
+    ModuleWriter& operator=(const ModuleWriter&) = delete;
+
+    void Add(const Frame& frame) override
+    {
+        Message message{};
+        // Nothing changed: the module encodes its last frame again, unconverted.
+        if (frame.change.Empty() && added_) {
+            Check(module_.repeat(video_, message.data(), message.size()), message, audio_);
+            return;
+        }
+        added_ = true;
+        const QImage::Format expected = alpha_ ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
+        const QImage& canvas = frame.canvas.format() == expected ? frame.canvas : Converted(frame.canvas, expected);
+        Check(module_.add(video_, canvas.constBits(), canvas.bytesPerLine(), message.data(), message.size()),
+              message, audio_);
+    }
+    bool StoresChanges() const override { return false; }
+    // Where the module's open puts the video it makes.
+    VarcanzaVideo** Handle() { return &video_; }
+    std::int64_t Finish() override
+    {
+        Message message{};
+        std::int64_t bytes = 0;
+        Check(module_.finish(video_, &bytes, message.data(), message.size()), message, audio_);
+        return bytes;
+    }
+
+private:
+    const QImage& Converted(const QImage& canvas, QImage::Format format)
+    {
+        converted_ = canvas.convertToFormat(format);
+        return converted_;
+    }
+
+    const Module& module_;
+    VarcanzaVideo* video_ = nullptr;
+    bool added_ = false;
+    bool alpha_;
+    std::string audio_;
+    QImage converted_;
+};
+
+} // namespace
+
+std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
+{
+    const Module& module = LoadModule();
+    VarcanzaVideoSettings c{};
+    c.struct_size = sizeof c;
+    c.path = settings.path.c_str();
+    c.width = settings.canvas.width();
+    c.height = settings.canvas.height();
+    if (settings.fps.num > INT32_MAX || settings.fps.den > INT32_MAX)
+        throw RenderError("--fps " + settings.fps.Text() + ": too fine a fraction for a video");
+    c.fps_num = static_cast<std::int32_t>(settings.fps.num);
+    c.fps_den = static_cast<std::int32_t>(settings.fps.den);
+    c.container = settings.kind == VideoKind::Mp4 ? VARCANZA_VIDEO_MP4 : VARCANZA_VIDEO_WEBM;
+    const auto flag = [](bool on, VarcanzaVideoFlags flag) { return on ? static_cast<std::uint32_t>(flag) : 0u; };
+    c.flags = flag(settings.overwrite, VARCANZA_VIDEO_OVERWRITE) | flag(settings.alpha, VARCANZA_VIDEO_ALPHA)
+        | flag(settings.audioLoop, VARCANZA_VIDEO_AUDIO_LOOP);
+    c.frames = settings.frames;
+    c.audio_path = settings.audio.empty() ? nullptr : settings.audio.c_str();
+    auto writer = std::make_unique<ModuleWriter>(module, settings.alpha, settings.audio);
+    Message message{};
+    Check(module.open(&c, writer->Handle(), message.data(), message.size()), message, settings.audio);
+    return writer;
+}
+
+double AudioLength(const std::string& path)
+{
+    const Module& module = LoadModule();
+    double seconds = 0;
+    Message message{};
+    Check(module.audioLength(path.c_str(), &seconds, message.data(), message.size()), message, path);
+    return seconds;
+}
+
+} // namespace varcanza::render

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "frame_writer.h"
+#include "timing.h"
+
+#include <QSize>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace varcanza::render {
+
+enum class VideoKind { Mp4, WebM };
+
+// The size of the video made from a canvas: yuv420p halves the colour
+// resolution, so each side goes down to an even number, at least 2.
+inline QSize VideoSize(QSize canvas)
+{
+    return {std::max(2, canvas.width() & ~1), std::max(2, canvas.height() & ~1)};
+}
+
+// What a video is made of (see video_module_api.h for each field's meaning).
+struct VideoSettings {
+    std::string path; // "-": standard output
+    bool overwrite = false;
+    VideoKind kind = VideoKind::Mp4;
+    QSize canvas;
+    FrameRate fps;
+    bool alpha = false; // RGBA8888 frames, transparency kept (WebM only)
+    std::int64_t frames = 0; // the video's length, which the sound follows
+    std::string audio;       // a sound file, or empty
+    bool audioLoop = false;
+};
+
+// A writer of MP4 or WebM. Videos are written by a module of their own
+// beside the program, loaded only when a video is asked for: libavcodec and
+// libavformat bring over a hundred libraries, which every start of
+// varcanza-render would otherwise load. Throws RenderError when the module
+// cannot be loaded or the video cannot be started; a bad sound file gives
+// "--audio 'FILE': CAUSE".
+std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
+
+// The length of a sound file in seconds, read through to its end; throws
+// RenderError "--audio 'FILE': CAUSE" for a file that is not sound this
+// program reads.
+double AudioLength(const std::string& path);
+
+} // namespace varcanza::render

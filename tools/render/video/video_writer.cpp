@@ -1,0 +1,402 @@
+#include "video_writer.h"
+
+#include "av_error.h"
+
+#include "render_error.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace varcanza::render {
+
+namespace {
+
+bool ToStandardOutput(const char* path) { return std::string_view(path) == "-"; }
+
+} // namespace
+
+VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
+    : width_(std::max(2, settings.width & ~1)), height_(std::max(2, settings.height & ~1)),
+      fpsNum_(settings.fps_num), fpsDen_(settings.fps_den), alpha_((settings.flags & VARCANZA_VIDEO_ALPHA) != 0),
+      loop_((settings.flags & VARCANZA_VIDEO_AUDIO_LOOP) != 0)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    const bool mp4 = settings.container == VARCANZA_VIDEO_MP4;
+    encoderName_ = mp4 ? "libx264" : "libvpx-vp9";
+    if (ToStandardOutput(settings.path)) {
+        what_ = "to standard output";
+#ifndef _WIN32
+        if (::isatty(STDOUT_FILENO))
+            throw RenderError("will not write a video to a terminal: send standard output to a file or a pipe");
+#endif
+    } else {
+        what_ = std::string("--out '") + settings.path + "'";
+        file_.emplace(settings.path, (settings.flags & VARCANZA_VIDEO_OVERWRITE) != 0, what_);
+    }
+    // The sound file first: a bad one is refused before any encoding starts.
+    if (settings.audio_path != nullptr) {
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
+        if (encoder == nullptr)
+            throw RenderError(std::string("cannot write sound in ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
+                              + (mp4 ? "AAC" : "Opus") + " encoder");
+        audio_ = std::make_unique<AudioSource>(settings.audio_path, AudioRate,
+                                               mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT, stereo);
+        // The sound lasts as long as the pictures: frames / fps seconds, to a sample.
+        const std::int64_t scaled = settings.frames * fpsDen_ * AudioRate;
+        audioSamples_ = (2 * scaled + fpsNum_) / (2 * std::int64_t{fpsNum_});
+    }
+    // "file:" keeps a ':' in the name from naming a protocol.
+    const std::string url = file_ ? "file:" + file_->TemporaryPath() : "pipe:1";
+    if (int error = avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "webm", url.c_str()); error < 0)
+        Fail("cannot start the muxer", error);
+    OpenVideo(settings);
+    if (audio_)
+        OpenAudio(settings.audio_path, mp4);
+    if (int error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE); error < 0)
+        Fail("", error);
+    OpenOutput(mp4);
+}
+
+void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
+{
+    const bool mp4 = settings.container == VARCANZA_VIDEO_MP4;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName_);
+    if (encoder == nullptr)
+        throw RenderError(std::string("cannot write ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
+                          + encoderName_ + " encoder");
+    codec_ = avcodec_alloc_context3(encoder);
+    packet_ = av_packet_alloc();
+    picture_ = av_frame_alloc();
+    if (codec_ == nullptr || packet_ == nullptr || picture_ == nullptr)
+        throw std::bad_alloc();
+
+    codec_->width = width_;
+    codec_->height = height_;
+    codec_->pix_fmt = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+    codec_->time_base = AVRational{fpsDen_, fpsNum_};
+    codec_->framerate = AVRational{fpsNum_, fpsDen_};
+    // A key frame every ten seconds or so.
+    codec_->gop_size = std::max(1, static_cast<int>(10LL * fpsNum_ / fpsDen_));
+    // Tagged as what the conversion below makes: BT.709, limited range.
+    codec_->colorspace = AVCOL_SPC_BT709;
+    codec_->color_primaries = AVCOL_PRI_BT709;
+    codec_->color_trc = AVCOL_TRC_BT709;
+    codec_->color_range = AVCOL_RANGE_MPEG;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    if (mp4) {
+        av_dict_set(&options, "preset", H264Preset, 0);
+        av_dict_set_int(&options, "crf", H264Crf, 0);
+    } else {
+        av_dict_set_int(&options, "crf", Vp9Crf, 0);
+        av_dict_set(&options, "b", "0", 0);
+        av_dict_set_int(&options, "cpu-used", Vp9Speed, 0);
+        av_dict_set(&options, "row-mt", "1", 0);
+        av_dict_set(&options, "deadline", "good", 0);
+    }
+    const int opened = avcodec_open2(codec_, encoder, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        Fail(std::string("cannot start the ") + encoderName_ + " encoder", opened);
+
+    stream_ = avformat_new_stream(format_, nullptr);
+    if (stream_ == nullptr)
+        throw std::bad_alloc();
+    stream_->time_base = codec_->time_base;
+    stream_->avg_frame_rate = codec_->framerate;
+    if (int error = avcodec_parameters_from_context(stream_->codecpar, codec_); error < 0)
+        Fail("cannot start the muxer", error);
+
+    picture_->format = codec_->pix_fmt;
+    picture_->width = codec_->width;
+    picture_->height = codec_->height;
+    if (int error = av_frame_get_buffer(picture_, 0); error < 0)
+        Fail("cannot start the encoder", error);
+    scaler_ = sws_getContext(width_, height_, alpha_ ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB0, width_, height_,
+                             codec_->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                             nullptr);
+    if (scaler_ == nullptr)
+        throw RenderError("cannot start the colour conversion to yuv420p");
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+}
+
+void VideoWriter::OpenAudio(const std::string& path, bool mp4)
+{
+    const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
+    audioCodec_ = avcodec_alloc_context3(encoder);
+    sound_ = av_frame_alloc();
+    if (audioCodec_ == nullptr || sound_ == nullptr)
+        throw std::bad_alloc();
+    audioCodec_->sample_fmt = mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
+    audioCodec_->sample_rate = AudioRate;
+    audioCodec_->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+    audioCodec_->bit_rate = mp4 ? AacBitRate : OpusBitRate;
+    audioCodec_->time_base = AVRational{1, AudioRate};
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        audioCodec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (int error = avcodec_open2(audioCodec_, encoder, nullptr); error < 0)
+        Fail(std::string("cannot start the ") + encoder->name + " encoder for the sound of '" + path + "'", error);
+    audioStream_ = avformat_new_stream(format_, nullptr);
+    if (audioStream_ == nullptr)
+        throw std::bad_alloc();
+    audioStream_->time_base = audioCodec_->time_base;
+    if (int error = avcodec_parameters_from_context(audioStream_->codecpar, audioCodec_); error < 0)
+        Fail("cannot start the muxer", error);
+}
+
+void VideoWriter::OpenOutput(bool mp4)
+{
+    AVDictionary* muxing = nullptr;
+    if (mp4)
+        av_dict_set(&muxing, "movflags", file_ ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof", 0);
+    const int written = avformat_write_header(format_, &muxing);
+    av_dict_free(&muxing);
+    if (written < 0)
+        Fail("", written);
+}
+
+VideoWriter::~VideoWriter()
+{
+    sws_freeContext(scaler_);
+    av_frame_free(&picture_);
+    av_frame_free(&sound_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+    avcodec_free_context(&audioCodec_);
+    if (format_ != nullptr) {
+        avio_closep(&format_->pb);
+        avformat_free_context(format_);
+    }
+}
+
+void VideoWriter::Fail(const std::string& what, int error) const
+{
+    Fail(what.empty() ? AvErrorText(error) : what + ": " + AvErrorText(error));
+}
+
+void VideoWriter::Fail(const std::string& cause) const { throw RenderError("cannot write " + what_ + ": " + cause); }
+
+void VideoWriter::Add(const std::uint8_t* pixels, std::ptrdiff_t stride)
+{
+    if (int error = av_frame_make_writable(picture_); error < 0)
+        Fail("cannot encode", error);
+    const std::uint8_t* source[] = {pixels};
+    const int strides[] = {static_cast<int>(stride)};
+    sws_scale(scaler_, source, strides, 0, height_, picture_->data, picture_->linesize);
+    EncodePicture();
+}
+
+void VideoWriter::Repeat()
+{
+    if (frames_ == 0)
+        throw std::logic_error("no frame to repeat");
+    EncodePicture();
+}
+
+void VideoWriter::EncodePicture()
+{
+    picture_->pts = frames_++;
+    Encode(codec_, stream_, picture_);
+    if (audio_) {
+        // The sound up to the end of this frame, so that the muxer interleaves as it goes.
+        AddAudioUntil(frames_ * fpsDen_ * AudioRate / fpsNum_);
+    }
+}
+
+void VideoWriter::AddAudioUntil(std::int64_t until)
+{
+    until = std::min(until, audioSamples_);
+    const int frameSize = audioCodec_->frame_size > 0 ? audioCodec_->frame_size : 1024;
+    const bool planar = av_sample_fmt_is_planar(audioCodec_->sample_fmt) != 0;
+    const int channels = audioCodec_->ch_layout.nb_channels;
+    const std::int64_t fadeLength = std::min<std::int64_t>(AudioRate, audioSamples_);
+    // A whole encoder frame at a time; the last may be short.
+    while (audioWritten_ < until && (until - audioWritten_ >= frameSize || until == audioSamples_)) {
+        const int count = static_cast<int>(std::min<std::int64_t>(frameSize, audioSamples_ - audioWritten_));
+        av_frame_unref(sound_);
+        sound_->format = audioCodec_->sample_fmt;
+        sound_->sample_rate = AudioRate;
+        sound_->nb_samples = count;
+        if (int error = av_channel_layout_copy(&sound_->ch_layout, &audioCodec_->ch_layout); error < 0)
+            throw std::bad_alloc();
+        if (int error = av_frame_get_buffer(sound_, 0); error < 0)
+            Fail("cannot encode the sound", error);
+        const int got = audio_->Read(sound_->extended_data, count, loop_);
+        // After the track: silence.
+        av_samples_set_silence(sound_->extended_data, got, count - got, channels, audioCodec_->sample_fmt);
+        // Fading out over the last second: the gain falls in a straight line to 0 at the end.
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t left = audioSamples_ - (audioWritten_ + i);
+            if (left > fadeLength)
+                continue;
+            const float gain = static_cast<float>(left - 1) / static_cast<float>(fadeLength);
+            for (int c = 0; c < channels; ++c) {
+                float* samples = reinterpret_cast<float*>(sound_->extended_data[planar ? c : 0]);
+                samples[planar ? i : i * channels + c] *= std::max(gain, 0.0f);
+            }
+        }
+        sound_->pts = audioWritten_;
+        audioWritten_ += count;
+        Encode(audioCodec_, audioStream_, sound_);
+    }
+}
+
+void VideoWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
+{
+    const std::string encoder = codec->codec != nullptr ? codec->codec->name : "the";
+    if (int error = avcodec_send_frame(codec, frame); error < 0)
+        Fail("the " + encoder + " encoder failed", error);
+    while (true) {
+        const int received = avcodec_receive_packet(codec, packet_);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return;
+        if (received < 0)
+            Fail("the " + encoder + " encoder failed", received);
+        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+        packet_->stream_index = stream->index;
+        const int written = av_interleaved_write_frame(format_, packet_);
+        if (written < 0)
+            Fail("", written);
+        if (format_->pb->error < 0)
+            Fail("", format_->pb->error);
+    }
+}
+
+std::int64_t VideoWriter::Finish()
+{
+    Encode(codec_, stream_, nullptr);
+    if (audio_) {
+        AddAudioUntil(audioSamples_);
+        Encode(audioCodec_, audioStream_, nullptr);
+    }
+    if (int error = av_write_trailer(format_); error < 0)
+        Fail("", error);
+    if (format_->pb->error < 0)
+        Fail("", format_->pb->error);
+    const std::int64_t bytes = avio_tell(format_->pb);
+    if (int error = avio_closep(&format_->pb); error < 0)
+        Fail("", error);
+    return file_ ? file_->Commit() : bytes;
+}
+
+} // namespace varcanza::render
+
+// The module's entry points (see video_module_api.h): no exception leaves them.
+
+struct VarcanzaVideo {
+    varcanza::render::VideoWriter writer;
+};
+
+namespace {
+
+void Say(char* message, std::size_t size, const char* text)
+{
+    if (message != nullptr && size > 0)
+        std::snprintf(message, size, "%s", text);
+}
+
+// Runs `body`, turning what it throws into a status and a message.
+template <class Body>
+int Guarded(char* message, std::size_t size, Body&& body)
+{
+    try {
+        body();
+        return VARCANZA_VIDEO_OK;
+    } catch (const varcanza::render::AudioError& error) {
+        Say(message, size, error.what());
+        return VARCANZA_VIDEO_BAD_AUDIO;
+    } catch (const std::bad_alloc&) {
+        Say(message, size, "out of memory");
+        return VARCANZA_VIDEO_NO_MEMORY;
+    } catch (const std::exception& error) {
+        Say(message, size, error.what());
+        return VARCANZA_VIDEO_FAILED;
+    } catch (...) {
+        Say(message, size, "the video module failed");
+        return VARCANZA_VIDEO_FAILED;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+Q_DECL_EXPORT int varcanza_video_interface(void) { return VARCANZA_VIDEO_INTERFACE; }
+
+Q_DECL_EXPORT int varcanza_video_open(const VarcanzaVideoSettings* settings, VarcanzaVideo** video, char* message,
+                                      std::size_t message_size)
+{
+    if (video == nullptr)
+        return VARCANZA_VIDEO_BAD_CALL;
+    *video = nullptr;
+    if (settings == nullptr || settings->struct_size < sizeof(VarcanzaVideoSettings) || settings->path == nullptr
+        || settings->width < 1 || settings->height < 1 || settings->fps_num < 1 || settings->fps_den < 1
+        || (settings->container != VARCANZA_VIDEO_MP4 && settings->container != VARCANZA_VIDEO_WEBM)
+        || settings->frames < 0) {
+        Say(message, message_size, "the video module was given settings it does not take");
+        return VARCANZA_VIDEO_BAD_CALL;
+    }
+    if ((settings->flags & VARCANZA_VIDEO_ALPHA) != 0 && settings->container != VARCANZA_VIDEO_WEBM) {
+        Say(message, message_size, "an MP4 video cannot keep transparency: write a .webm");
+        return VARCANZA_VIDEO_BAD_CALL;
+    }
+    return Guarded(message, message_size, [&] { *video = new VarcanzaVideo{varcanza::render::VideoWriter(*settings)}; });
+}
+
+Q_DECL_EXPORT int varcanza_video_add(VarcanzaVideo* video, const std::uint8_t* pixels, std::ptrdiff_t stride,
+                                     char* message, std::size_t message_size)
+{
+    if (video == nullptr || pixels == nullptr)
+        return VARCANZA_VIDEO_BAD_CALL;
+    return Guarded(message, message_size, [&] { video->writer.Add(pixels, stride); });
+}
+
+Q_DECL_EXPORT int varcanza_video_repeat(VarcanzaVideo* video, char* message, std::size_t message_size)
+{
+    if (video == nullptr)
+        return VARCANZA_VIDEO_BAD_CALL;
+    return Guarded(message, message_size, [&] { video->writer.Repeat(); });
+}
+
+Q_DECL_EXPORT int varcanza_video_finish(VarcanzaVideo* video, std::int64_t* bytes, char* message,
+                                        std::size_t message_size)
+{
+    if (video == nullptr)
+        return VARCANZA_VIDEO_BAD_CALL;
+    return Guarded(message, message_size, [&] {
+        const std::int64_t written = video->writer.Finish();
+        if (bytes != nullptr)
+            *bytes = written;
+    });
+}
+
+Q_DECL_EXPORT void varcanza_video_close(VarcanzaVideo* video) { delete video; }
+
+Q_DECL_EXPORT int varcanza_audio_length(const char* path, double* seconds, char* message, std::size_t message_size)
+{
+    if (path == nullptr || seconds == nullptr)
+        return VARCANZA_VIDEO_BAD_CALL;
+    return Guarded(message, message_size, [&] { *seconds = varcanza::render::AudioSeconds(path); });
+}
+
+} // extern "C"

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "audio_source.h"
+#include "output_file.h"
+#include "video_module_api.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace varcanza::render {
+
+// A video at a constant frame rate, frame k at k * fps_den / fps_num
+// seconds, encoded by Debian's libavcodec and written by libavformat: H.264
+// (libx264, yuv420p) in an MP4 whose index comes first, so that browsers
+// start playing at once, or VP9 (libvpx-vp9, yuv420p, or yuva420p to keep
+// transparency) in a WebM. To standard output, the MP4 is fragmented (each
+// fragment with its own index, as a pipe cannot go back to write one). With
+// a sound file, its sound goes beside the pictures (AAC in MP4, Opus in
+// WebM) from the first frame to the last, fading out over the last second.
+// yuv420p halves the colour resolution, so both sides must be even: the
+// writer drops an odd last column or row. It lives in the video module,
+// behind the C interface of video_module_api.h; failures throw RenderError
+// (AudioError for the sound file).
+class VideoWriter final {
+public:
+    explicit VideoWriter(const VarcanzaVideoSettings& settings);
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    void Add(const std::uint8_t* pixels, std::ptrdiff_t stride);
+    // The frame before, again (after at least one Add).
+    void Repeat();
+    std::int64_t Finish();
+
+    // The encoders' settings: x264's constant rate factor and preset (its own
+    // defaults), libvpx-vp9's constant quality and speed, and the sound's
+    // rate and bit rates.
+    static constexpr int H264Crf = 23;
+    static constexpr const char* H264Preset = "medium";
+    static constexpr int Vp9Crf = 32;
+    static constexpr int Vp9Speed = 5;
+    static constexpr int AudioRate = 48000;
+    static constexpr std::int64_t AacBitRate = 192'000;
+    static constexpr std::int64_t OpusBitRate = 128'000;
+
+private:
+    // Encodes picture_ as the next frame, and the sound up to its end.
+    void EncodePicture();
+    void OpenVideo(const VarcanzaVideoSettings& settings);
+    void OpenAudio(const std::string& path, bool mp4);
+    void OpenOutput(bool mp4);
+    // Encodes the sound up to sample `until` (at most the video's length).
+    void AddAudioUntil(std::int64_t until);
+    // Sends a frame (null: the end) to an encoder and writes what comes out.
+    void Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    [[noreturn]] void Fail(const std::string& what, int error) const;
+    [[noreturn]] void Fail(const std::string& cause) const;
+
+    std::optional<OutputFile> file_; // none for standard output
+    std::string what_;              // the output in messages
+    int width_, height_;
+    std::int32_t fpsNum_, fpsDen_;
+    bool alpha_;
+    bool loop_;
+    const char* encoderName_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVFrame* picture_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    std::int64_t frames_ = 0;
+
+    std::unique_ptr<AudioSource> audio_;
+    AVCodecContext* audioCodec_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    AVFrame* sound_ = nullptr;
+    std::int64_t audioSamples_ = 0; // the sound's whole length
+    std::int64_t audioWritten_ = 0;
+};
+
+} // namespace varcanza::render
