@@ -51,6 +51,9 @@ struct ExportOptions {
     // ("--duration pace": the window's pace).
     std::optional<double> duration;
     Easing easing = Easing::Linear; // how the steps spread over the duration
+    // The share of the run (0 to 1) over which each pixel fades in after its
+    // step; 0 is the exact hard edge.
+    double softness = 0.0;
     double hold = 0.0;              // seconds the finished picture stays at the end
     int loops = 0;                  // how many times a GIF or WebP plays; 0: for ever
     std::optional<int> quality;     // lossy WebP; lossless without it

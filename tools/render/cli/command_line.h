@@ -45,6 +45,10 @@ bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
 // subcommands that write frames; each returns an error, or "".
 std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 std::string ReadFrameRate(std::string_view text, FrameRate& fps);
+// --softness: the share of a reveal's run over which each pixel fades in,
+// declared and read alike for the subcommands that draw reveals.
+void AddSoftnessOption(CLI::App& command, std::string& text);
+std::string ReadSoftness(const CLI::App& command, const std::string& text, double& softness);
 // --quality (WebP) and --loop (GIF, WebP), for the output options.out names
 // (its kind read already).
 std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> loops, ExportOptions& options);

@@ -51,7 +51,7 @@ std::string ReadOutput(ExportOptions& options)
 
 // The values that CLI11 reads as text, for the export to read itself.
 struct ExportText {
-    std::string size, fit, fps = "30", duration, easing, hold, format;
+    std::string size, fit, fps = "30", duration, easing, hold, format, softness;
     std::optional<int> quality;
     std::optional<int> loops;
 };
@@ -92,6 +92,10 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         if (!options.duration)
             return "--easing needs a --duration: at the window's pace every step takes the same time";
     }
+    if (std::string error = ReadSoftness(command, text.softness, options.softness); !error.empty())
+        return error;
+    if (options.softness > 0 && !options.effect)
+        return "--softness applies to one effect, not to demo: the window's demonstration has hard edges";
     if (command.count("--hold") > 0) {
         if (!ParseNumber(text.hold, options.hold) || options.hold < 0 || options.hold > MaxDuration)
             return "bad value for --hold: expected a number of seconds from 0 to 86400";
@@ -161,6 +165,7 @@ FinishCommand AddExportCommand(CLI::App& program, Command& command)
                      "how the steps spread over --duration: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
+    AddSoftnessOption(*exporting, text->softness);
     exporting->add_option("--hold", text->hold, "keep the finished picture SECONDS at the end (default 0)")
         ->type_name("SECONDS");
     exporting->add_option("--loop", text->loops, "GIF and WebP: play N times, 0 for ever (the default)")

@@ -6,6 +6,7 @@
 #include "slide_list.h"
 #include "slideshow_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -14,7 +15,7 @@ namespace varcanza::render {
 namespace {
 
 struct SlideshowText {
-    std::string size = "1920x1080", fit = "cover", fps = "30", easing, hold, transition, effects, seed;
+    std::string size = "1920x1080", fit = "cover", fps = "30", easing, hold, transition, effects, seed, softness;
     std::optional<int> quality, loops;
 };
 
@@ -48,25 +49,33 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return error;
     if (command.count("--easing") > 0)
         output.easing = *FindEasing(text.easing);
+    if (std::string error = ReadSoftness(command, text.softness, output.softness); !error.empty())
+        return error;
     if (auto error = ReadSeconds(command, "--hold", text.hold, options.hold); !error.empty())
         return error;
     if (auto error = ReadSeconds(command, "--transition", text.transition, options.transition); !error.empty())
         return error;
-    if (command.count("--effects") > 0) {
-        if (text.effects == "random") {
-            std::uint64_t seed = 0;
-            if (command.count("--seed") > 0) {
-                const auto [end, ec] = std::from_chars(text.seed.data(), text.seed.data() + text.seed.size(), seed);
-                if (text.seed.empty() || ec != std::errc{} || end != text.seed.data() + text.seed.size())
-                    return "bad value for --seed: '" + text.seed + "'; expected a whole number from 0";
-            }
-            options.randomSeed = seed;
-        } else if (auto error = ParseEffectList(text.effects, options.effects); !error.empty()) {
-            return "bad value for --effects: " + error;
-        }
+    std::uint64_t seed = 0;
+    if (command.count("--seed") > 0) {
+        const auto [end, ec] = std::from_chars(text.seed.data(), text.seed.data() + text.seed.size(), seed);
+        if (text.seed.empty() || ec != std::errc{} || end != text.seed.data() + text.seed.size())
+            return "bad value for --seed: '" + text.seed + "'; expected a whole number from 0";
+        // A dissolve whose text gives no seed takes this one.
+        if (seed <= static_cast<std::uint64_t>(InfoOf(EffectId::Dissolve).optionSlots[0].max))
+            options.effectSeed = static_cast<std::int32_t>(seed);
     }
-    if (command.count("--seed") > 0 && !options.randomSeed)
-        return "--seed applies only to --effects random";
+    if (command.count("--effects") > 0) {
+        if (text.effects == "random")
+            options.randomSeed = seed;
+        else if (auto error = ParseEffectList(text.effects, options.effects, options.effectSeed); !error.empty())
+            return "bad value for --effects: " + error;
+    }
+    const bool dissolves = std::any_of(options.effects.begin(), options.effects.end(),
+                                       [](const EffectSettings& effect) { return effect.Id() == EffectId::Dissolve; });
+    if (command.count("--seed") > 0 && !options.randomSeed && !dissolves && options.list.empty())
+        return "--seed applies only to --effects random and to a dissolve";
+    if (command.count("--seed") > 0 && !options.randomSeed && !options.effectSeed)
+        return "bad value for --seed: '" + text.seed + "'; a dissolve's seed goes from 0 to 2147483647";
     if (auto error = ReadOutputKind(output); !error.empty())
         return error;
     if (auto error = ReadAnimationOptions(text.quality, text.loops, output); !error.empty())
@@ -95,7 +104,7 @@ set that picture's hold and the reveal that brings it in.
 
 } // namespace
 
-std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects)
+std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects, std::optional<std::int32_t> seed)
 {
     effects.clear();
     // Each effect's part of the text: its name and the options that follow it.
@@ -116,6 +125,7 @@ std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& 
         ParsedEffect parsed = ParseEffect(part);
         if (!parsed.settings)
             return parsed.error;
+        SeedUnlessGiven(parsed, seed);
         effects.push_back(*parsed.settings);
     }
     return {};
@@ -142,12 +152,15 @@ FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
                      "the reveals in turn, such as sweep,curtain,from-top-bottom (options follow their effect), or "
                      "random (default: the window's demonstration in turn)")
         ->type_name("LIST");
-    show->add_option("--seed", text->seed, "with --effects random: the same seed gives the same show (default 0)")
+    show->add_option("--seed", text->seed,
+                     "with --effects random, the same seed gives the same show (default 0); a dissolve whose "
+                     "effect text gives no seed takes it")
         ->type_name("N");
     show->add_option("--easing", text->easing,
                      "how each reveal's steps spread over its time: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
+    AddSoftnessOption(*show, text->softness);
     show->add_option("--size", text->size, "the show's size (default 1920x1080)")->type_name("WxH");
     show->add_option("--fit", text->fit, "how each picture fills it: cover (the default), contain, or none")
         ->check(CLI::IsMember({"cover", "contain", "none"}).description(""))

@@ -96,6 +96,10 @@ FinishCommand AddWipeMapCommand(CLI::App& program, Command& command)
                 return std::string("give an EFFECT or --all");
             if (std::string error = effect->Read(options.effect); !error.empty())
                 return error;
+            if (options.effect && options.effect->Info().fades)
+                return std::string(options.effect->Info().name)
+                    + std::string(" changes every pixel together: it has no order to map (an editor's own dissolve "
+                                  "or crossfade plays it)");
         }
         if (std::string error = ReadWipeMapOptions(*wipeMap, *text, options); !error.empty())
             return error;

@@ -1,9 +1,11 @@
 #include "export.h"
 
+#include "composite.h"
 #include "demonstration.h"
 #include "effects.h"
 #include "frame_writer.h"
 #include "gif_writer.h"
+#include "image_pixels.h"
 #include "memory_pane.h"
 #include "output_file.h"
 #include "pane_canvas.h"
@@ -213,6 +215,28 @@ void PlayFrames(const ExportOptions& options, QImage from, QImage to, const Fram
         show(next++);
 }
 
+bool Composited(const ExportOptions& options)
+{
+    return options.effect && (options.softness > 0 || options.effect->Info().fades);
+}
+
+void ComposeFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
+                   const FrameHandler& frame)
+{
+    const RevealMap map = RevealMap::Of(*options.effect, from.width(), from.height());
+    // See-through pictures are mixed premultiplied, so that a colour fades
+    // with its own alpha, and handed on as they came.
+    const bool alpha = from.hasAlphaChannel();
+    const QImage lower = alpha ? from.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : from;
+    const QImage upper = alpha ? to.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : to;
+    QImage canvas(from.size(), lower.format());
+    const QRegion whole(canvas.rect());
+    for (std::int64_t k = 0; k < timing.Frames(); ++k) {
+        Composite(RowsOf(lower), RowsOf(upper), map, {timing.StepsAt(k), options.softness}, RowsOf(canvas));
+        frame(k, alpha ? canvas.convertToFormat(from.format()) : canvas, whole);
+    }
+}
+
 BackgroundChoice ChooseBackground(const ExportOptions& options, const std::string& command)
 {
     BackgroundChoice choice{DefaultBackground(), {}};
@@ -284,7 +308,7 @@ int RunExport(const ExportOptions& options)
         scene.to = Place(ReadPicture(toPath, "--to", layout), layout.size, layout.fit, background);
         const QSize size = layout.size;
         std::optional<TransparentFrames> seeThrough;
-        if (transparent) {
+        if (transparent && !Composited(options)) {
             seeThrough.emplace(scene.from, scene.to, options.effect);
             scene.from = TransparentFrames::Opaque(scene.from);
             scene.to = TransparentFrames::Opaque(scene.to);
@@ -323,26 +347,29 @@ int RunExport(const ExportOptions& options)
             tracker.emplace(size);
         const QImage none;
         const Change whole{QRect(QPoint(0, 0), size), {QRect(QPoint(0, 0), size)}};
-        PlayFrames(options, std::move(scene.from), std::move(scene.to), timing,
-                   [&](std::int64_t k, const QImage& played, const QRegion& set) {
-                       ThrowIfStopped();
-                       const QImage& canvas
-                           = seeThrough ? seeThrough->Frame(played, set, timing.StepsAt(k), k == 0) : played;
-                       const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, set);
-                       const bool last = k + 1 == timing.Frames();
-                       const std::int64_t end = last && !steadyRate ? timing.EndMs() : timing.StartMs(k + 1);
-                       writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
-                                    static_cast<int>(end - timing.StartMs(k))});
-                       if (tracker)
-                           tracker->Advance(canvas, change);
-                       progress->Update(k + 1);
-                       for (std::int64_t h = 1; last && steadyRate && h <= timing.HeldFrames(); ++h) {
-                           ThrowIfStopped();
-                           writer->Add({canvas, none, whole,
-                                        static_cast<int>(timing.StartMs(k + h + 1) - timing.StartMs(k + h))});
-                           progress->Update(k + h + 1);
-                       }
-                   });
+        const FrameHandler write = [&](std::int64_t k, const QImage& played, const QRegion& set) {
+            ThrowIfStopped();
+            const QImage& canvas
+                = seeThrough ? seeThrough->Frame(played, set, timing.StepsAt(k), k == 0) : played;
+            const Change change = k == 0 || !tracker ? whole : tracker->Next(canvas, set);
+            const bool last = k + 1 == timing.Frames();
+            const std::int64_t end = last && !steadyRate ? timing.EndMs() : timing.StartMs(k + 1);
+            writer->Add({canvas, k == 0 || !tracker ? none : tracker->Previous(), change,
+                         static_cast<int>(end - timing.StartMs(k))});
+            if (tracker)
+                tracker->Advance(canvas, change);
+            progress->Update(k + 1);
+            for (std::int64_t h = 1; last && steadyRate && h <= timing.HeldFrames(); ++h) {
+                ThrowIfStopped();
+                writer->Add({canvas, none, whole,
+                             static_cast<int>(timing.StartMs(k + h + 1) - timing.StartMs(k + h))});
+                progress->Update(k + h + 1);
+            }
+        };
+        if (Composited(options))
+            ComposeFrames(options, scene.from, scene.to, timing, write);
+        else
+            PlayFrames(options, std::move(scene.from), std::move(scene.to), timing, write);
         ThrowIfStopped();
         const std::int64_t bytes = writer->Finish();
         progress->End();

@@ -70,6 +70,15 @@ using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas
 void PlayFrames(const ExportOptions& options, QImage from, QImage to, const FrameTiming& timing,
                 const FrameHandler& frame);
 
+// Whether the export's frames are drawn by the compositing step from the
+// reveal map (a softness above 0, or an effect that fades) rather than played.
+bool Composited(const ExportOptions& options);
+// Calls `frame` as PlayFrames does, each frame drawn by the compositing step
+// at its steps and the softness, `to` over `from` (placed pictures of one
+// size, RGBX8888, or RGBA8888 for a see-through export, mixed premultiplied).
+void ComposeFrames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing,
+                   const FrameHandler& frame);
+
 // The writer of the output that `options` names, for `frames` frames of
 // `size`, see-through if `transparent`; a video gets the sound of `audio` (a
 // file, or none), played again from its start if `audioLoop`.

@@ -28,6 +28,9 @@ struct SlideshowOptions {
     std::vector<EffectSettings> effects;
     // Each reveal drawn from the demonstration's runs by a generator seeded so.
     std::optional<std::uint64_t> randomSeed;
+    // --seed, for a dissolve whose effect text (--effects or a list line's
+    // effect=) gives no seed.
+    std::optional<std::int32_t> effectSeed;
     std::string audio; // a sound file for the video, or empty
     bool audioLoop = false;
     bool fitToAudio = false;
@@ -36,7 +39,20 @@ struct SlideshowOptions {
 
 // Reads "--effects": effect names with their options, all separated by
 // commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that
-// is not an effect's name is an option of the effect before it). Says why not.
-std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects);
+// is not an effect's name is an option of the effect before it); a dissolve
+// that names no seed takes `seed`, if given. Says why not.
+std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects,
+                            std::optional<std::int32_t> seed = std::nullopt);
+
+// An effect read from text that takes a seed and was not given one takes
+// `seed`, if given.
+inline void SeedUnlessGiven(ParsedEffect& parsed, std::optional<std::int32_t> seed)
+{
+    if (!parsed.settings || !seed)
+        return;
+    const auto index = parsed.settings->Info().OptionIndex("seed");
+    if (index && !parsed.given[*index])
+        parsed.settings->Set("seed", *seed);
+}
 
 } // namespace varcanza::render
