@@ -306,7 +306,7 @@ TEST(RenderOptions, ExportWithEverything)
 {
     const auto parsed = Parse({"export", "curtain", "--from-sides=false", "--from", "a.png", "--to=b.jpg", "--fps",
                                "25", "--duration", "1.5", "--quality", "80", "--quiet", "--size", "640x480", "--fit",
-                               "contain", "--background", "#336699", "-y", "--out", "x.WebP"});
+                               "contain", "--background", "#336699", "-y", "--softness", "0.25", "--out", "x.WebP"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = parsed.command->exporting;
     EXPECT_EQ(parsed.command->action, Action::Export);
@@ -323,6 +323,7 @@ TEST(RenderOptions, ExportWithEverything)
     EXPECT_EQ(options.fit, Fit::Contain);
     EXPECT_EQ(options.background, "#336699");
     EXPECT_TRUE(options.overwrite);
+    EXPECT_EQ(options.softness, 0.25);
     EXPECT_EQ(options.outputKind, OutputKind::WebP);
     EXPECT_EQ(options.out, "x.WebP");
 }
@@ -498,6 +499,13 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--fps", "29.9701", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "1/0", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--easing", "ease-in", "--out", "x.webp"}, "--easing needs a --duration"},
+        {{"export", "sweep", "--softness", "1.5", "--out", "x.webp"}, "bad value for --softness: '1.5'"},
+        {{"export", "sweep", "--softness", "-0.1", "--out", "x.webp"}, "--softness"},
+        {{"export", "sweep", "--softness", "soft", "--out", "x.webp"}, "--softness"},
+        {{"export", "demo", "--softness", "0.2", "--out", "x.webp"}, "--softness applies to one effect, not to demo"},
+        {{"export", "dissolve", "--seed", "-1", "--out", "x.webp"}, "--seed"},
+        {{"slideshow", "a.png", "--softness", "2", "--out", "x.webp"}, "--softness"},
+        {{"slideshow", "a.png", "--effects", "dissolve", "--seed", "2147483648", "--out", "x.webp"}, "0 to 2147483647"},
         {{"export", "demo", "--easing", "bounce", "--duration", "1", "--out", "x.webp"}, "--easing"},
         {{"export", "demo", "--duration", "0", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "-1", "--out", "x.webp"}, "--duration"},
