@@ -8,7 +8,9 @@
 #include "composite.h"
 #include "demonstration.h"
 #include "exif_jpeg.h"
+#include "defaults.h"
 #include "export.h"
+#include "read_picture.h"
 #include "image_pixels.h"
 #include "memory_pane.h"
 #include "pacing.h"
@@ -117,9 +119,9 @@ private:
 };
 
 // An export of an effect with its defaults, or of the demonstration (nothing).
-ExportOptions Options(std::optional<EffectId> effect)
+RevealOptions Options(std::optional<EffectId> effect)
 {
-    ExportOptions options;
+    RevealOptions options;
     options.effect.reset();
     if (effect)
         options.effect.emplace(*effect);
@@ -154,7 +156,7 @@ QImage StateAfter(const std::vector<EffectSettings>& runs, const QImage& from, c
     return destination.Image().copy();
 }
 
-std::vector<QImage> Frames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing)
+std::vector<QImage> Frames(const RevealOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing)
 {
     std::vector<QImage> frames;
     PlayFrames(options, from, to, timing,
@@ -370,7 +372,7 @@ private slots:
 
     void framesFollowTheStepsOfADuration()
     {
-        const ExportOptions options = Options(EffectId::Sweep);
+        const RevealOptions options = Options(EffectId::Sweep);
         const std::int64_t steps = StepsOf(options, Pane);
         QCOMPARE(steps, std::int64_t{397 * 264});
         const FrameTiming timing(steps, 30, 1.0);
@@ -386,7 +388,7 @@ private slots:
     // The region handed with each frame holds every pixel that changed.
     void demoFramesFollowTheWindowsPace()
     {
-        const ExportOptions options = Options(std::nullopt);
+        const RevealOptions options = Options(std::nullopt);
         const std::int64_t steps = StepsOf(options, Pane);
         const FrameTiming timing(steps, 30, std::nullopt);
         QCOMPARE(timing.Frames(), (steps * 30 + PacedStepsPerSecond - 1) / PacedStepsPerSecond + 1);
@@ -416,9 +418,7 @@ private slots:
     // --size, covered unless --fit says otherwise.
     void composition()
     {
-        const QImage wide = Quarters({200, 100}, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00);
-        const QImage tall = Quarters({50, 100}, 0xff000000, 0xffffffff, 0xff808080, 0xff00ffff);
-        const QColor red(Qt::red);
+        const QSize wide(200, 100);
         struct Case {
             const char* name;
             bool ownPictures;
@@ -440,13 +440,11 @@ private slots:
             ExportOptions options;
             if (c.ownPictures)
                 options.from = "wide.png";
-            options.width = c.size.width();
-            options.height = c.size.height();
-            options.fit = c.fit;
-            const Scene scene = Compose(options, wide, tall, red);
-            QVERIFY2(scene.from.size() == c.expected && scene.to.size() == c.expected, c.name);
-            QVERIFY2(scene.from == Place(wide, c.expected, c.expectedFit, red), c.name);
-            QVERIFY2(scene.to == Place(tall, c.expected, c.expectedFit, red), c.name);
+            options.output.width = c.size.width();
+            options.output.height = c.size.height();
+            options.output.fit = c.fit;
+            const Layout layout = LayoutOf(options, wide);
+            QVERIFY2(layout.size == c.expected && layout.fit == c.expectedFit, c.name);
         }
     }
 
@@ -689,9 +687,8 @@ private slots:
 
         // The pictures placed as the export places them, and its timing: 11
         // frames, frame 5 at half the run's steps.
-        const Layout layout{size, Fit::Cover};
-        const QImage lower = Place(ReadPicture(from, "--from", layout), size, Fit::Cover, DefaultBackground());
-        const QImage upper = Place(ReadPicture(to, "--to", layout), size, Fit::Cover, DefaultBackground());
+        const QImage lower = Place(ReadPicture(from, "--from", size, Fit::Cover), size, Fit::Cover, DefaultBackground());
+        const QImage upper = Place(ReadPicture(to, "--to", size, Fit::Cover), size, Fit::Cover, DefaultBackground());
         const ParsedEffect parsed = ParseEffect(text.toStdString());
         QVERIFY2(parsed.settings, parsed.error.c_str());
         const RevealMap map = RevealMap::Of(*parsed.settings, size.width(), size.height());
