@@ -319,7 +319,7 @@ TEST(RenderOptions, ExportWithEverything)
 {
     const auto parsed = Parse({"export", "curtain", "--from-sides=false", "--from", "a.png", "--to=b.jpg", "--fps",
                                "25", "--duration", "1.5", "--quality", "80", "--quiet", "--size", "640x480", "--fit",
-                               "contain", "--background", "#336699", "-y", "--out", "x.WebP"});
+                               "contain", "--background", "#336699", "-y", "--softness", "0.25", "--out", "x.WebP"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = Exporting(parsed);
     ASSERT_TRUE(options.reveal.effect);
@@ -328,6 +328,7 @@ TEST(RenderOptions, ExportWithEverything)
     EXPECT_EQ(options.to, "b.jpg");
     EXPECT_EQ(options.output.fps, FrameRate(25));
     EXPECT_EQ(options.reveal.duration, 1.5);
+    EXPECT_EQ(options.reveal.softness, 0.25);
     EXPECT_EQ(options.output.quality, 80);
     EXPECT_TRUE(options.output.quiet);
     EXPECT_EQ(options.output.width, 640);
@@ -508,6 +509,13 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--fps", "29.9701", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "1/0", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--easing", "ease-in", "--out", "x.webp"}, "--easing needs a --duration"},
+        {{"export", "sweep", "--softness", "1.5", "--out", "x.webp"}, "bad value for --softness: '1.5'"},
+        {{"export", "sweep", "--softness", "-0.1", "--out", "x.webp"}, "--softness"},
+        {{"export", "sweep", "--softness", "soft", "--out", "x.webp"}, "--softness"},
+        {{"export", "demo", "--softness", "0.2", "--out", "x.webp"}, "--softness applies to one effect, not to demo"},
+        {{"export", "dissolve", "--seed", "-1", "--out", "x.webp"}, "--seed"},
+        {{"slideshow", "a.png", "--softness", "2", "--out", "x.webp"}, "--softness"},
+        {{"slideshow", "a.png", "--effects", "dissolve", "--seed", "2147483648", "--out", "x.webp"}, "0 to 2147483647"},
         {{"export", "demo", "--easing", "bounce", "--duration", "1", "--out", "x.webp"}, "--easing"},
         {{"export", "demo", "--duration", "0", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "-1", "--out", "x.webp"}, "--duration"},

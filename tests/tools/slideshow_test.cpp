@@ -4,9 +4,11 @@
 // (fractional rates, transparency, standard output); and the inputs it refuses
 // before writing anything.
 
+#include "composite.h"
 #include "decoded_animation.h"
 #include "demonstration.h"
 #include "exif_jpeg.h"
+#include "image_pixels.h"
 #include "picture_loader.h"
 #include "placement.h"
 #include "slide_list.h"
@@ -344,6 +346,61 @@ private slots:
             QVERIFY(std::find(DemonstrationEffects.begin(), DemonstrationEffects.end(), seven[i]) != DemonstrationEffects.end());
     }
 
+    // --effects with --seed: a dissolve that names no seed takes it.
+    void effectListsTakeTheSeed()
+    {
+        std::vector<EffectSettings> parsed;
+        QCOMPARE(ParseEffectList("dissolve,sweep,dissolve,seed=9", parsed, 5), std::string());
+        QStringList found;
+        for (const EffectSettings& effect : parsed)
+            found << QString::fromStdString(effect.Describe());
+        QCOMPARE(found, (QStringList{"dissolve --seed=5", "sweep --by-rows", "dissolve --seed=9"}));
+    }
+
+    // Soft reveals and a dissolve's seed, as PNG frames: every frame of each
+    // reveal exactly the compositing step's, at the softness asked for, with
+    // the dissolve of the seed its list line gives or else --seed's.
+    void softRevealsAndSeeds()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QSize size(32, 24);
+        std::vector<QImage> pictures;
+        for (int i = 0; i < 4; ++i) {
+            QImage picture = Quarters(size, i);
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, i, qRgb(x * 8, 255 - x * 8, i * 60)); // a line that tells each apart
+            QVERIFY(picture.save(dir.filePath(QStringLiteral("p%1.png").arg(i))));
+            pictures.push_back(Place(picture, size, Fit::Cover, Qt::black));
+        }
+        QFile list(dir.filePath("show.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("p0.png\np1.png effect=dissolve\np2.png effect=dissolve,seed=2\np3.png effect=sweep,by-columns\n");
+        list.close();
+        const Run run = Render({"--list", "show.txt", "--seed", "5", "--softness", "0.3", "--size", "32x24", "--fps",
+                                "10", "--hold", "0.2", "--transition", "0.5", "-q", "-o", "f/"},
+                               dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+
+        const EffectSettings reveals[] = {*ParseEffect("dissolve,seed=5").settings, *ParseEffect("dissolve,seed=2").settings,
+                                          *ParseEffect("sweep,by-columns").settings};
+        const SlideTiming timing(std::vector<double>{0.2, 0.2, 0.2, 0.2}, 0.5, 10, 1);
+        for (int i = 0; i < 3; ++i) {
+            const RevealMap map = RevealMap::Of(reveals[i], size.width(), size.height());
+            const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
+            QCOMPARE(frames, std::int64_t{5});
+            for (std::int64_t f = 0; f < frames; ++f) {
+                QImage expected(size, pictures[0].format());
+                Composite(RowsOf(pictures[static_cast<std::size_t>(i)]), RowsOf(pictures[static_cast<std::size_t>(i) + 1]),
+                          map, {SlideTiming::StepsAt(f, frames, map.Steps(), Easing::Linear), 0.3}, RowsOf(expected));
+                const std::int64_t k = timing.RevealStart(i) + f;
+                const QImage frame(dir.filePath(QStringLiteral("f/%1.png").arg(k, 4, 10, QChar('0'))));
+                QVERIFY2(frame.convertToFormat(QImage::Format_RGBX8888) == expected.convertToFormat(QImage::Format_RGBX8888),
+                         qPrintable(QStringLiteral("reveal %1, frame %2").arg(i).arg(f)));
+            }
+        }
+    }
+
     // The show the example describes: four shapes, one turned by
     // EXIF, with sound; then the same show from a list.
     void showAsAsked()
@@ -516,7 +573,7 @@ private slots:
         QTest::newRow("bad effects") << QStringList{"wide.png", "--effects", "fade", "-o", "show.mp4"} << 2
                                      << "varcanza-render: bad value for --effects: unknown effect 'fade'";
         QTest::newRow("seed without random") << QStringList{"wide.png", "--seed", "3", "-o", "show.mp4"} << 2
-                                             << "varcanza-render: --seed applies only to --effects random";
+                                             << "varcanza-render: --seed applies only to --effects random and to a dissolve";
         QTest::newRow("bad hold") << QStringList{"wide.png", "--hold", "-1", "-o", "show.mp4"} << 2
                                   << "varcanza-render: bad value for --hold";
         QTest::newRow("no frames") << QStringList{"wide.png", "--hold", "0", "-o", "show.mp4"} << 1

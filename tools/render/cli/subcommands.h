@@ -35,6 +35,11 @@ bool ParseNumber(std::string_view text, double& value);
 // "WxH" of two integers.
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 
+// --softness: the share of a reveal's run over which each pixel fades in,
+// declared and read alike by the subcommands that draw reveals.
+void AddSoftnessOption(CLI::App& command, std::string& text);
+std::string ReadSoftness(const CLI::App& command, const std::string& text, double& softness);
+
 // The value of --size: a canvas within the limits. Returns an error, or "".
 std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 

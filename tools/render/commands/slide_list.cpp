@@ -56,6 +56,8 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
             if (!parsed.settings)
                 return "bad effect=" + std::string(value) + ": " + parsed.error;
             slide.effect = parsed.settings;
+            const auto seed = parsed.settings->Info().OptionIndex("seed");
+            slide.seedGiven = seed && parsed.given[*seed];
         } else {
             return "unknown setting '" + std::string(key) + "='; expected hold= or effect= after the picture's name";
         }

@@ -29,6 +29,7 @@ struct SlideLine {
     int line = 0;        // from 1
     std::optional<double> hold;
     std::optional<EffectSettings> effect;
+    bool seedGiven = false; // effect= names a seed
 };
 
 // The pictures, or (with none) what is wrong: "line N: ...".

@@ -94,9 +94,13 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
     const QDir folder = QFileInfo(QtPath(options.list)).absoluteDir();
     for (const SlideLine& line : list.slides) {
         const QString path = folder.filePath(QString::fromUtf8(line.picture));
+        std::optional<EffectSettings> effect = line.effect;
+        // A dissolve whose line names no seed takes --seed.
+        if (effect && !line.seedGiven && options.reveals.effectSeed && effect->Info().OptionIndex("seed"))
+            effect->Set("seed", *options.reveals.effectSeed);
         slides.push_back({path,
                           "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
-                          line.hold.value_or(options.hold), line.effect});
+                          line.hold.value_or(options.hold), effect});
     }
     return slides;
 }
@@ -200,7 +204,8 @@ int RunSlideshow(const SlideshowOptions& options)
             const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
             for (std::int64_t f = 0; f < frames; ++f) {
                 Composite(RowsOf(current.picture), RowsOf(coming.picture), coming.reveal,
-                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing)},
+                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing),
+                           options.reveals.softness},
                           RowsOf(canvas));
                 job.Add(canvas, all);
             }

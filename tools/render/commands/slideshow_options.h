@@ -23,6 +23,12 @@ struct SlideReveals {
     std::optional<std::uint64_t> randomSeed;
     double seconds = 1.0;           // each reveal's length
     Easing easing = Easing::Linear; // how each reveal's steps spread over it
+    // The share of each reveal (0 to 1) over which each pixel fades in after
+    // its step; 0 is the exact hard edge.
+    double softness = 0.0;
+    // --seed, for a dissolve whose effect text (--effects or a list line's
+    // effect=) gives no seed.
+    std::optional<std::int32_t> effectSeed;
 };
 
 struct SlideshowOptions {
@@ -41,7 +47,20 @@ struct SlideshowOptions {
 
 // Reads "--effects": effect names with their options, all separated by
 // commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that
-// is not an effect's name is an option of the effect before it). Says why not.
-std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects);
+// is not an effect's name is an option of the effect before it); a dissolve
+// that names no seed takes `seed`, if given. Says why not.
+std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects,
+                            std::optional<std::int32_t> seed = std::nullopt);
+
+// An effect read from text that takes a seed and was not given one takes
+// `seed`, if given.
+inline void SeedUnlessGiven(ParsedEffect& parsed, std::optional<std::int32_t> seed)
+{
+    if (!parsed.settings || !seed)
+        return;
+    const auto index = parsed.settings->Info().OptionIndex("seed");
+    if (index && !parsed.given[*index])
+        parsed.settings->Set("seed", *seed);
+}
 
 } // namespace varcanza::render
