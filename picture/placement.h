@@ -45,7 +45,7 @@ Qt::AspectRatioMode ScaledModeFor(Fit fit);
 QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background);
 
 // The blurred fill of Fit::Blur alone: the picture scaled to cover `size`,
-// blurred and darkened, premultiplied ARGB. It is blurred at a small size and
+// blurred and darkened, premultiplied RGBA8888. It is blurred at a small size and
 // scaled up, so that its cost hardly depends on the canvas's size.
 QImage BlurredFill(const QImage& picture, QSize size);
 
