@@ -11,6 +11,7 @@
 using namespace varcanza;
 
 Q_DECLARE_METATYPE(varcanza::MotionKind)
+Q_DECLARE_METATYPE(varcanza::Fit)
 
 namespace {
 
@@ -63,6 +64,8 @@ private slots:
     void paths_data();
     void paths();
     void kenBurnsAlternatesAndRepeatsWithItsSeed();
+    void stagedLargeEnoughForTheDeepestZoom_data();
+    void stagedLargeEnoughForTheDeepestZoom();
     void namesRoundTrip();
 };
 
@@ -202,6 +205,41 @@ void MotionTest::kenBurnsAlternatesAndRepeatsWithItsSeed()
         differs |= MotionPath({.kind = MotionKind::KenBurns, .seed = 2}, stage, {640, 360}, index).At(1)
             != MotionPath({.kind = MotionKind::KenBurns, .seed = 4}, stage, {640, 360}, index).At(1);
     QVERIFY(differs);
+}
+
+// Each row: a picture staged for a 640 x 360 frame at a zoom: a cover keeps
+// the overflow a pan may reach; other fits are placed on the frame's shape.
+void MotionTest::stagedLargeEnoughForTheDeepestZoom_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<Fit>("fit");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QSize>("stage");
+
+    QTest::newRow("4:3, cover: the whole picture, its width the frame's times the zoom")
+        << QSize(400, 300) << Fit::Cover << 1.15 << QSize(736, 552);
+    QTest::newRow("4:3, auto: covered") << QSize(400, 300) << Fit::Auto << 1.15 << QSize(736, 552);
+    QTest::newRow("a portrait, auto: over its fill, the frame's shape") << QSize(300, 400) << Fit::Auto << 1.15
+                                                                       << QSize(736, 414);
+    QTest::newRow("contain, a zoom the sides do not take whole: rounded up") << QSize(300, 400) << Fit::Contain << 1.1
+                                                                            << QSize(704, 396);
+    QTest::newRow("no zoom: the frame's own size") << QSize(640, 360) << Fit::Cover << 1.0 << QSize(640, 360);
+}
+
+void MotionTest::stagedLargeEnoughForTheDeepestZoom()
+{
+    QFETCH(QSize, picture);
+    QFETCH(Fit, fit);
+    QFETCH(double, zoom);
+    QFETCH(QSize, stage);
+
+    QImage source(picture, QImage::Format_RGB32);
+    source.fill(qRgb(90, 120, 200));
+    const QImage staged = StagePicture(source, {640, 360}, zoom, fit, Qt::black);
+    QCOMPARE(staged.size(), stage);
+    // The deepest zoom's rectangle still has a stage pixel for each of the frame's.
+    const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = zoom}, QSizeF(staged.size()), {640, 360}, 0);
+    QVERIFY(path.At(1).width() >= 640 - 1e-9 && path.At(1).height() >= 360 - 1e-9);
 }
 
 void MotionTest::namesRoundTrip()
