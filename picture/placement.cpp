@@ -156,6 +156,30 @@ QImage PlaceOverSeeThrough(Scaled placed, QSize size, const QColor& background)
 
 } // namespace
 
+namespace {
+
+constexpr std::array<std::pair<Fit, std::string_view>, 5> FitNames{{
+    {Fit::None, "none"}, {Fit::Cover, "cover"}, {Fit::Contain, "contain"}, {Fit::Blur, "blur"}, {Fit::Auto, "auto"},
+}};
+
+} // namespace
+
+std::optional<Fit> FitNamed(std::string_view name)
+{
+    for (const auto& [fit, named] : FitNames)
+        if (named == name)
+            return fit;
+    return std::nullopt;
+}
+
+std::string_view NameOf(Fit fit)
+{
+    for (const auto& [each, named] : FitNames)
+        if (each == fit)
+            return named;
+    return {};
+}
+
 Fit ChosenFit(Fit fit, QSize picture, QSize canvas)
 {
     if (fit != Fit::Auto)

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <optional>
+#include <string_view>
+
 namespace varcanza {
 
 // How a picture sits on a canvas of another size.
@@ -17,6 +20,11 @@ enum class Fit {
     Blur,    // contained, over a blurred and darkened cover of itself instead of the background
     Auto,    // cover when it cuts little of the picture (see ChosenFit), blur otherwise
 };
+
+// The fits by the names the command lines and list files use: "none",
+// "cover", "contain", "blur", "auto".
+std::optional<Fit> FitNamed(std::string_view name);
+std::string_view NameOf(Fit fit);
 
 // The most of a picture's width or height that Auto lets a cover cut: a
 // quarter, so that a 4:3 or 3:2 photo fills a 16:9 canvas while a portrait or
