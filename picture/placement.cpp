@@ -198,7 +198,7 @@ Fit ChosenFit(Fit fit, QSize picture, QSize canvas)
 
 Qt::AspectRatioMode ScaledModeFor(Fit fit)
 {
-    return fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    return fit == Fit::Cover || fit == Fit::Auto ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
 }
 
 QImage BlurredFill(const QImage& picture, QSize size)

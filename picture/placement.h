@@ -37,8 +37,8 @@ inline constexpr int AutoCoverMostCutDenominator = 4;
 Fit ChosenFit(Fit fit, QSize picture, QSize canvas);
 
 // How a loader should size a picture for the fit: as large as covers the
-// canvas (cover), or as fits inside it (contain, blur). None needs the
-// picture at its own size; Auto needs the picture's size to choose (ChosenFit).
+// canvas (cover, and auto, which may choose cover), or as fits inside it
+// (contain, blur). None needs the picture at its own size.
 Qt::AspectRatioMode ScaledModeFor(Fit fit);
 
 // The picture on a canvas of `size`: placed as `fit` says, scaled with smooth

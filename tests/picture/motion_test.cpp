@@ -3,6 +3,7 @@
 
 #include "motion.h"
 #include "region_sampler.h"
+#include "shown_picture.h"
 
 #include <QTest>
 
@@ -67,6 +68,8 @@ private slots:
     void stagedLargeEnoughForTheDeepestZoom_data();
     void stagedLargeEnoughForTheDeepestZoom();
     void namesRoundTrip();
+    void aStillPictureIsThePlacedOne();
+    void captionsStayPutOverAMovingPicture();
 };
 
 // 3 s at 30 fps into 640 x 360, zooming in: the chart's corner, found in each
@@ -249,6 +252,52 @@ void MotionTest::namesRoundTrip()
         QCOMPARE(MotionKindNamed(NameOf(kind)), kind);
     QCOMPARE(NameOf(MotionKind::KenBurns), std::string_view("ken-burns"));
     QVERIFY(!MotionKindNamed("zoom"));
+}
+
+// Standing still, a picture's frames are the placement itself, however far
+// into its time on screen: nothing is sampled.
+void MotionTest::aStillPictureIsThePlacedOne()
+{
+    QImage picture(300, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, 77));
+    for (const Fit fit : {Fit::Cover, Fit::Blur, Fit::Auto, Fit::None}) {
+        ShownPicture shown(picture, {160, 90}, fit, Qt::darkGray, {}, 3);
+        QVERIFY(!shown.Moves());
+        const QImage& first = shown.At(0);
+        QCOMPARE(first, Place(picture, {160, 90}, fit, Qt::darkGray));
+        QCOMPARE(shown.At(0.6).constBits(), first.constBits());
+    }
+    QCOMPARE(ShownPicture::DecodeSizeFor({640, 360}, {}), QSize(640, 360));
+    QCOMPARE(ShownPicture::DecodeSizeFor({640, 360}, {.kind = MotionKind::Pan, .zoom = 1.15}), QSize(736, 414));
+}
+
+// Over a flat picture, moving or not, every frame is the same: the caption
+// stays where it is while the picture moves under it, and it changes the
+// frame inside the safe area only.
+void MotionTest::captionsStayPutOverAMovingPicture()
+{
+    QImage flat(400, 300, QImage::Format_RGB32);
+    flat.fill(qRgb(30, 140, 90));
+    const QSize frame(320, 180);
+    const auto captions = [frame] {
+        return std::vector<Caption>{Caption(QStringLiteral("Sul lago"), frame, CaptionRole::Caption)};
+    };
+    ShownPicture still(flat, frame, Fit::Cover, Qt::black, {}, 0, captions());
+    ShownPicture moving(flat, frame, Fit::Cover, Qt::black, {.kind = MotionKind::KenBurns}, 0, captions());
+    QVERIFY(moving.Moves());
+    const QImage captioned = still.At(0).copy();
+    for (const double share : {0.0, 0.5, 1.0})
+        QCOMPARE(moving.At(share), captioned);
+
+    const QImage bare = Place(flat, frame, Fit::Cover, Qt::black);
+    QVERIFY(captioned != bare);
+    const QRect safe = Caption::SafeArea(frame);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (!safe.contains(x, y))
+                QCOMPARE(captioned.pixel(x, y), bare.pixel(x, y));
 }
 
 QTEST_MAIN(MotionTest)
