@@ -17,7 +17,7 @@ and top edges are linear ramps 8 pixels wide, its corner at a fractional
 place), on screen 3 s at 30 frames a second into 1920 x 1080 PNG frames,
 zooming in by 1.15 about the middle: varcanza-render with `--motion zoom-in`,
 ffmpeg with zoompan over the chart cropped to 16:9 by the same rectangles
-(zoom = 1.15 ^ (frame / frames), centred). In each frame the corner is found
+(zoom = 1.15 ^ ((frame + 0.5) / frames), centred). In each frame the corner is found
 where one row and one column through the square cross half way from white to
 dark (linearly between the two pixels either side), and compared with where
 the frame's ideal rectangle puts it: the largest error over all frames, in
@@ -89,8 +89,8 @@ def write_chart(path):
 
 def ideal(frame, frames):
     """Where the zoom's rectangle puts the corner in a frame: the stage is the chart, the rectangle of the
-    frame's shape, centred, its side 1 / 1.15 ^ share of the widest."""
-    zoom = ZOOM ** (frame / frames)
+    frame's shape, centred, its side 1 / 1.15 ^ share of the widest, the share taken at the frame's middle."""
+    zoom = ZOOM ** ((frame + 0.5) / frames)
     whole = (CHART[0], CHART[0] * SIZE[1] / SIZE[0])
     width, height = whole[0] / zoom, whole[1] / zoom
     left, top = (CHART[0] - width) / 2, (CHART[1] - height) / 2
@@ -192,7 +192,7 @@ def measure(build, runs):
                         "-q", "-o", str(work / "ours") + "/"], check=True)
         (work / "ffmpeg").mkdir()
         subprocess.run(FFMPEG + ["-loop", "1", "-framerate", str(FPS), "-t", str(PATH_SECONDS), "-i", str(chart),
-                                 "-vf", f"crop=iw:iw*9/16,zoompan=z='pow({ZOOM},on/{path_frames})':"
+                                 "-vf", f"crop=iw:iw*9/16,zoompan=z='pow({ZOOM},(on+0.5)/{path_frames})':"
                                         f"x='(iw-iw/zoom)/2':y='(ih-ih/zoom)/2':d=1:s={SIZE[0]}x{SIZE[1]}:fps={FPS}",
                                  str(work / "ffmpeg" / "%04d.png")], check=True)
         ours_pattern = sorted((work / "ours").glob("*.png"))[0].name
