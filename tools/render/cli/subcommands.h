@@ -49,8 +49,10 @@ std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int3
 class OutputArguments {
 public:
     // `sizeHelp` tells what --size is and its default; `defaultSize` ("WxH")
-    // is used without --size, or none.
-    OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize = {});
+    // is used without --size, or none; `defaultFit` names the fit the
+    // command takes without --fit, for the help.
+    OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize = {},
+                    std::string_view defaultFit = "cover");
     OutputArguments(const OutputArguments&) = delete;
     OutputArguments& operator=(const OutputArguments&) = delete;
 

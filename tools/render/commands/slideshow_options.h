@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "easing.h"
+#include "motion.h"
 #include "output_options.h"
 
 #include <cstdint>
@@ -32,8 +33,13 @@ struct SlideReveals {
 };
 
 struct SlideshowOptions {
-    OutputOptions output; // its size always given (1920 x 1080 by default); fit: Cover by default
+    OutputOptions output; // its size always given (1920 x 1080 by default); fit: Auto by default
     SlideReveals reveals;
+    // How the pictures move through their time on screen (a list line may
+    // say otherwise); its seed is --seed's.
+    MotionOptions motion;
+    std::string title; // UTF-8, over the first picture; empty for none
+    std::string font;  // the family of the title and captions; empty for the default sans-serif
     // The pictures in order, from the command line or from the lines of
     // `list` (relative to the list's folder).
     std::vector<std::string> pictures;
