@@ -783,7 +783,7 @@ private slots:
         QTest::newRow("bad effects") << QStringList{"wide.png", "--effects", "fade", "-o", "show.mp4"} << 2
                                      << "varcanza-render: bad value for --effects: unknown effect 'fade'";
         QTest::newRow("seed without random") << QStringList{"wide.png", "--seed", "3", "-o", "show.mp4"} << 2
-                                             << "varcanza-render: --seed applies only to --effects random and to a dissolve";
+                                             << "varcanza-render: --seed applies only to --effects random, to a dissolve and to --motion ken-burns";
         QTest::newRow("bad hold") << QStringList{"wide.png", "--hold", "-1", "-o", "show.mp4"} << 2
                                   << "varcanza-render: bad value for --hold";
         QTest::newRow("no frames") << QStringList{"wide.png", "--hold", "0", "-o", "show.mp4"} << 1
