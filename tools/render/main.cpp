@@ -1,3 +1,4 @@
+#include "beats.h"
 #include "export.h"
 #include "options.h"
 #include "slideshow.h"
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     case render::Action::Export:
     case render::Action::Slideshow:
     case render::Action::WipeMap:
+    case render::Action::Beats:
         break;
     }
     // Export, slideshow and wipe-map read and write pictures through Qt; no window system is needed.
@@ -93,6 +95,8 @@ int main(int argc, char* argv[])
     QGuiApplication application(qtArgc, argv);
     if (parsed.command->action == render::Action::Slideshow)
         return render::RunSlideshow(*parsed.command->slideshow);
+    if (parsed.command->action == render::Action::Beats)
+        return render::RunBeats(parsed.command->beats);
     if (parsed.command->action == render::Action::WipeMap)
         return render::RunWipeMap(parsed.command->wipeMap);
     return render::RunExport(parsed.command->exporting);

@@ -78,8 +78,14 @@ struct WipeMapOptions {
     bool quiet = false;
 };
 
+// The beats of a sound file (beats_command.cpp).
+struct BeatsOptions {
+    std::string audio;
+    double start = 0; // seconds into it where the music is taken to begin
+};
+
 // Help and Version print `text` on stdout.
-enum class Action { Help, Version, Trace, Export, Slideshow, WipeMap };
+enum class Action { Help, Version, Trace, Export, Slideshow, WipeMap, Beats };
 
 struct SlideshowOptions;
 
@@ -90,6 +96,7 @@ struct Command {
     ExportOptions exporting;
     std::shared_ptr<SlideshowOptions> slideshow; // slideshow_options.h
     WipeMapOptions wipeMap;
+    BeatsOptions beats;
 };
 
 // Reads the arguments after the program name; an error is one line that

@@ -30,6 +30,7 @@ FinishCommand AddTraceCommand(CLI::App& program, Command& command);
 FinishCommand AddExportCommand(CLI::App& program, Command& command);
 FinishCommand AddSlideshowCommand(CLI::App& program, Command& command);
 FinishCommand AddWipeMapCommand(CLI::App& program, Command& command);
+FinishCommand AddBeatsCommand(CLI::App& program, Command& command);
 
 // Reads options.out into its kind (and pattern) as export does; returns an
 // error, or "".

@@ -61,7 +61,7 @@ bool notesWanted = true;
 } // namespace
 
 std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent,
-                                       const std::string& audio, bool audioLoop)
+                                       const SoundSettings& sound)
 {
     switch (options.outputKind) {
     case OutputKind::WebP:
@@ -79,8 +79,7 @@ std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size,
         video.fps = options.fps;
         video.alpha = transparent;
         video.frames = frames;
-        video.audio = audio;
-        video.audioLoop = audioLoop;
+        video.sound = sound;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:

@@ -9,6 +9,7 @@
 #include "frame_writer.h"
 #include "options.h"
 #include "placement.h"
+#include "sound_settings.h"
 #include "progress_bar.h"
 #include "timing.h"
 
@@ -71,10 +72,9 @@ void PlayFrames(const ExportOptions& options, QImage from, QImage to, const Fram
                 const FrameHandler& frame);
 
 // The writer of the output that `options` names, for `frames` frames of
-// `size`, see-through if `transparent`; a video gets the sound of `audio` (a
-// file, or none), played again from its start if `audioLoop`.
+// `size`, see-through if `transparent`; a video gets `sound` (none by default).
 std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent,
-                                       const std::string& audio = {}, bool audioLoop = false);
+                                       const SoundSettings& sound = {});
 
 // A size in bytes as people read it: "820 bytes", "64 KB", "3.2 MB".
 std::string Bytes(std::int64_t bytes);

@@ -165,7 +165,7 @@ int RunSlideshow(const SlideshowOptions& options)
         for (const Slide& slide : slides)
             holds.push_back(slide.hold);
         if (options.fitToAudio) {
-            const double seconds = AudioLength(options.audio);
+            const double seconds = AudioLength(SoundSettings{.tracks = {options.audio}});
             holds = SlideTiming::FittedHolds(holds, options.transition, seconds);
             if (holds.empty())
                 throw ExportError("--audio '" + options.audio + "' lasts " + std::to_string(seconds)
@@ -201,7 +201,8 @@ int RunSlideshow(const SlideshowOptions& options)
         ThrowIfStopped();
 
         std::unique_ptr<FrameWriter> writer
-            = WriterFor(output, size, timing.Frames(), transparent, options.audio, options.audioLoop);
+            = WriterFor(output, size, timing.Frames(), transparent,
+                        options.audio.empty() ? SoundSettings{} : SoundSettings{.tracks = {options.audio}, .loop = options.audioLoop});
         progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames(), "slideshow");
         std::optional<ChangeTracker> tracker;
         if (writer->StoresChanges())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_source.h"
+#include "show_sound.h"
 #include "output_file.h"
 #include "video_module_api.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -25,12 +27,16 @@ namespace varcanza::render {
 // start playing at once, or VP9 (libvpx-vp9, yuv420p, or yuva420p to keep
 // transparency) in a WebM. To standard output, the MP4 is fragmented (each
 // fragment with its own index, as a pipe cannot go back to write one). With
-// a sound file, its sound goes beside the pictures (AAC in MP4, Opus in
-// WebM) from the first frame to the last, fading out over the last second.
+// sound, it goes beside the pictures (AAC in MP4, Opus in WebM) from the
+// first frame to the last, as ShowSound mixes and fades it.
 // yuv420p halves the colour resolution, so both sides must be even: the
 // writer drops an odd last column or row. It lives in the video module,
 // behind the C interface of video_module_api.h; failures throw ExportError
 // (AudioError for the sound file).
+// The sound settings as the module takes them; throws std::invalid_argument
+// for settings it does not take.
+SoundPlan PlanOf(const VarcanzaSound* sound);
+
 class VideoWriter final {
 public:
     explicit VideoWriter(const VarcanzaVideoSettings& settings);
@@ -58,7 +64,7 @@ private:
     // Encodes picture_ as the next frame, and the sound up to its end.
     void EncodePicture();
     void OpenVideo(const VarcanzaVideoSettings& settings);
-    void OpenAudio(const std::string& path, bool mp4);
+    void OpenAudio(bool mp4);
     void OpenOutput(bool mp4);
     // Encodes the sound up to sample `until` (at most the video's length).
     void AddAudioUntil(std::int64_t until);
@@ -72,7 +78,6 @@ private:
     int width_, height_;
     std::int32_t fpsNum_, fpsDen_;
     bool alpha_;
-    bool loop_;
     const char* encoderName_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -82,12 +87,13 @@ private:
     SwsContext* scaler_ = nullptr;
     std::int64_t frames_ = 0;
 
-    std::unique_ptr<AudioSource> audio_;
+    std::unique_ptr<ShowSound> audio_;
     AVCodecContext* audioCodec_ = nullptr;
     AVStream* audioStream_ = nullptr;
     AVFrame* sound_ = nullptr;
     std::int64_t audioSamples_ = 0; // the sound's whole length
     std::int64_t audioWritten_ = 0;
+    std::vector<std::vector<float>> mixed_; // a block of the sound, one a channel, before an interleaved encoder
 };
 
 } // namespace varcanza::render
