@@ -129,7 +129,9 @@ void ShowSound::Join()
         for (std::size_t c = 0; c < pending_.size(); ++c) {
             float& sample = pending_[c][base + static_cast<std::size_t>(i)];
             const float coming = i < got ? incoming[c][static_cast<std::size_t>(i)] : 0.0f;
-            sample = sample * (1.0f - in) + coming * in;
+            // Never further from 0 than the louder of the two, whatever the float rounding.
+            const float limit = std::max(std::abs(sample), std::abs(coming));
+            sample = std::clamp(sample * (1.0f - in) + coming * in, -limit, limit);
         }
     }
 }
