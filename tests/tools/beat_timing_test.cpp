@@ -3,6 +3,7 @@
 // hold as the beats allow, holds in beats, the show ended by the music, and
 // each reveal on the frame nearest its beat.
 
+#include "slide_list.h"
 #include "slide_timing.h"
 
 #include <gtest/gtest.h>
@@ -134,5 +135,39 @@ TEST(BeatTiming, FramesNearestTheBeats)
         EXPECT_EQ(timing.Frames(), std::llround(15.47 * fps));
         EXPECT_EQ(timing.At(timing.RevealStart(1)).reveal, true);
         EXPECT_EQ(timing.At(timing.RevealStart(1)).frame, 0);
+    }
+}
+
+// A list line's hold in beats ("hold=8b"), and what is not one.
+TEST(BeatTiming, ListHoldsInBeats)
+{
+    struct Row {
+        std::string line;
+        double hold;       // -1: none
+        bool beats;
+        std::string error; // the start of it; empty: none
+    };
+    const std::vector<Row> rows{
+        {"a.jpg hold=8b", 8, true, ""},
+        {"a b.jpg hold=2.5", 2.5, false, ""},
+        {"a.jpg hold=1b effect=sweep", 1, true, ""},
+        {"a.jpg", -1, false, ""},
+        {"a.jpg hold=0b", 0, false, "line 1: bad hold=0b: expected seconds from 0 to 86400, such as hold=2.5, or whole beats"},
+        {"a.jpg hold=2.5b", 0, false, "line 1: bad hold=2.5b"},
+        {"a.jpg hold=b", 0, false, "line 1: bad hold=b"},
+        {"a.jpg hold=-4b", 0, false, "line 1: bad hold=-4b"},
+        {"a.jpg hold=100001b", 0, false, "line 1: bad hold=100001b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        const SlideList list = ParseSlideList(row.line + "\n");
+        if (!row.error.empty()) {
+            EXPECT_EQ(list.error.substr(0, row.error.size()), row.error);
+            EXPECT_TRUE(list.slides.empty());
+            continue;
+        }
+        ASSERT_EQ(list.slides.size(), 1u) << list.error;
+        EXPECT_EQ(list.slides[0].hold.value_or(-1), row.hold);
+        EXPECT_EQ(list.slides[0].holdInBeats, row.beats);
     }
 }

@@ -8,7 +8,7 @@
 //   ../summit.jpg  effect=interlace,passes=3,by-columns  hold=2.5
 //
 // A line is a file name, then any of `hold=SECONDS` (how long this picture
-// is shown whole) and `effect=NAME[,OPTION[=VALUE]...]` (the reveal that
+// is shown whole; `hold=8b`, in a show cut on the beat: its turn in beats) and `effect=NAME[,OPTION[=VALUE]...]` (the reveal that
 // brings this picture in, as the catalogue reads it), each after a space.
 // The name is the rest of the line, spaces and all, so the settings come
 // after it. Blank lines count for the line numbers and nothing else; a
@@ -27,7 +27,8 @@ namespace varcanza::render {
 struct SlideLine {
     std::string picture; // as written: relative to the list's folder unless absolute
     int line = 0;        // from 1
-    std::optional<double> hold;
+    std::optional<double> hold; // seconds, or with holdInBeats whole beats
+    bool holdInBeats = false;
     std::optional<EffectSettings> effect;
 };
 
@@ -38,6 +39,7 @@ struct SlideList {
 };
 
 inline constexpr double MaxSlideSeconds = 86'400.0;
+inline constexpr double MaxSlideBeats = 100'000.0;
 
 SlideList ParseSlideList(std::string_view text);
 
