@@ -1,5 +1,7 @@
 #pragma once
 
+// How assistive technology sees the window's own widget classes.
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CommandButton: the window's push buttons (Start, Info, Exit).
+
 #include <QPushButton>
 #include <QString>
 

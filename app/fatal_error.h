@@ -1,5 +1,8 @@
 #pragma once
 
+// The window's one way of reporting a fatal error: a box, a line on stderr
+// and a non-zero exit.
+
 #include <QString>
 
 #include <exception>

@@ -1,5 +1,7 @@
 #pragma once
 
+// PicturePane: one of the window's two sunken picture boxes.
+
 #include "pane.h"
 #include "pane_canvas.h"
 

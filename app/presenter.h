@@ -1,5 +1,7 @@
 #pragma once
 
+// How a run is shown while it plays: at once, or at the demonstration's pace.
+
 #include "pacing.h"
 #include "picture_pane.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Qt's own Italian translations, for the standard buttons of the window's boxes.
+
 #include <QLibraryInfo>
 #include <QString>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// UserInputBlock: the user's input dropped while a run plays.
+
 #include <QObject>
 
 class QWidget;

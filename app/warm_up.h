@@ -1,5 +1,7 @@
 #pragma once
 
+// WarmUp: start-up work begun on a second thread.
+
 #include <QByteArray>
 
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The window's icon, drawn in code.
+
 #include <QIcon>
 #include <QImage>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// ChangedArea: where a run has set pixels since the last look.
+
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The demonstration: the seven runs Start plays, in order.
+
 #include "catalogue.h"
 
 #include <array>

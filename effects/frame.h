@@ -1,5 +1,7 @@
 #pragma once
 
+// InPixelUnits: a scan run with both panes in pixel units.
+
 #include "pane.h"
 
 namespace varcanza {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The demonstration's pace, in pixel steps a second.
+
 #include <cstdint>
 
 namespace varcanza {

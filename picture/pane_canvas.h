@@ -1,5 +1,7 @@
 #pragma once
 
+// PaneCanvas: the picture a pane shows, as pixels the effects read and write.
+
 #include "changed_area.h"
 #include "pane.h"
 
