@@ -177,12 +177,12 @@ double AudioLength(const SoundSettings& sound)
     return seconds;
 }
 
-MusicBeats FindMusicBeats(const SoundSettings& sound)
+MusicBeats FindMusicBeats(const SoundSettings& sound, double until)
 {
     const Module& module = LoadModule();
     VarcanzaBeats found{};
     Message message{};
-    Check(module.audioBeats(CSound(sound).Get(), &found, message.data(), message.size()), message);
+    Check(module.audioBeats(CSound(sound).Get(), until, &found, message.data(), message.size()), message);
     MusicBeats beats;
     try {
         beats.times.assign(found.times, found.times + found.count);

@@ -47,8 +47,8 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 // CAUSE" for a file that is not sound this program reads.
 double AudioLength(const SoundSettings& sound);
 
-// The beats of a show's music, found by the video module (aubio); throws as
-// AudioLength does.
-MusicBeats FindMusicBeats(const SoundSettings& sound);
+// The beats of a show's music in its first `until` seconds (0: all of it),
+// found by the video module (aubio); throws as AudioLength does.
+MusicBeats FindMusicBeats(const SoundSettings& sound, double until = 0);
 
 } // namespace varcanza::render

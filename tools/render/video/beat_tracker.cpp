@@ -3,6 +3,8 @@
 #include <aubio/aubio.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -66,8 +68,9 @@ const double* NearestOnset(const std::vector<double>& onsets, double time, doubl
 
 } // namespace
 
-BeatAnalysis FindBeats(const SoundPlan& plan)
+BeatAnalysis FindBeats(const SoundPlan& plan, double until)
 {
+    const std::int64_t most = until > 0 ? std::llround(until * Rate) : INT64_MAX;
     SoundPlan music = plan;
     music.loop = false;
     music.fadeIn = 0;
@@ -87,7 +90,7 @@ BeatAnalysis FindBeats(const SoundPlan& plan)
     uint_t lastBeat = aubio_tempo_get_last(tempo.get());
     std::int64_t samples = 0;
     float* planes[] = {block->data};
-    while (true) {
+    while (samples < most) {
         const int got = sound.Read(planes, TempoHop);
         if (got == 0)
             break;

@@ -36,6 +36,11 @@ ShowSound::ShowSound(const SoundPlan& plan, int rate, int channels, std::int64_t
     if (length_ != OwnLength)
         fadeOut_ = std::min(fadeOut_, length_);
     OpenTrack(0);
+    // A start past the first track's end is told now, before anything is made of it.
+    Fill(1);
+    if (trackEnded_ && Waiting() == 0 && plan_.start > 0)
+        throw AudioError("--audio-start " + SecondsText(plan_.start) + " is at or past the end of '" + plan_.tracks[0]
+                         + "'");
 }
 
 ShowSound::~ShowSound() = default;

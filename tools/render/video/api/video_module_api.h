@@ -61,7 +61,7 @@ struct VarcanzaBeats {
     double* times;   /* seconds from the sound's start, rising */
     int64_t count;
     double bpm;      /* the tempo: 60 over the middle interval between beats; 0 with fewer than two */
-    double seconds;  /* the sound's length (what varcanza_audio_length says) */
+    double seconds;  /* the sound's length (what varcanza_audio_length says), or `until` when that is shorter */
     int32_t steady;  /* 1 when the beat is steady enough to cut pictures on */
 };
 
@@ -117,8 +117,9 @@ void varcanza_video_close(VarcanzaVideo* video);
 int varcanza_audio_length(const struct VarcanzaSound* sound, double* seconds, char* message, size_t message_size);
 
 /* Finds the beats of a sound (as varcanza_audio_length reads it, without its
- * fades); on success *beats holds them until varcanza_beats_free. */
-int varcanza_audio_beats(const struct VarcanzaSound* sound, struct VarcanzaBeats* beats, char* message,
+ * fades) in its first `until` seconds (0: all of it); on success *beats
+ * holds them until varcanza_beats_free. */
+int varcanza_audio_beats(const struct VarcanzaSound* sound, double until, struct VarcanzaBeats* beats, char* message,
                          size_t message_size);
 
 /* Lets go of what varcanza_audio_beats gave; NULL and an empty result are allowed. */
