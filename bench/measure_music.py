@@ -7,14 +7,15 @@ as MP3 (libmp3lame, 192 kb/s), as a song off a phone would be.
 
 1. `varcanza-render beats SONG` (decoding, resampling, aubio's tempo tracker
    and onsets) beside ffmpeg decoding the same MP3 to nothing (`-f null`),
-   alternating, after a warm-up run of each; medians of RUNS. The goal is the
-   figure itself: at most 2 s.
+   alternating, after a warm-up run of each; medians of RUNS. The figure is
+   CPU time (user and system), which a busy machine moves less than wall
+   time (kept in the raw figures). The goal is the figure itself: at most 2 s.
 2. A slideshow of 8 pictures (the shipped two in turn) to a 1280 x 720 MP4
    at 25 frames a second, each held 2 s, 1-s reveals, with the song: with
    `--sync beats` beside the same show without, alternating, after a warm-up
-   run of each. The figure is the median of the ratios of the pairs, which a
-   machine whose load changes during the run moves far less; the goal: at
-   most 1.05.
+   run of each, in CPU time. The ratio is the median of the ratios of the
+   pairs, which a machine whose load changes during the run moves far less;
+   the goal: at most 1.05.
 
 Prints one section of the report in the shape bench/report.py describes.
 
@@ -22,6 +23,7 @@ Usage: measure_music.py VARCANZA-RENDER [RUNS]   (01.jpg and 02.jpg beside it)
 """
 
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -34,17 +36,20 @@ SONG_SECONDS = 240
 BPM = 124
 BEATS_GOAL_S = 2.0
 SYNC_GOAL = 1.05
+WALL = []  # every run's wall seconds, in order, for the raw figures
 
 
 def timed(command):
-    """Wall seconds of one run, which must succeed."""
+    """CPU seconds (user and system) of one run, which must succeed; the wall seconds are kept aside."""
     start = time.perf_counter()
-    process = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    if process.returncode != 0:
-        raise SystemExit(f"measure_music: {' '.join(map(str, command))} failed: "
-                         f"{process.stderr.decode(errors='replace')}")
-    return seconds
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    WALL.append(time.perf_counter() - start)
+    error = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"measure_music: {' '.join(map(str, command))} failed: {error}")
+    return usage.ru_utime + usage.ru_stime
 
 
 def make_song(path):
@@ -53,7 +58,8 @@ def make_song(path):
     hat = f"0.15*(random(0)*2-1)*exp(-mod(t+{beat / 2},{beat})*60)"
     bass = f"0.2*sin(2*PI*(82+27*gte(mod(t,{beat * 8}),{beat * 4}))*t)"
     chord = "0.06*(sin(2*PI*262*t)+sin(2*PI*330*t)+sin(2*PI*392*t))"
-    expression = f"{kick}+{hat}+{bass}+{chord}"
+    # Commas separate filters in a filter graph: inside the expression they are escaped.
+    expression = f"{kick}+{hat}+{bass}+{chord}".replace(",", "\\,")
     subprocess.run(FFMPEG + ["-f", "lavfi", "-i", f"aevalsrc={expression}|{expression}:s=44100:d={SONG_SECONDS}",
                              "-c:a", "libmp3lame", "-b:a", "192k", str(path)], check=True)
 
@@ -95,21 +101,22 @@ def main(render, runs):
                   "(`varcanza-render beats`: decoding, aubio's tempo tracker and onsets) beside ffmpeg decoding "
                   "it alone; then a slideshow of 8 pictures to a 1280 x 720 MP4 (25 fps, 2-s holds, 1-s reveals) "
                   "with the song, cut on its beats (`--sync beats`) beside the same show without, alternating "
-                  f"after a warm-up run of each; medians of {runs}. The beats found: {count}, {tempo}."),
+                  f"after a warm-up run of each; CPU time (user and system), medians of {runs}. The beats found: "
+                  f"{count}, {tempo}."),
         "rows": [
-            {"measure": f"Beats of a {SONG_SECONDS // 60}-minute MP3 (median of {runs})",
+            {"measure": f"Beats of a {SONG_SECONDS // 60}-minute MP3, CPU time (median of {runs})",
              "figure": statistics.median(beats), "unit": "s",
              "baseline": {"what": "ffmpeg decoding it alone", "figure": statistics.median(decode), "unit": "s",
                           "measured": "same run"},
              "goal": {"figure_at_most": BEATS_GOAL_S}},
-            {"measure": f"Slideshow cut on the beats, beside the same show without (median of {runs} pairs' ratios)",
+            {"measure": f"Slideshow cut on the beats, CPU time, beside the same show without (median of {runs} pairs' ratios)",
              "figure": statistics.median(synced), "unit": "s",
              "baseline": {"what": "the show without --sync", "figure": statistics.median(plain), "unit": "s",
                           "measured": "same run"},
              "ratio": statistics.median(ratios),
              "goal": {"ratio_at_most": SYNC_GOAL}},
         ],
-        "raw": {"beats_s": beats, "decode_s": decode, "plain_s": plain, "synced_s": synced},
+        "raw": {"cpu_s": {"beats": beats, "decode": decode, "plain": plain, "synced": synced}, "wall_s_in_order": WALL},
     }
 
 
