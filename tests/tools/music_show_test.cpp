@@ -188,7 +188,8 @@ private slots:
                                                  "-o", dir_.filePath("noise.mp4")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains("note: no steady beat in the music"), qPrintable(run.err));
-        QCOMPARE(DecodeVideo(dir_.filePath("noise.mp4")).frames.size(), std::size_t{(3 * 1 + 2 * 0.5) * Fps});
+        // Three holds of 1 s and two reveals of 0.5 s.
+        QCOMPARE(DecodeVideo(dir_.filePath("noise.mp4")).frames.size(), std::size_t{4 * Fps});
     }
 
     // The sound as it comes out of the video.

@@ -5,6 +5,7 @@
 #include "demonstration.h"
 #include "slide_list.h"
 #include "slideshow_options.h"
+#include "sound_arguments.h"
 
 #include <charconv>
 #include <memory>
@@ -16,6 +17,7 @@ namespace {
 struct SlideshowText {
     std::string size = "1920x1080", fit = "cover", fps = "30", easing, hold, transition, effects, seed;
     std::optional<int> quality, loops;
+    std::unique_ptr<SoundArguments> sound;
 };
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
@@ -26,8 +28,6 @@ std::string ReadSeconds(const CLI::App& command, const std::string& option, cons
         return "bad value for " + option + ": '" + text + "'; expected seconds from 0 to 86400, such as 2.5";
     return {};
 }
-
-bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
 
 std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& text, SlideshowOptions& options)
 {
@@ -71,15 +71,7 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return error;
     if (auto error = ReadAnimationOptions(text.quality, text.loops, output); !error.empty())
         return error;
-    if (command.count("--audio") > 0 && options.audio.empty())
-        return "empty value for --audio";
-    if (!options.audio.empty() && !IsVideo(output.outputKind))
-        return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
-    if (options.audio.empty() && (options.audioLoop || options.fitToAudio))
-        return std::string(options.audioLoop ? "--audio-loop" : "--fit-to-audio") + " needs --audio";
-    if (options.audioLoop && options.fitToAudio)
-        return "--audio-loop and --fit-to-audio do not go together: a show fitted to the sound never runs past it";
-    return {};
+    return text.sound->Read(options);
 }
 
 constexpr const char* SlideshowExamples = R"(
@@ -90,7 +82,8 @@ Examples:
 
 A list has one picture a line, relative to the list's folder; '#' starts a
 comment line; after the name, hold=SECONDS and effect=NAME[,OPTION[=VALUE]...]
-set that picture's hold and the reveal that brings it in.
+set that picture's hold and the reveal that brings it in; with --sync,
+hold=8b counts beats.
 )";
 
 } // namespace
@@ -158,11 +151,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
         ->type_name("COLOUR");
     show->add_option("--fps", text->fps, "frames a second, from 1 to 1000, such as 30 (the default), 25 or 29.97")
         ->type_name("N");
-    show->add_option("--audio", options.audio, "a sound file (MP3, Ogg, FLAC, WAV, M4A) for an .mp4 or .webm: "
-                                              "it starts with the show and fades out at its end")
-        ->type_name("FILE");
-    show->add_flag("--audio-loop", options.audioLoop, "play a sound shorter than the show again from its start");
-    show->add_flag("--fit-to-audio", options.fitToAudio, "stretch the holds so that the show lasts as long as the sound");
+    text->sound = std::make_unique<SoundArguments>(*show);
     show->add_flag("--skip-bad", options.skipBad, "leave out a picture that cannot be read, with a note, instead of stopping");
     show->add_option("--loop", text->loops, "GIF and WebP: play N times, 0 for ever (the default)")
         ->check(CLI::Range(0, 65535).description(""))

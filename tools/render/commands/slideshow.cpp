@@ -11,6 +11,7 @@
 #include "progress_bar.h"
 #include "reveal_map.h"
 #include "slide_list.h"
+#include "show_timing.h"
 #include "slide_timing.h"
 #include "stop_signals.h"
 #include "terminal.h"
@@ -82,7 +83,7 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
     std::vector<Slide> slides;
     if (options.list.empty()) {
         for (const std::string& picture : options.pictures)
-            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, std::nullopt});
+            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, false, std::nullopt});
         return slides;
     }
     const SlideList list = ParseSlideList(ReadListText(options.list));
@@ -93,7 +94,7 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
         const QString path = folder.filePath(QString::fromUtf8(line.picture));
         slides.push_back({path,
                           "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
-                          line.hold.value_or(options.hold), line.effect});
+                          line.hold.value_or(options.hold), line.holdInBeats, line.effect});
     }
     return slides;
 }
@@ -161,17 +162,10 @@ int RunSlideshow(const SlideshowOptions& options)
         if (slides.empty())
             throw ExportError("no picture of the show could be read");
 
-        std::vector<double> holds;
-        for (const Slide& slide : slides)
-            holds.push_back(slide.hold);
-        if (options.fitToAudio) {
-            const double seconds = AudioLength(SoundSettings{.tracks = {options.audio}});
-            holds = SlideTiming::FittedHolds(holds, options.transition, seconds);
-            if (holds.empty())
-                throw ExportError("--audio '" + options.audio + "' lasts " + std::to_string(seconds)
-                                  + " s, shorter than the reveals alone: give a shorter --transition");
-        }
-        const SlideTiming timing(holds, options.transition, output.fps.num, output.fps.den);
+        const SlideTiming timing = TimeShow(slides, options, [&](const std::string& note) {
+            if (!output.quiet)
+                ShowNote(note);
+        });
         if (timing.Frames() < 1)
             throw ExportError("the show would last no frame: give a --hold or --transition above 0");
         if (!IsVideo(output.outputKind) && timing.Frames() > MaxFrames)
@@ -201,8 +195,7 @@ int RunSlideshow(const SlideshowOptions& options)
         ThrowIfStopped();
 
         std::unique_ptr<FrameWriter> writer
-            = WriterFor(output, size, timing.Frames(), transparent,
-                        options.audio.empty() ? SoundSettings{} : SoundSettings{.tracks = {options.audio}, .loop = options.audioLoop});
+            = WriterFor(output, size, timing.Frames(), transparent, options.sound);
         progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames(), "slideshow");
         std::optional<ChangeTracker> tracker;
         if (writer->StoresChanges())

@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "options.h"
+#include "sound_settings.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace varcanza::render {
+
+// Whether the reveals start on the music's beats, or on the first of each bar of four.
+enum class BeatSync { None, Beats, Bars };
 
 struct SlideshowOptions {
     // Where and how the frames go: out, its kind and pattern, size, fit,
@@ -28,8 +32,8 @@ struct SlideshowOptions {
     std::vector<EffectSettings> effects;
     // Each reveal drawn from the demonstration's runs by a generator seeded so.
     std::optional<std::uint64_t> randomSeed;
-    std::string audio; // a sound file for the video, or empty
-    bool audioLoop = false;
+    SoundSettings sound; // the video's music, or none
+    BeatSync sync = BeatSync::None;
     bool fitToAudio = false;
     bool skipBad = false;
 };

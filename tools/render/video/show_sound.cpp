@@ -35,6 +35,10 @@ ShowSound::ShowSound(const SoundPlan& plan, int rate, int channels, std::int64_t
 {
     if (length_ != OwnLength)
         fadeOut_ = std::min(fadeOut_, length_);
+    // Every file is opened once now: one that is not sound is told before
+    // anything is made, not when its turn comes.
+    for (std::size_t track = plan_.tracks.size(); track-- > 1;)
+        OpenTrack(track);
     OpenTrack(0);
     // A start past the first track's end is told now, before anything is made of it.
     Fill(1);

@@ -34,7 +34,8 @@ struct SoundPlan {
 // `fadeIn` seconds from the first, out over the last `fadeOut` seconds, and
 // silence after the music. Without (the music's own length: for measuring
 // it and finding its beats), it gives the music to its end, without the
-// show's fades. Throws AudioError "--audio 'FILE': CAUSE".
+// show's fades. Throws AudioError "--audio 'FILE': CAUSE", for every file
+// already when it is made.
 class ShowSound {
 public:
     static constexpr std::int64_t OwnLength = -1;
