@@ -1,6 +1,6 @@
 // varcanza-render beats: the beats of a sound file, one time a line.
 
-#include "command_line.h"
+#include "subcommands.h"
 
 #include <memory>
 
@@ -20,24 +20,26 @@ Examples:
 
 } // namespace
 
-FinishCommand AddBeatsCommand(CLI::App& program, Command& command)
+FinishCommand AddBeatsCommand(CLI::App& program)
 {
     CLI::App* beats = program.add_subcommand(
         "beats", "print the beats of a sound file (MP3, Ogg, FLAC, WAV, M4A), one time in seconds a line");
-    beats->add_option("FILE", command.beats.audio, "the sound file")->required()->type_name("");
+    auto options = std::make_shared<BeatsOptions>();
+    beats->add_option("FILE", options->audio, "the sound file")->required()->type_name("");
     auto start = std::make_shared<std::string>();
     beats->add_option("--audio-start", *start, "seconds into the file where the music begins, as a slideshow's "
                                                "--audio-start (default 0): times count from there")
         ->type_name("SECONDS");
     beats->footer(BeatsExamples);
 
-    return [&command, beats, start] {
-        if (command.beats.audio.empty())
+    return [beats, options, start](Command& command) {
+        BeatsOptions read = *options;
+        if (read.audio.empty())
             return std::string("an empty sound file name");
         if (beats->count("--audio-start") > 0
-            && (!ParseNumber(*start, command.beats.start) || command.beats.start < 0 || command.beats.start > 86'400))
+            && (!ParseNumber(*start, read.start) || read.start < 0 || read.start > 86'400))
             return "bad value for --audio-start: '" + *start + "'; expected seconds from 0 to 86400, such as 42.5";
-        command.action = Action::Beats;
+        command = read;
         return std::string();
     };
 }

@@ -1,14 +1,12 @@
 #include "sound_arguments.h"
 
-#include "command_line.h"
+#include "subcommands.h"
 
 namespace varcanza::render {
 
 namespace {
 
 constexpr double MaxSoundSeconds = 86'400.0;
-
-bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
 
 } // namespace
 
@@ -66,7 +64,7 @@ std::string SoundArguments::Read(SlideshowOptions& options) const
     sound.loop = loop_;
     options.fitToAudio = fit_;
     options.sync = sync_ == "beats" ? BeatSync::Beats : sync_ == "bars" ? BeatSync::Bars : BeatSync::None;
-    if (!sound.Empty() && !IsVideo(options.output.outputKind))
+    if (!sound.Empty() && !IsVideo(options.output.kind))
         return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (sound.Empty() && (loop_ || fit_))
         return std::string(loop_ ? "--audio-loop" : "--fit-to-audio") + " needs --audio";

@@ -1,6 +1,6 @@
 #include "beats.h"
 
-#include "export_error.h"
+#include "render_error.h"
 #include "video_module.h"
 
 #include <cstdio>
@@ -28,7 +28,7 @@ int RunBeats(const BeatsOptions& options)
         std::fflush(stdout);
         std::fprintf(stderr, "%.1f BPM\n", beats.bpm);
         return 0;
-    } catch (const ExportError& error) {
+    } catch (const RenderError& error) {
         std::fprintf(stderr, "varcanza-render: %s\n", error.what());
         return 1;
     } catch (const std::bad_alloc&) {

@@ -2,9 +2,15 @@
 
 // varcanza-render beats: the beats of a sound file, as the slideshow cuts on them.
 
-#include "options.h"
+#include <string>
 
 namespace varcanza::render {
+
+// The beats of a sound file (beats_command.cpp).
+struct BeatsOptions {
+    std::string audio;
+    double start = 0; // seconds into it where the music is taken to begin
+};
 
 // Prints the beat times on stdout, one "%.3f" a line, and the tempo on
 // stderr; with no steady beat, a note and no times. Returns the exit

@@ -1,6 +1,6 @@
 #include "show_timing.h"
 
-#include "export_error.h"
+#include "render_error.h"
 #include "video_module.h"
 
 #include <cstdio>
@@ -10,15 +10,22 @@ namespace varcanza::render {
 
 namespace {
 
+// Seconds as people write them: "3 s", "2.5 s", "3.142 s".
 std::string SecondsText(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    return text;
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    std::string shown = text;
+    while (shown.ends_with('0'))
+        shown.pop_back();
+    if (shown.ends_with('.'))
+        shown.pop_back();
+    return shown + " s";
 }
 
-// A show longer than the music needs all of it fitted; otherwise twice the
-// show's own length and a little is more than rounding to beats can add.
+// How much of the music the beats are wanted from: all of it for a show
+// fitted to it; else twice the show's own length and ten seconds, more than
+// rounding its turns to beats can add.
 double MusicNeeded(const std::vector<double>& holds, double transition, bool fitted)
 {
     if (fitted)
@@ -32,21 +39,21 @@ double MusicNeeded(const std::vector<double>& holds, double transition, bool fit
 SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& options,
                      const std::function<void(const std::string&)>& note)
 {
-    const double transition = options.transition;
+    const double transition = options.reveals.seconds;
     const FrameRate& fps = options.output.fps;
     const bool synced = options.sync != BeatSync::None;
     std::vector<SlideHold> holds;
     std::vector<double> seconds; // a hold in beats counts as --hold when there is no beat to count
     for (const Slide& slide : slides) {
         if (slide.holdInBeats && !synced)
-            throw ExportError(slide.shown + ": hold=" + std::to_string(static_cast<long long>(slide.hold))
+            throw RenderError(slide.shown + ": hold=" + std::to_string(static_cast<long long>(slide.hold))
                               + "b counts beats: give --sync beats or --sync bars with --audio");
         holds.push_back({slide.hold, slide.holdInBeats});
         seconds.push_back(slide.holdInBeats ? options.hold : slide.hold);
     }
     const auto tooShort = [&](double music) {
-        return ExportError("the music lasts " + SecondsText(music)
-                           + " s, shorter than the show's reveals alone: give a shorter --transition");
+        return RenderError("the music lasts " + SecondsText(music)
+                           + ", shorter than the show's reveals alone: give a shorter --transition");
     };
 
     std::optional<double> music; // the music's length, once known

@@ -16,7 +16,7 @@ namespace varcanza::render {
 // music's beats are found (only as much of it as the show could need, unless
 // the show ends with it) and the reveals start on them; music with no steady
 // beat is told through `note`, and the show keeps the timing asked for (a
-// hold in beats then lasts --hold). Throws ExportError: a hold in beats
+// hold in beats then lasts --hold). Throws RenderError: a hold in beats
 // without --sync, or reveals that outlast the music the show is fitted to.
 SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& options,
                      const std::function<void(const std::string&)>& note);

@@ -4,12 +4,8 @@
 // revealed over by the next, written as one animation or video. Needs a
 // QGuiApplication (for the picture formats).
 
-#include "placement.h"
 #include "slideshow_options.h"
 
-#include <QColor>
-#include <QImage>
-#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -30,23 +26,18 @@ struct Slide {
 };
 
 // The show's pictures from the command line or the list file, each list
-// name taken relative to the list's folder. Throws ExportError for a list
+// name taken relative to the list's folder. Throws RenderError for a list
 // that cannot be read or has a mistake (naming its line).
 std::vector<Slide> GatherSlides(const SlideshowOptions& options);
 
 // The reveal that brings in picture i (from 1) of `slides`: its list line's
 // effect=, else --effects in turn, else drawn at random, else the
 // demonstration's runs in turn.
-std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const SlideshowOptions& options);
-
-// A picture as the show uses it: read (scaled down while decoding when it is
-// much larger than `size`, upright as its EXIF orientation says) and placed
-// on a canvas of `size`. Throws ExportError naming the slide.
-QImage PrepareSlide(const Slide& slide, QSize size, Fit fit, const QColor& background);
+std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const SlideReveals& reveals);
 
 // The whole command: errors are printed as one line. Returns the exit
-// status: 0, 1 for a failure, 2 for a bad --background, 128 + n when signal
-// n stopped it.
+// status: 0, 1 for a failure, 2 for a bad --background or a video to a
+// terminal, 128 + n when signal n stopped it.
 int RunSlideshow(const SlideshowOptions& options);
 
 } // namespace varcanza::render

@@ -1,6 +1,6 @@
 #include "video_module.h"
 
-#include "export_error.h"
+#include "render_error.h"
 #include "output_file.h"
 #include "video_module_api.h"
 
@@ -55,7 +55,7 @@ const Module& LoadModule()
         return m;
     }();
     if (!module.error.empty())
-        throw ExportError("cannot write a video: " + module.error);
+        throw RenderError("cannot write a video: " + module.error);
     return module;
 }
 
@@ -69,7 +69,7 @@ void Check(int status, const Message& message)
     case VARCANZA_VIDEO_NO_MEMORY:
         throw std::bad_alloc();
     default:
-        throw ExportError(message.data());
+        throw RenderError(message.data());
     }
 }
 
@@ -153,7 +153,7 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
     c.width = settings.canvas.width();
     c.height = settings.canvas.height();
     if (settings.fps.num > INT32_MAX || settings.fps.den > INT32_MAX)
-        throw ExportError("--fps " + settings.fps.Text() + ": too fine a fraction for a video");
+        throw RenderError("--fps " + settings.fps.Text() + ": too fine a fraction for a video");
     c.fps_num = static_cast<std::int32_t>(settings.fps.num);
     c.fps_den = static_cast<std::int32_t>(settings.fps.den);
     c.container = settings.kind == VideoKind::Mp4 ? VARCANZA_VIDEO_MP4 : VARCANZA_VIDEO_WEBM;

@@ -37,13 +37,13 @@ struct VideoSettings {
 // A writer of MP4 or WebM. Videos are written by a module of their own
 // beside the program, loaded only when a video is asked for: libavcodec and
 // libavformat bring over a hundred libraries, which every start of
-// varcanza-render would otherwise load. Throws ExportError when the module
+// varcanza-render would otherwise load. Throws RenderError when the module
 // cannot be loaded or the video cannot be started; a bad sound file gives
 // "--audio 'FILE': CAUSE".
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 
 // The length of a show's music in seconds (its files in turn, less their
-// crossfades), read through to its end; throws ExportError "--audio 'FILE':
+// crossfades), read through to its end; throws RenderError "--audio 'FILE':
 // CAUSE" for a file that is not sound this program reads.
 double AudioLength(const SoundSettings& sound);
 

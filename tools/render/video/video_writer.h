@@ -31,7 +31,7 @@ namespace varcanza::render {
 // first frame to the last, as ShowSound mixes and fades it.
 // yuv420p halves the colour resolution, so both sides must be even: the
 // writer drops an odd last column or row. It lives in the video module,
-// behind the C interface of video_module_api.h; failures throw ExportError
+// behind the C interface of video_module_api.h; failures throw RenderError
 // (AudioError for the sound file).
 // The sound settings as the module takes them; throws std::invalid_argument
 // for settings it does not take.
