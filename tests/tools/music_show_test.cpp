@@ -119,7 +119,7 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("120 BPM") << "c120.wav" << 0 << 0.5 << "120.0 BPM\n";
         QTest::newRow("noise") << "noise.wav" << 0 << 0.0 << "varcanza-render: note: no steady beat in '";
-        QTest::newRow("not sound") << "notes.txt" << 1 << 0.0 << "varcanza-render: --audio '";
+        QTest::newRow("not sound") << "notes.txt" << 1 << 0.0 << "varcanza-render: '";
     }
     void beatsCommand()
     {

@@ -29,7 +29,11 @@ int RunBeats(const BeatsOptions& options)
         std::fprintf(stderr, "%.1f BPM\n", beats.bpm);
         return 0;
     } catch (const RenderError& error) {
-        std::fprintf(stderr, "varcanza-render: %s\n", error.what());
+        // The file is the command's argument here, not an --audio option.
+        std::string message = error.what();
+        if (message.starts_with("--audio '"))
+            message.erase(0, 8);
+        std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
         return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "varcanza-render: out of memory\n");
