@@ -2,7 +2,7 @@
 """Times finding a song's beats, and what cutting a slideshow on them costs.
 
 The song: 4 minutes made by ffmpeg's aevalsrc at 44.1 kHz in stereo, a kick
-on every beat at 124 BPM, a hi-hat between, a bass line and a chord, encoded
+on every beat at 120 BPM, a hi-hat between, a bass line and a chord, encoded
 as MP3 (libmp3lame, 192 kb/s), as a song off a phone would be.
 
 1. `varcanza-render beats SONG` (decoding, resampling, aubio's tempo tracker
@@ -13,7 +13,8 @@ as MP3 (libmp3lame, 192 kb/s), as a song off a phone would be.
 2. A slideshow of 8 pictures (the shipped two in turn) to a 1280 x 720 MP4
    at 25 frames a second, each held 2 s, 1-s reveals, with the song: with
    `--sync beats` beside the same show without, alternating, after a warm-up
-   run of each, in CPU time. The ratio is the median of the ratios of the
+   run of each, in CPU time (a hold and a reveal last 6 beats, so both shows
+   have as many frames, give or take the first beat's place). The ratio is the median of the ratios of the
    pairs, which a machine whose load changes during the run moves far less;
    the goal: at most 1.05.
 
@@ -33,7 +34,7 @@ from pathlib import Path
 
 FFMPEG = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"]
 SONG_SECONDS = 240
-BPM = 124
+BPM = 120  # a hold and a reveal of 3 s are 6 beats: the show cut on the beat lasts as long as the one without
 BEATS_GOAL_S = 2.0
 SYNC_GOAL = 1.05
 WALL = []  # every run's wall seconds, in order, for the raw figures

@@ -83,8 +83,6 @@ int ShowSound::Decode(std::vector<std::vector<float>>& into, int count)
     for (std::vector<float>& channel : into)
         channel.resize(channel.size() - static_cast<std::size_t>(count - got));
     cycleSamples_ += got;
-    if (!lastTail_ && track_ == 0 && firstSamples_ >= 0)
-        firstSamples_ += got;
     return got;
 }
 
@@ -104,11 +102,6 @@ void ShowSound::Fill(std::int64_t count)
 
 void ShowSound::Join()
 {
-    // The first track opened gave nothing: the start is past its end.
-    if (track_ == 0 && firstSamples_ == 0 && plan_.start > 0)
-        throw AudioError("--audio-start " + SecondsText(plan_.start) + " is at or past the end of '" + plan_.tracks[0]
-                         + "'");
-    firstSamples_ = -1; // measured once
     std::size_t next = track_ + 1;
     bool another = next < plan_.tracks.size();
     if (!another && plan_.loop && cycleSamples_ > 0) {

@@ -77,7 +77,6 @@ private:
     bool lastTail_ = false;     // the music's last samples wait, faded
     bool musicEnded_ = false;
     std::int64_t cycleSamples_ = 0; // decoded since the first track last opened: a loop of nothing ends
-    std::int64_t firstSamples_ = 0; // decoded from the first track's first opening
     std::vector<std::vector<float>> pending_; // decoded, not yet read: one a channel, from head_
     std::size_t head_ = 0;
     std::int64_t position_ = 0; // samples read
