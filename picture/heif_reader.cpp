@@ -22,11 +22,16 @@ bool HeifReader::IsHeif(const QByteArray& head)
     return false;
 }
 
-HeifReader::HeifReader(const QString& path) : context_(heif_context_alloc())
+HeifReader::HeifReader(const QString& path)
 {
+    // Once, before any context: libheif registers its decoders there, under
+    // its own lock, which a slideshow's second thread may otherwise race.
+    [[maybe_unused]] static const heif_error initialised = heif_init(nullptr);
+    context_ = heif_context_alloc();
     if (!context_)
         return;
-    // libheif's own guard, beside the loader's limits on the header's size.
+    // libheif's own guard, which refuses the file as it reads the boxes;
+    // within it, the loader's limits on the header's size name the size.
     heif_context_set_maximum_image_size_limit(context_, MaxScaledPictureSide);
     if (heif_context_read_from_file(context_, QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
         return;

@@ -313,15 +313,17 @@ private:
             || Exceeds(reduced, MaxPictureSide, MaxDecodedPixels))
             throw Fail(Cause::TooLarge, Upright());
 
+        // Each library must see the picture Qt's reader saw in the header,
+        // whose size the part and the limits come from.
         QImage picture;
         if (format_ == "webp") {
             const WebpReader webp(path_);
-            if (!webp.Open())
+            if (!webp.Open() || webp.Size() != stored_)
                 return std::nullopt;
             picture = webp.Read(part, reduced);
         } else if (format_ == "png") {
             PngRows rows(path_);
-            if (!rows.Open())
+            if (!rows.Open() || rows.Size() != stored_)
                 return std::nullopt;
             BoxReduction reduction(part, factor, rows.SeeThrough() ? BoxReduction::Alpha::Straight
                                                                    : BoxReduction::Alpha::None);
@@ -331,7 +333,7 @@ private:
             }
         } else {
             TiffRows rows(path_);
-            if (!rows.Open())
+            if (!rows.Open() || rows.Size() != stored_)
                 return std::nullopt;
             BoxReduction reduction(part, factor, BoxReduction::Alpha::Premultiplied);
             if (rows.ReadInto(reduction)) {
@@ -356,7 +358,8 @@ private:
             || Exceeds(kept, MaxPictureSide, MaxDecodedPixels))
             throw Fail(Cause::TooLarge, stored_);
         const QImage whole = heif_->Decode();
-        if (whole.isNull())
+        // Pixels that are not what the header promised are not the picture.
+        if (whole.isNull() || whole.size() != stored_)
             throw Fail(Cause::NotAPicture);
         if (corner)
             return whole.copy(QRect(QPoint(0, 0), options_.topLeft.boundedTo(whole.size())));

@@ -1,5 +1,8 @@
 #pragma once
 
+// VideoWriter: MP4 (H.264) and WebM (VP9) through libavcodec and libavformat,
+// with a sound beside the pictures; what the video module does.
+
 #include "audio_source.h"
 #include "show_sound.h"
 #include "output_file.h"
@@ -20,6 +23,18 @@ struct AVStream;
 struct SwsContext;
 
 namespace varcanza::render {
+
+// Frees a libav object (and closes a muxer's output): each is owned by a
+// std::unique_ptr, so that a constructor that fails half way leaks nothing.
+struct AvFree {
+    void operator()(AVCodecContext* codec) const;
+    void operator()(AVFormatContext* format) const;
+    void operator()(AVFrame* frame) const;
+    void operator()(AVPacket* packet) const;
+    void operator()(SwsContext* scaler) const;
+};
+template <class T>
+using AvPointer = std::unique_ptr<T, AvFree>;
 
 // A video at a constant frame rate, frame k at k * fps_den / fps_num
 // seconds, encoded by Debian's libavcodec and written by libavformat: H.264
@@ -73,24 +88,25 @@ private:
     [[noreturn]] void Fail(const std::string& what, int error) const;
     [[noreturn]] void Fail(const std::string& cause) const;
 
+    // Destroyed after the muxer, which closes its output first.
     std::optional<OutputFile> file_; // none for standard output
     std::string what_;              // the output in messages
     int width_, height_;
     std::int32_t fpsNum_, fpsDen_;
     bool alpha_;
     const char* encoderName_;
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
-    AVStream* stream_ = nullptr;
-    AVFrame* picture_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    SwsContext* scaler_ = nullptr;
+    AvPointer<AVFormatContext> format_;
+    AvPointer<AVCodecContext> codec_;
+    AVStream* stream_ = nullptr; // the muxer's
+    AvPointer<AVFrame> picture_;
+    AvPointer<AVPacket> packet_;
+    AvPointer<SwsContext> scaler_;
     std::int64_t frames_ = 0;
 
     std::unique_ptr<ShowSound> audio_;
-    AVCodecContext* audioCodec_ = nullptr;
-    AVStream* audioStream_ = nullptr;
-    AVFrame* sound_ = nullptr;
+    AvPointer<AVCodecContext> audioCodec_;
+    AVStream* audioStream_ = nullptr; // the muxer's
+    AvPointer<AVFrame> sound_;
     std::int64_t audioSamples_ = 0; // the sound's whole length
     std::int64_t audioWritten_ = 0;
     std::vector<std::vector<float>> mixed_; // a block of the sound, one a channel, before an interleaved encoder
