@@ -3,7 +3,7 @@
 # decoders (decoded_animation.h) to read what it wrote. Each test function is
 # a test of its own, so that they run side by side (under the sanitizers too).
 function(varcanza_render_test name)
-    qt_add_executable(${name} ${name}.cpp decoded_animation.h render_tool.h)
+    qt_add_executable(${name} ${name}.cpp decoded_animation.h render_tool.h test_sounds.h)
     target_link_libraries(${name} PRIVATE Qt6::Test varcanza_render_cli varcanza_webp PkgConfig::GIFLIB PkgConfig::LIBAV
                           varcanza_warnings)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../lib)

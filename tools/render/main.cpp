@@ -1,5 +1,6 @@
 // varcanza-render: reads the command line and runs the command it names.
 
+#include "beats.h"
 #include "command_line.h"
 #include "export.h"
 #include "slideshow.h"
@@ -78,8 +79,8 @@ int main(int argc, char* argv[])
     }
     if (const auto* trace = std::get_if<render::TraceOptions>(&command))
         return Trace(*trace);
-    // Export, slideshow and wipe-map read and write pictures through Qt; no
-    // window system is needed. Qt's own notes (such as one about
+    // Export, slideshow and wipe-map read and write pictures through Qt (and
+    // beats finds the video module beside the program); no window system is needed. Qt's own notes (such as one about
     // XDG_RUNTIME_DIR) would only mix with the progress bar: the commands
     // report every failure themselves.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -91,6 +92,8 @@ int main(int argc, char* argv[])
     QGuiApplication application(qtArgc, argv);
     if (const auto* show = std::get_if<render::SlideshowOptions>(&command))
         return render::RunSlideshow(*show);
+    if (const auto* beats = std::get_if<render::BeatsOptions>(&command))
+        return render::RunBeats(*beats);
     if (const auto* map = std::get_if<render::WipeMapOptions>(&command))
         return render::RunWipeMap(*map);
     return render::RunExport(std::get<render::ExportOptions>(command));

@@ -22,6 +22,7 @@ constexpr AddCommand Subcommands[] = {
     AddExportCommand,
     AddSlideshowCommand,
     AddWipeMapCommand,
+    AddBeatsCommand,
 };
 
 // "--by-rows false" becomes "--by-rows=false": CLI11 reads a flag's value

@@ -1,8 +1,9 @@
 #pragma once
 
 // varcanza-render's command line: the command it asks for, one of trace,
-// export, slideshow and wipe-map with its options, or a text to print.
+// export, slideshow, wipe-map and beats with its options, or a text to print.
 
+#include "beats.h"
 #include "catalogue.h"
 #include "export.h"
 #include "slideshow_options.h"
@@ -29,7 +30,7 @@ struct PrintText {
     std::string text;
 };
 
-using Command = std::variant<PrintText, TraceOptions, ExportOptions, SlideshowOptions, WipeMapOptions>;
+using Command = std::variant<PrintText, TraceOptions, ExportOptions, SlideshowOptions, WipeMapOptions, BeatsOptions>;
 
 // Reads the arguments after the program name; an error is one line that
 // names what is wrong.

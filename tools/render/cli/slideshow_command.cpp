@@ -5,6 +5,7 @@
 
 #include "demonstration.h"
 #include "slide_list.h"
+#include "sound_arguments.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +17,7 @@ namespace {
 
 struct SlideshowText {
     std::string easing, hold, transition, effects, seed, softness, motion = "none", zoom;
+    std::unique_ptr<SoundArguments> sound;
 };
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
@@ -29,7 +31,6 @@ std::string ReadSeconds(const CLI::App& command, const std::string& option, cons
 
 std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& text, SlideshowOptions& options)
 {
-    const OutputOptions& output = options.output;
     if (options.pictures.empty() == options.list.empty())
         return options.list.empty() ? "no pictures: give them as arguments, or a list of them with --list FILE"
                                     : "give the pictures as arguments or with --list, not both";
@@ -78,15 +79,7 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return "bad value for --seed: '" + text.seed + "'; a dissolve's seed goes from 0 to 2147483647";
     if (command.count("--title") > 0 && options.title.find_first_not_of(" \t") == std::string::npos)
         return "empty value for --title";
-    if (command.count("--audio") > 0 && options.audio.empty())
-        return "empty value for --audio";
-    if (!options.audio.empty() && !IsVideo(output.kind))
-        return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
-    if (options.audio.empty() && (options.audioLoop || options.fitToAudio))
-        return std::string(options.audioLoop ? "--audio-loop" : "--fit-to-audio") + " needs --audio";
-    if (options.audioLoop && options.fitToAudio)
-        return "--audio-loop and --fit-to-audio do not go together: a show fitted to the sound never runs past it";
-    return {};
+    return text.sound->Read(options);
 }
 
 constexpr const char* SlideshowExamples = R"(
@@ -99,7 +92,7 @@ A list has one picture a line, relative to the list's folder; '#' starts a
 comment line; after the name, hold=SECONDS, effect=NAME[,OPTION[=VALUE]...],
 motion=KIND, zoom=Z and fit=HOW set that picture's hold, the reveal that
 brings it in, how it moves and how it fills the show; caption=TEXT, last,
-puts the rest of the line on it.
+puts the rest of the line on it. With --sync, hold=8b counts beats.
 )";
 
 } // namespace
@@ -164,11 +157,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
     AddSoftnessOption(*show, text->softness);
-    show->add_option("--audio", options->audio, "a sound file (MP3, Ogg, FLAC, WAV, M4A) for an .mp4 or .webm: "
-                                               "it starts with the show and fades out at its end")
-        ->type_name("FILE");
-    show->add_flag("--audio-loop", options->audioLoop, "play a sound shorter than the show again from its start");
-    show->add_flag("--fit-to-audio", options->fitToAudio, "stretch the holds so that the show lasts as long as the sound");
+    text->sound = std::make_unique<SoundArguments>(*show);
     show->add_flag("--skip-bad", options->skipBad,
                    "leave out a picture that cannot be read, with a note, instead of stopping");
     auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");

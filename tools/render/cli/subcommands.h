@@ -28,6 +28,7 @@ FinishCommand AddTraceCommand(CLI::App& program);
 FinishCommand AddExportCommand(CLI::App& program);
 FinishCommand AddSlideshowCommand(CLI::App& program);
 FinishCommand AddWipeMapCommand(CLI::App& program);
+FinishCommand AddBeatsCommand(CLI::App& program);
 
 bool ParseInteger(std::string_view text, std::int32_t& value);
 // A decimal number without exponent ("1.5"), finite.

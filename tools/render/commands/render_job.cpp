@@ -94,7 +94,7 @@ void RenderJob::CheckTarget(const OutputOptions& output)
 }
 
 void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
-                     const SoundTrack& sound)
+                     const SoundSettings& sound)
 {
     output_ = output;
     size_ = size;

@@ -58,7 +58,7 @@ public:
     // stale temporaries removed, the writer opened, the progress bar shown.
     // Notes an odd size that a video makes even when the size was asked for.
     void Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
-              const SoundTrack& sound = {});
+              const SoundSettings& sound = {});
     // Whether the output writes a picture held as the same frame again (see HasSteadyRate).
     bool SteadyRate() const { return HasSteadyRate(output_.kind); }
     // Writes `canvas` as the next frame, shown for `shownFor` frames of the

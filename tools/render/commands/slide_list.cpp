@@ -29,6 +29,16 @@ std::optional<double> Seconds(std::string_view text)
     return value;
 }
 
+// Whole beats from 1 to MaxSlideBeats, written as digits.
+std::optional<double> Beats(std::string_view text)
+{
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > MaxSlideBeats)
+        return std::nullopt;
+    return static_cast<double>(value);
+}
+
 // How far a picture zooms: from 1 to MaxZoom, a plain decimal number.
 std::optional<double> Zoom(std::string_view text)
 {
@@ -73,9 +83,11 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
         if (key == "hold") {
             if (slide.hold)
                 return "hold= is given twice";
-            slide.hold = Seconds(value);
+            slide.holdInBeats = value.ends_with('b');
+            slide.hold = slide.holdInBeats ? Beats(value.substr(0, value.size() - 1)) : Seconds(value);
             if (!slide.hold)
-                return "bad hold=" + std::string(value) + ": expected seconds from 0 to 86400, such as hold=2.5";
+                return "bad hold=" + std::string(value)
+                    + ": expected seconds from 0 to 86400, such as hold=2.5, or whole beats from 1, such as hold=8b";
         } else if (key == "effect") {
             if (slide.effect)
                 return "effect= is given twice";

@@ -8,7 +8,8 @@
 //   ../summit.jpg  effect=interlace,passes=3,by-columns  hold=2.5  caption=At the top, at last
 //
 // A line is a file name, then any of `hold=SECONDS` (how long this picture
-// is shown whole), `effect=NAME[,OPTION[=VALUE]...]` (the reveal that brings
+// is shown whole; `hold=8b`, in a show cut on the beat: its turn in beats),
+// `effect=NAME[,OPTION[=VALUE]...]` (the reveal that brings
 // this picture in, as the catalogue reads it), `motion=KIND` and `zoom=Z`
 // (how it moves), `fit=HOW` (how it fills the frame), each after a space,
 // and last `caption=TEXT`, whose text runs to the end of the line. The name
@@ -31,7 +32,8 @@ namespace varcanza::render {
 struct SlideLine {
     std::string picture; // as written: relative to the list's folder unless absolute
     int line = 0;        // from 1
-    std::optional<double> hold;
+    std::optional<double> hold; // seconds, or with holdInBeats whole beats
+    bool holdInBeats = false;
     std::optional<EffectSettings> effect;
     bool seedGiven = false; // effect= names a seed
     std::optional<MotionKind> motion;
@@ -47,6 +49,7 @@ struct SlideList {
 };
 
 inline constexpr double MaxSlideSeconds = 86'400.0;
+inline constexpr double MaxSlideBeats = 100'000.0;
 
 SlideList ParseSlideList(std::string_view text);
 

@@ -12,15 +12,33 @@
 #include "easing.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace varcanza::render {
 
+// How long a picture is on screen: seconds, or in a show cut on the beat, beats.
+struct SlideHold {
+    double value = 0;
+    bool beats = false;
+};
+
+// A show cut on the music's beats: reveal i (from 0) starts at reveals[i]
+// seconds; the show ends at `end`.
+struct BeatTimes {
+    std::vector<double> reveals;
+    double end = 0;
+};
+
 class SlideTiming {
 public:
     // holds: one per picture, in seconds (at least one picture); fps as a fraction.
     SlideTiming(std::span<const double> holds, double transition, std::int64_t fpsNum, std::int64_t fpsDen);
+    // Reveals that start at given times (rising, each at least `transition`
+    // after the one before, the last that much before the end): each on the
+    // frame nearest its time, within half a frame.
+    SlideTiming(const BeatTimes& times, double transition, std::int64_t fpsNum, std::int64_t fpsDen);
 
     std::int64_t Frames() const { return boundaries_.back(); }
     int Pictures() const { return static_cast<int>(boundaries_.size() / 2); }
@@ -36,6 +54,23 @@ public:
     // `seconds`; all equal when they add up to nothing. Empty when the
     // reveals alone last longer.
     static std::vector<double> FittedHolds(std::span<const double> holds, double transition, double seconds);
+
+    // The show cut on `beats` (the music's, rising, at least two, steady):
+    // each reveal starts on a beat, `unit` beats (1, or 4 for bars) counted
+    // from the first found being the steps it may take. A picture's turn,
+    // from the start of the reveal that brings it in (the show's start for
+    // the first) to the start of the next, is a whole number of units, as
+    // near as the beats allow to its hold plus the transition (the first
+    // picture's, its hold alone), and never shorter than the transition;
+    // a hold in beats is that many beats, rounded to whole units. Before the
+    // first beat found and after the last, the beat goes on at the median
+    // interval. The show ends on a beat too, or with `musicEnd` at the
+    // music's end: then every reveal starts on the beat nearest where the
+    // holds, stretched as FittedHolds does, would put it. Empty when the
+    // reveals do not fit before musicEnd.
+    static std::optional<BeatTimes> OnBeats(std::span<const SlideHold> holds, double transition,
+                                            std::span<const double> beats, int unit,
+                                            std::optional<double> musicEnd);
 
 private:
     // Frame numbers: hold 0 starts at [0] = 0, reveal 0 at [1], hold 1 at

@@ -10,6 +10,7 @@
 #include "reveal_map.h"
 #include "shown_picture.h"
 #include "slide_list.h"
+#include "show_timing.h"
 #include "slide_timing.h"
 #include "stop_signals.h"
 #include "video_module.h"
@@ -60,19 +61,6 @@ std::optional<std::string> Unreadable(const Slide& slide)
     }
 }
 
-// Seconds as people write them: "3 s", "2.5 s", "3.142 s".
-std::string SecondsText(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    std::string shown = text;
-    while (shown.ends_with('0'))
-        shown.pop_back();
-    if (shown.ends_with('.'))
-        shown.pop_back();
-    return shown + " s";
-}
-
 // A picture ready to be shown, and the map of the reveal that brings it in.
 struct Prepared {
     ShownPicture picture;
@@ -87,7 +75,7 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
     const Fit fit = options.output.fit.value_or(Fit::Auto);
     if (options.list.empty()) {
         for (const std::string& picture : options.pictures)
-            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, std::nullopt, options.motion, fit, {}});
+            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, false, std::nullopt, options.motion, fit, {}});
         return slides;
     }
     const SlideList list = ParseSlideList(ReadListText(options.list));
@@ -104,7 +92,8 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
                                    options.motion.seed};
         slides.push_back({path,
                           "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
-                          line.hold.value_or(options.hold), effect, motion, line.fit.value_or(fit), line.caption});
+                          line.hold.value_or(options.hold), line.holdInBeats, effect, motion, line.fit.value_or(fit),
+                          line.caption});
     }
     return slides;
 }
@@ -150,18 +139,7 @@ int RunSlideshow(const SlideshowOptions& options)
         if (slides.empty())
             throw RenderError("no picture of the show could be read");
 
-        std::vector<double> holds;
-        for (const Slide& slide : slides)
-            holds.push_back(slide.hold);
-        const double transition = options.reveals.seconds;
-        if (options.fitToAudio) {
-            const double seconds = AudioLength(options.audio);
-            holds = SlideTiming::FittedHolds(holds, transition, seconds);
-            if (holds.empty())
-                throw RenderError("--audio '" + options.audio + "' lasts " + SecondsText(seconds)
-                                  + ", shorter than the reveals alone: give a shorter --transition");
-        }
-        const SlideTiming timing(holds, transition, output.fps.num, output.fps.den);
+        const SlideTiming timing = TimeShow(slides, options, [&](const std::string& note) { job.Note(note); });
         if (timing.Frames() < 1)
             throw RenderError("the show would last no frame: give a --hold or --transition above 0");
         if (!IsVideo(output.kind) && timing.Frames() > MaxFrames)
@@ -206,7 +184,7 @@ int RunSlideshow(const SlideshowOptions& options)
             return end > start ? (static_cast<double>(k - start) + 0.5) / static_cast<double>(end - start) : 0.0;
         };
 
-        job.Open(output, size, timing.Frames(), transparent, {options.audio, options.audioLoop});
+        job.Open(output, size, timing.Frames(), transparent, options.sound);
         const QRegion all(QRect(QPoint(0, 0), size));
         QImage canvas(size, current.picture.At(0).format());
         for (int i = 0; i < timing.Pictures(); ++i) {

@@ -20,7 +20,8 @@ namespace varcanza::render {
 struct Slide {
     QString path;      // as Qt opens it
     std::string shown; // in messages: "'b.jpg'", or "'b.jpg' (--list 'show.txt', line 3)"
-    double hold = 0;
+    double hold = 0;          // seconds, or with holdInBeats beats
+    bool holdInBeats = false; // its list line's hold=8b
     std::optional<EffectSettings> effect; // the reveal that brings it in, if its line says
     MotionOptions motion{};               // how it moves
     Fit fit = Fit::Auto;                  // how it fills the frame

@@ -6,6 +6,7 @@
 #include "easing.h"
 #include "motion.h"
 #include "output_options.h"
+#include "sound_settings.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,9 @@ struct SlideReveals {
     std::optional<std::int32_t> effectSeed;
 };
 
+// Whether the reveals start on the music's beats, or on the first of each bar of four.
+enum class BeatSync { None, Beats, Bars };
+
 struct SlideshowOptions {
     OutputOptions output; // its size always given (1920 x 1080 by default); fit: Auto by default
     SlideReveals reveals;
@@ -45,8 +49,8 @@ struct SlideshowOptions {
     std::vector<std::string> pictures;
     std::string list;
     double hold = 3.0; // seconds each picture is shown whole (a list line may say otherwise)
-    std::string audio; // a sound file for the video, or empty
-    bool audioLoop = false;
+    SoundSettings sound; // the video's music, or none
+    BeatSync sync = BeatSync::None;
     bool fitToAudio = false;
     bool skipBad = false;
 };

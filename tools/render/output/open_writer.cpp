@@ -8,7 +8,7 @@
 namespace varcanza::render {
 
 std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
-                                        const SoundTrack& sound)
+                                        const SoundSettings& sound)
 {
     switch (output.kind) {
     case OutputKind::WebP:
@@ -26,8 +26,7 @@ std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size,
         video.fps = output.fps;
         video.alpha = transparent;
         video.frames = frames;
-        video.audio = sound.path;
-        video.audioLoop = sound.loop;
+        video.sound = sound;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:

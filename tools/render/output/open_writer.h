@@ -4,6 +4,7 @@
 
 #include "frame_writer.h"
 #include "output_options.h"
+#include "sound_settings.h"
 
 #include <QSize>
 
@@ -13,15 +14,9 @@
 
 namespace varcanza::render {
 
-// The sound of a video: a file, or none; played again from its start if `loop`.
-struct SoundTrack {
-    std::string path;
-    bool loop = false;
-};
-
 // The writer of `output`, for `frames` frames of `size`, see-through if
 // `transparent`; a video gets `sound`. Throws RenderError when it cannot start.
 std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
-                                        const SoundTrack& sound = {});
+                                        const SoundSettings& sound = {});
 
 } // namespace varcanza::render

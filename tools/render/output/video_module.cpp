@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace varcanza::render {
 
@@ -27,6 +28,8 @@ struct Module {
     decltype(&varcanza_video_finish) finish = nullptr;
     decltype(&varcanza_video_close) close = nullptr;
     decltype(&varcanza_audio_length) audioLength = nullptr;
+    decltype(&varcanza_audio_beats) audioBeats = nullptr;
+    decltype(&varcanza_beats_free) beatsFree = nullptr;
     std::string error; // why it cannot be used
 };
 
@@ -46,7 +49,8 @@ const Module& LoadModule()
         else if (!resolve(m.open, "varcanza_video_open") || !resolve(m.add, "varcanza_video_add")
                  || !resolve(m.repeat, "varcanza_video_repeat")
                  || !resolve(m.finish, "varcanza_video_finish") || !resolve(m.close, "varcanza_video_close")
-                 || !resolve(m.audioLength, "varcanza_audio_length"))
+                 || !resolve(m.audioLength, "varcanza_audio_length") || !resolve(m.audioBeats, "varcanza_audio_beats")
+                 || !resolve(m.beatsFree, "varcanza_beats_free"))
             m.error = "the video module is incomplete (" + LocalPath(library.errorString()) + ")";
         return m;
     }();
@@ -55,27 +59,46 @@ const Module& LoadModule()
     return module;
 }
 
-// Turns a status other than OK into the exception the program expects.
-void Check(int status, const Message& message, const std::string& audio)
+// Turns a status other than OK into the exception the program expects (a
+// bad sound file's message names it already).
+void Check(int status, const Message& message)
 {
     switch (status) {
     case VARCANZA_VIDEO_OK:
         return;
     case VARCANZA_VIDEO_NO_MEMORY:
         throw std::bad_alloc();
-    case VARCANZA_VIDEO_BAD_AUDIO:
-        throw RenderError("--audio '" + audio + "': " + message.data());
     default:
         throw RenderError(message.data());
     }
 }
 
+// The C settings over `sound`, valid while it and this live.
+class CSound {
+public:
+    explicit CSound(const SoundSettings& sound)
+    {
+        for (const std::string& track : sound.tracks)
+            paths_.push_back(track.c_str());
+        c_.struct_size = sizeof c_;
+        c_.paths = paths_.data();
+        c_.count = static_cast<std::int32_t>(paths_.size());
+        c_.loop = sound.loop ? 1 : 0;
+        c_.start = sound.start;
+        c_.fade_in = sound.fadeIn;
+        c_.fade_out = sound.fadeOut;
+        c_.crossfade = sound.crossfade;
+    }
+    const VarcanzaSound* Get() const { return &c_; }
+
+private:
+    std::vector<const char*> paths_;
+    VarcanzaSound c_{};
+};
+
 class ModuleWriter final : public FrameWriter {
 public:
-    ModuleWriter(const Module& module, bool alpha, std::string audio)
-        : module_(module), alpha_(alpha), audio_(std::move(audio))
-    {
-    }
+    ModuleWriter(const Module& module, bool alpha) : module_(module), alpha_(alpha) {}
     ~ModuleWriter() override { module_.close(video_); }
     ModuleWriter(const ModuleWriter&) = delete;
     ModuleWriter& operator=(const ModuleWriter&) = delete;
@@ -85,14 +108,14 @@ public:
         Message message{};
         // Nothing changed: the module encodes its last frame again, unconverted.
         if (frame.change.Empty() && added_) {
-            Check(module_.repeat(video_, message.data(), message.size()), message, audio_);
+            Check(module_.repeat(video_, message.data(), message.size()), message);
             return;
         }
         added_ = true;
         const QImage::Format expected = alpha_ ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
         const QImage& canvas = frame.canvas.format() == expected ? frame.canvas : Converted(frame.canvas, expected);
         Check(module_.add(video_, canvas.constBits(), canvas.bytesPerLine(), message.data(), message.size()),
-              message, audio_);
+              message);
     }
     bool StoresChanges() const override { return false; }
     // Where the module's open puts the video it makes.
@@ -101,7 +124,7 @@ public:
     {
         Message message{};
         std::int64_t bytes = 0;
-        Check(module_.finish(video_, &bytes, message.data(), message.size()), message, audio_);
+        Check(module_.finish(video_, &bytes, message.data(), message.size()), message);
         return bytes;
     }
 
@@ -116,7 +139,6 @@ private:
     VarcanzaVideo* video_ = nullptr;
     bool added_ = false;
     bool alpha_;
-    std::string audio_;
     QImage converted_;
 };
 
@@ -136,23 +158,43 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
     c.fps_den = static_cast<std::int32_t>(settings.fps.den);
     c.container = settings.kind == VideoKind::Mp4 ? VARCANZA_VIDEO_MP4 : VARCANZA_VIDEO_WEBM;
     const auto flag = [](bool on, VarcanzaVideoFlags flag) { return on ? static_cast<std::uint32_t>(flag) : 0u; };
-    c.flags = flag(settings.overwrite, VARCANZA_VIDEO_OVERWRITE) | flag(settings.alpha, VARCANZA_VIDEO_ALPHA)
-        | flag(settings.audioLoop, VARCANZA_VIDEO_AUDIO_LOOP);
+    c.flags = flag(settings.overwrite, VARCANZA_VIDEO_OVERWRITE) | flag(settings.alpha, VARCANZA_VIDEO_ALPHA);
     c.frames = settings.frames;
-    c.audio_path = settings.audio.empty() ? nullptr : settings.audio.c_str();
-    auto writer = std::make_unique<ModuleWriter>(module, settings.alpha, settings.audio);
+    const CSound sound(settings.sound);
+    c.sound = settings.sound.Empty() ? nullptr : sound.Get();
+    auto writer = std::make_unique<ModuleWriter>(module, settings.alpha);
     Message message{};
-    Check(module.open(&c, writer->Handle(), message.data(), message.size()), message, settings.audio);
+    Check(module.open(&c, writer->Handle(), message.data(), message.size()), message);
     return writer;
 }
 
-double AudioLength(const std::string& path)
+double AudioLength(const SoundSettings& sound)
 {
     const Module& module = LoadModule();
     double seconds = 0;
     Message message{};
-    Check(module.audioLength(path.c_str(), &seconds, message.data(), message.size()), message, path);
+    Check(module.audioLength(CSound(sound).Get(), &seconds, message.data(), message.size()), message);
     return seconds;
+}
+
+MusicBeats FindMusicBeats(const SoundSettings& sound, double until)
+{
+    const Module& module = LoadModule();
+    VarcanzaBeats found{};
+    Message message{};
+    Check(module.audioBeats(CSound(sound).Get(), until, &found, message.data(), message.size()), message);
+    MusicBeats beats;
+    try {
+        beats.times.assign(found.times, found.times + found.count);
+    } catch (...) {
+        module.beatsFree(&found);
+        throw;
+    }
+    beats.bpm = found.bpm;
+    beats.seconds = found.seconds;
+    beats.steady = found.steady != 0;
+    module.beatsFree(&found);
+    return beats;
 }
 
 } // namespace varcanza::render

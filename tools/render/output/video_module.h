@@ -4,6 +4,7 @@
 // lengths through varcanza-video.so, loaded only when a video is written.
 
 #include "frame_writer.h"
+#include "sound_settings.h"
 #include "timing.h"
 
 #include <QSize>
@@ -33,8 +34,7 @@ struct VideoSettings {
     FrameRate fps;
     bool alpha = false; // RGBA8888 frames, transparency kept (WebM only)
     std::int64_t frames = 0; // the video's length, which the sound follows
-    std::string audio;       // a sound file, or empty
-    bool audioLoop = false;
+    SoundSettings sound;     // none: a silent video
 };
 
 // A writer of MP4 or WebM. Videos are written by a module of their own
@@ -45,9 +45,13 @@ struct VideoSettings {
 // "--audio 'FILE': CAUSE".
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 
-// The length of a sound file in seconds, read through to its end; throws
-// RenderError "--audio 'FILE': CAUSE" for a file that is not sound this
-// program reads.
-double AudioLength(const std::string& path);
+// The length of a show's music in seconds (its files in turn, less their
+// crossfades), read through to its end; throws RenderError "--audio 'FILE':
+// CAUSE" for a file that is not sound this program reads.
+double AudioLength(const SoundSettings& sound);
+
+// The beats of a show's music in its first `until` seconds (0: all of it),
+// found by the video module (aubio); throws as AudioLength does.
+MusicBeats FindMusicBeats(const SoundSettings& sound, double until = 0);
 
 } // namespace varcanza::render

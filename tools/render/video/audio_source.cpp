@@ -11,17 +11,21 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <new>
 #include <vector>
 
 namespace varcanza::render {
 
-AudioSource::AudioSource(const std::string& path, int rate, AVSampleFormat format, const AVChannelLayout& layout)
-    : path_(path), rate_(rate), sampleFormat_(format), channels_(layout.nb_channels)
+AudioSource::AudioSource(const std::string& path, int rate, AVSampleFormat format, const AVChannelLayout& layout,
+                         double start)
+    : path_(path), rate_(rate), sampleFormat_(format), channels_(layout.nb_channels), start_(start)
 {
     try {
         Open(layout);
+        if (start_ > 0)
+            Seek();
     } catch (...) {
         Free();
         throw;
@@ -112,8 +116,48 @@ void AudioSource::Convert(const AVFrame* frame)
                                  frame != nullptr ? frame->nb_samples : 0);
     if (made < 0)
         throw AudioError("cannot convert its sound: " + AvErrorText(made));
-    av_audio_fifo_write(buffer_, reinterpret_cast<void**>(planes.data()), made);
-    passSamples_ += made;
+    const int skip = static_cast<int>(std::min<std::int64_t>(drop_, made));
+    drop_ -= skip;
+    const bool planar = av_sample_fmt_is_planar(sampleFormat_) != 0;
+    const std::ptrdiff_t offset
+        = static_cast<std::ptrdiff_t>(skip) * av_get_bytes_per_sample(sampleFormat_) * (planar ? 1 : channels_);
+    for (std::uint8_t*& plane : planes)
+        plane += offset;
+    av_audio_fifo_write(buffer_, reinterpret_cast<void**>(planes.data()), made - skip);
+}
+
+void AudioSource::Seek()
+{
+    const AVStream* stream = format_->streams[stream_];
+    const std::int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const std::int64_t target
+        = origin + av_rescale_q(std::llround(start_ * AV_TIME_BASE), AV_TIME_BASE_Q, stream->time_base);
+    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+        avcodec_flush_buffers(decoder_);
+        measureSkip_ = true;
+    } else {
+        // A file that cannot seek is decoded from its start.
+        drop_ = std::llround(start_ * rate_);
+    }
+}
+
+bool AudioSource::MeasureSkip(const AVFrame& frame)
+{
+    measureSkip_ = false;
+    const AVStream* stream = format_->streams[stream_];
+    if (frame.best_effort_timestamp == AV_NOPTS_VALUE) {
+        // No timestamp to measure from: the seek's landing is unknown, so
+        // the file is read again from its start.
+        if (av_seek_frame(format_, stream_, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            throw AudioError("cannot go to " + std::to_string(start_) + " s in it");
+        avcodec_flush_buffers(decoder_);
+        drop_ = std::llround(start_ * rate_);
+        return false;
+    }
+    const std::int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const double at = static_cast<double>(frame.best_effort_timestamp - origin) * av_q2d(stream->time_base);
+    drop_ = std::max<std::int64_t>(0, std::llround((start_ - at) * rate_));
+    return true;
 }
 
 void AudioSource::Fill(int count)
@@ -143,38 +187,23 @@ void AudioSource::Fill(int count)
             }
             if (received < 0)
                 break;
+            if (measureSkip_ && !MeasureSkip(*frame_)) {
+                av_frame_unref(frame_);
+                continue;
+            }
             Convert(frame_);
             av_frame_unref(frame_);
         }
     }
 }
 
-void AudioSource::Rewind()
-{
-    if (int error = av_seek_frame(format_, stream_, format_->streams[stream_]->start_time == AV_NOPTS_VALUE ? 0 : format_->streams[stream_]->start_time, AVSEEK_FLAG_BACKWARD); error < 0)
-        if (int again = avformat_seek_file(format_, -1, INT64_MIN, 0, 0, 0); again < 0)
-            throw AudioError("cannot go back to its start: " + AvErrorText(again));
-    avcodec_flush_buffers(decoder_);
-    // The resampler was drained at the end; it starts afresh.
-    swr_close(resampler_);
-    if (swr_init(resampler_) < 0)
-        throw AudioError("cannot convert its sound");
-    ended_ = false;
-    passSamples_ = 0;
-}
-
-int AudioSource::Read(std::uint8_t* const* planes, int count, bool loop)
+int AudioSource::Read(std::uint8_t* const* planes, int count)
 {
     int done = 0;
     while (done < count) {
         Fill(count - done);
-        if (av_audio_fifo_size(buffer_) == 0 && ended_) {
-            // A file that gave nothing since its start would loop for ever.
-            if (!loop || passSamples_ == 0)
-                break;
-            Rewind();
-            continue;
-        }
+        if (av_audio_fifo_size(buffer_) == 0 && ended_)
+            break;
         const int bytesPerSample = av_get_bytes_per_sample(sampleFormat_);
         const bool planar = av_sample_fmt_is_planar(sampleFormat_) != 0;
         std::vector<void*> at(planar ? static_cast<std::size_t>(channels_) : 1u);
@@ -186,21 +215,6 @@ int AudioSource::Read(std::uint8_t* const* planes, int count, bool loop)
         done += got;
     }
     return done;
-}
-
-double AudioSeconds(const std::string& path)
-{
-    constexpr int Rate = 48000;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    AudioSource source(path, Rate, AV_SAMPLE_FMT_FLT, mono);
-    std::vector<float> block(1 << 16);
-    std::int64_t samples = 0;
-    std::uint8_t* planes[] = {reinterpret_cast<std::uint8_t*>(block.data())};
-    while (const int got = source.Read(planes, static_cast<int>(block.size()), false))
-        samples += got;
-    if (samples == 0)
-        throw AudioError("it holds no sound that could be decoded");
-    return static_cast<double>(samples) / Rate;
 }
 
 } // namespace varcanza::render

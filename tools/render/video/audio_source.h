@@ -21,7 +21,8 @@ struct SwrContext;
 
 namespace varcanza::render {
 
-// A sound file that cannot be used; what() is the cause alone, in English.
+// A sound file that cannot be used; what() is one line of English (the
+// cause alone from AudioSource; ShowSound puts the file's name before it).
 class AudioError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -34,16 +35,18 @@ public:
 // whatever the file's length. Part of the video module.
 class AudioSource {
 public:
-    // Opens the file's best sound stream; throws AudioError.
-    AudioSource(const std::string& path, int rate, AVSampleFormat format, const AVChannelLayout& layout);
+    // Opens the file's best sound stream, to be read from `start` seconds
+    // into it (to a sample, whatever the format's seeking allows); throws
+    // AudioError.
+    AudioSource(const std::string& path, int rate, AVSampleFormat format, const AVChannelLayout& layout,
+                double start = 0);
     ~AudioSource();
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
 
     // Fills `planes` (one per channel for a planar format, else one) with up
-    // to `count` samples; returns how many, fewer only at the end. With
-    // `loop`, the end of the file goes on from its start.
-    int Read(std::uint8_t* const* planes, int count, bool loop);
+    // to `count` samples; returns how many, fewer only at the end.
+    int Read(std::uint8_t* const* planes, int count);
 
 private:
     void Open(const AVChannelLayout& layout);
@@ -51,7 +54,12 @@ private:
     // Decodes until the buffer holds `count` samples or the file ends.
     void Fill(int count);
     void Convert(const AVFrame* frame);
-    void Rewind();
+    // Seeks to `start_` seconds; what is decoded before it is dropped.
+    void Seek();
+    // The first frame after a seek: how much of it (and after) lies before
+    // start_. False when the frame cannot tell and the file is read again
+    // from its start instead.
+    bool MeasureSkip(const AVFrame& frame);
 
     std::string path_;
     AVFormatContext* format_ = nullptr;
@@ -65,10 +73,9 @@ private:
     AVSampleFormat sampleFormat_;
     int channels_;
     bool ended_ = false;
-    std::int64_t passSamples_ = 0; // samples since the start of the file, to tell an empty loop
+    double start_;
+    bool measureSkip_ = false; // after a seek, the first frame's timestamp says what to drop
+    std::int64_t drop_ = 0;    // converted samples still to drop before start_
 };
-
-// The length of a sound file in seconds, read through to its end; throws AudioError.
-double AudioSeconds(const std::string& path);
 
 } // namespace varcanza::render

@@ -1,6 +1,7 @@
 #include "video_writer.h"
 
 #include "av_error.h"
+#include "beat_tracker.h"
 
 #include "render_error.h"
 
@@ -16,7 +17,9 @@ extern "C" {
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -29,6 +32,34 @@ namespace varcanza::render {
 namespace {
 
 bool ToStandardOutput(const char* path) { return std::string_view(path) == "-"; }
+
+constexpr double MaxSoundSeconds = 86'400.0;
+
+bool Seconds(double value) { return std::isfinite(value) && value >= 0 && value <= MaxSoundSeconds; }
+
+} // namespace
+
+SoundPlan PlanOf(const VarcanzaSound* sound)
+{
+    if (sound == nullptr || sound->struct_size < sizeof(VarcanzaSound) || sound->paths == nullptr || sound->count < 1
+        || !Seconds(sound->start) || !Seconds(sound->fade_in) || !Seconds(sound->fade_out)
+        || !Seconds(sound->crossfade))
+        throw std::invalid_argument("the video module was given sound settings it does not take");
+    SoundPlan plan;
+    for (std::int32_t i = 0; i < sound->count; ++i) {
+        if (sound->paths[i] == nullptr)
+            throw std::invalid_argument("the video module was given sound settings it does not take");
+        plan.tracks.emplace_back(sound->paths[i]);
+    }
+    plan.loop = sound->loop != 0;
+    plan.start = sound->start;
+    plan.fadeIn = sound->fade_in;
+    plan.fadeOut = sound->fade_out;
+    plan.crossfade = sound->crossfade;
+    return plan;
+}
+
+namespace {
 
 } // namespace
 
@@ -48,8 +79,7 @@ void AvFree::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 
 VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
     : width_(std::max(2, settings.width & ~1)), height_(std::max(2, settings.height & ~1)),
-      fpsNum_(settings.fps_num), fpsDen_(settings.fps_den), alpha_((settings.flags & VARCANZA_VIDEO_ALPHA) != 0),
-      loop_((settings.flags & VARCANZA_VIDEO_AUDIO_LOOP) != 0)
+      fpsNum_(settings.fps_num), fpsDen_(settings.fps_den), alpha_((settings.flags & VARCANZA_VIDEO_ALPHA) != 0)
 {
     av_log_set_level(AV_LOG_ERROR);
     const bool mp4 = settings.container == VARCANZA_VIDEO_MP4;
@@ -65,17 +95,16 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         file_.emplace(settings.path, (settings.flags & VARCANZA_VIDEO_OVERWRITE) != 0, what_);
     }
     // The sound file first: a bad one is refused before any encoding starts.
-    if (settings.audio_path != nullptr) {
-        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (settings.sound != nullptr) {
+        const SoundPlan plan = PlanOf(settings.sound);
         const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
         if (encoder == nullptr)
             throw RenderError(std::string("cannot write sound in ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
                               + (mp4 ? "AAC" : "Opus") + " encoder");
-        audio_ = std::make_unique<AudioSource>(settings.audio_path, AudioRate,
-                                               mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT, stereo);
         // The sound lasts as long as the pictures: frames / fps seconds, to a sample.
         const std::int64_t scaled = settings.frames * fpsDen_ * AudioRate;
         audioSamples_ = (2 * scaled + fpsNum_) / (2 * std::int64_t{fpsNum_});
+        audio_ = std::make_unique<ShowSound>(plan, AudioRate, 2, audioSamples_);
     }
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = file_ ? "file:" + file_->TemporaryPath() : "pipe:1";
@@ -85,7 +114,7 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
     format_.reset(format);
     OpenVideo(settings);
     if (audio_)
-        OpenAudio(settings.audio_path, mp4);
+        OpenAudio(mp4);
     if (int error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE); error < 0)
         Fail("", error);
     OpenOutput(mp4);
@@ -156,7 +185,7 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
     sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
-void VideoWriter::OpenAudio(const std::string& path, bool mp4)
+void VideoWriter::OpenAudio(bool mp4)
 {
     const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
     audioCodec_.reset(avcodec_alloc_context3(encoder));
@@ -171,7 +200,7 @@ void VideoWriter::OpenAudio(const std::string& path, bool mp4)
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         audioCodec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int error = avcodec_open2(audioCodec_.get(), encoder, nullptr); error < 0)
-        Fail(std::string("cannot start the ") + encoder->name + " encoder for the sound of '" + path + "'", error);
+        Fail(std::string("cannot start the ") + encoder->name + " encoder for the sound", error);
     audioStream_ = avformat_new_stream(format_.get(), nullptr);
     if (audioStream_ == nullptr)
         throw std::bad_alloc();
@@ -233,7 +262,6 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
     const int frameSize = audioCodec_->frame_size > 0 ? audioCodec_->frame_size : 1024;
     const bool planar = av_sample_fmt_is_planar(audioCodec_->sample_fmt) != 0;
     const int channels = audioCodec_->ch_layout.nb_channels;
-    const std::int64_t fadeLength = std::min<std::int64_t>(AudioRate, audioSamples_);
     // A whole encoder frame at a time; the last may be short.
     while (audioWritten_ < until && (until - audioWritten_ >= frameSize || until == audioSamples_)) {
         const int count = static_cast<int>(std::min<std::int64_t>(frameSize, audioSamples_ - audioWritten_));
@@ -245,18 +273,21 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
             throw std::bad_alloc();
         if (int error = av_frame_get_buffer(sound_.get(), 0); error < 0)
             Fail("cannot encode the sound", error);
-        const int got = audio_->Read(sound_->extended_data, count, loop_);
-        // After the track: silence.
-        av_samples_set_silence(sound_->extended_data, got, count - got, channels, audioCodec_->sample_fmt);
-        // Fading out over the last second: the gain falls in a straight line to 0 at the end.
-        for (int i = 0; i < count; ++i) {
-            const std::int64_t left = audioSamples_ - (audioWritten_ + i);
-            if (left > fadeLength)
-                continue;
-            const float gain = static_cast<float>(left - 1) / static_cast<float>(fadeLength);
-            for (int c = 0; c < channels; ++c) {
-                float* samples = reinterpret_cast<float*>(sound_->extended_data[planar ? c : 0]);
-                samples[planar ? i : i * channels + c] *= std::max(gain, 0.0f);
+        if (planar) {
+            audio_->Read(reinterpret_cast<float* const*>(sound_->extended_data), count);
+        } else {
+            // The mix is planar; an interleaved encoder (Opus) takes its samples in turn.
+            mixed_.resize(static_cast<std::size_t>(channels));
+            std::vector<float*> planes;
+            for (std::vector<float>& channel : mixed_) {
+                channel.resize(static_cast<std::size_t>(count));
+                planes.push_back(channel.data());
+            }
+            audio_->Read(planes.data(), count);
+            float* samples = reinterpret_cast<float*>(sound_->extended_data[0]);
+            for (int i = 0; i < count; ++i) {
+                for (int c = 0; c < channels; ++c)
+                    samples[i * channels + c] = mixed_[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
             }
         }
         sound_->pts = audioWritten_;
@@ -396,11 +427,47 @@ Q_DECL_EXPORT int varcanza_video_finish(VarcanzaVideo* video, std::int64_t* byte
 
 Q_DECL_EXPORT void varcanza_video_close(VarcanzaVideo* video) { delete video; }
 
-Q_DECL_EXPORT int varcanza_audio_length(const char* path, double* seconds, char* message, std::size_t message_size)
+Q_DECL_EXPORT int varcanza_audio_length(const VarcanzaSound* sound, double* seconds, char* message,
+                                        std::size_t message_size)
 {
-    if (path == nullptr || seconds == nullptr)
+    if (sound == nullptr || seconds == nullptr)
         return VARCANZA_VIDEO_BAD_CALL;
-    return Guarded(message, message_size, [&] { *seconds = varcanza::render::AudioSeconds(path); });
+    return Guarded(message, message_size,
+                   [&] { *seconds = varcanza::render::SoundSeconds(varcanza::render::PlanOf(sound)); });
+}
+
+Q_DECL_EXPORT int varcanza_audio_beats(const VarcanzaSound* sound, double until, VarcanzaBeats* beats,
+                                       char* message, std::size_t message_size)
+{
+    if (sound == nullptr || beats == nullptr || !std::isfinite(until) || until < 0)
+        return VARCANZA_VIDEO_BAD_CALL;
+    *beats = VarcanzaBeats{};
+    return Guarded(message, message_size, [&] {
+        const varcanza::render::BeatAnalysis found = varcanza::render::FindBeats(varcanza::render::PlanOf(sound), until);
+        if (found.seconds <= 0)
+            throw varcanza::render::AudioError("--audio '" + std::string(sound->paths[0])
+                                               + "': it holds no sound that could be decoded");
+        VarcanzaBeats result{};
+        if (!found.times.empty()) {
+            result.times = static_cast<double*>(std::malloc(found.times.size() * sizeof(double)));
+            if (result.times == nullptr)
+                throw std::bad_alloc();
+            std::copy(found.times.begin(), found.times.end(), result.times);
+        }
+        result.count = static_cast<std::int64_t>(found.times.size());
+        result.bpm = found.bpm;
+        result.seconds = found.seconds;
+        result.steady = found.steady ? 1 : 0;
+        *beats = result;
+    });
+}
+
+Q_DECL_EXPORT void varcanza_beats_free(VarcanzaBeats* beats)
+{
+    if (beats == nullptr)
+        return;
+    std::free(beats->times);
+    *beats = VarcanzaBeats{};
 }
 
 } // extern "C"

@@ -4,6 +4,7 @@
 // with a sound beside the pictures; what the video module does.
 
 #include "audio_source.h"
+#include "show_sound.h"
 #include "output_file.h"
 #include "video_module_api.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -40,12 +42,16 @@ using AvPointer = std::unique_ptr<T, AvFree>;
 // start playing at once, or VP9 (libvpx-vp9, yuv420p, or yuva420p to keep
 // transparency) in a WebM. To standard output, the MP4 is fragmented (each
 // fragment with its own index, as a pipe cannot go back to write one). With
-// a sound file, its sound goes beside the pictures (AAC in MP4, Opus in
-// WebM) from the first frame to the last, fading out over the last second.
+// sound, it goes beside the pictures (AAC in MP4, Opus in WebM) from the
+// first frame to the last, as ShowSound mixes and fades it.
 // yuv420p halves the colour resolution, so both sides must be even: the
 // writer drops an odd last column or row. It lives in the video module,
 // behind the C interface of video_module_api.h; failures throw RenderError
 // (AudioError for the sound file).
+// The sound settings as the module takes them; throws std::invalid_argument
+// for settings it does not take.
+SoundPlan PlanOf(const VarcanzaSound* sound);
+
 class VideoWriter final {
 public:
     explicit VideoWriter(const VarcanzaVideoSettings& settings);
@@ -73,7 +79,7 @@ private:
     // Encodes picture_ as the next frame, and the sound up to its end.
     void EncodePicture();
     void OpenVideo(const VarcanzaVideoSettings& settings);
-    void OpenAudio(const std::string& path, bool mp4);
+    void OpenAudio(bool mp4);
     void OpenOutput(bool mp4);
     // Encodes the sound up to sample `until` (at most the video's length).
     void AddAudioUntil(std::int64_t until);
@@ -88,7 +94,6 @@ private:
     int width_, height_;
     std::int32_t fpsNum_, fpsDen_;
     bool alpha_;
-    bool loop_;
     const char* encoderName_;
     AvPointer<AVFormatContext> format_;
     AvPointer<AVCodecContext> codec_;
@@ -98,12 +103,13 @@ private:
     AvPointer<SwsContext> scaler_;
     std::int64_t frames_ = 0;
 
-    std::unique_ptr<AudioSource> audio_;
+    std::unique_ptr<ShowSound> audio_;
     AvPointer<AVCodecContext> audioCodec_;
     AVStream* audioStream_ = nullptr; // the muxer's
     AvPointer<AVFrame> sound_;
     std::int64_t audioSamples_ = 0; // the sound's whole length
     std::int64_t audioWritten_ = 0;
+    std::vector<std::vector<float>> mixed_; // a block of the sound, one a channel, before an interleaved encoder
 };
 
 } // namespace varcanza::render

@@ -17,12 +17,12 @@ extern "C" {
 #endif
 
 /* Changes whenever a declaration below changes. */
-#define VARCANZA_VIDEO_INTERFACE 3
+#define VARCANZA_VIDEO_INTERFACE 4
 
 enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_OK = 0,
     VARCANZA_VIDEO_FAILED = 1,    /* the output, the encoder or the muxer: the message names --out */
-    VARCANZA_VIDEO_BAD_AUDIO = 2, /* the audio file: the message is the cause alone */
+    VARCANZA_VIDEO_BAD_AUDIO = 2, /* a sound file: the message is "--audio 'FILE': CAUSE" */
     VARCANZA_VIDEO_NO_MEMORY = 3,
     VARCANZA_VIDEO_BAD_CALL = 4   /* settings the module does not take, or a null handle */
 };
@@ -34,9 +34,35 @@ enum VarcanzaVideoContainer {
 
 enum VarcanzaVideoFlags {
     VARCANZA_VIDEO_OVERWRITE = 1,  /* replace an existing file at path */
-    VARCANZA_VIDEO_ALPHA = 2,      /* frames are RGBA8888 (not premultiplied) and the video keeps their
+    VARCANZA_VIDEO_ALPHA = 2       /* frames are RGBA8888 (not premultiplied) and the video keeps their
                                       transparency: WebM only */
-    VARCANZA_VIDEO_AUDIO_LOOP = 4  /* a track shorter than the video starts again instead of ending in silence */
+};
+
+/* The sound of a show: sound files played in turn, each crossfaded into the
+ * next, from `start` seconds into the first. */
+struct VarcanzaSound {
+    /* sizeof(struct VarcanzaSound) as the caller knows it. */
+    uint32_t struct_size;
+    /* The files (MP3, Ogg, FLAC, WAV, M4A, ...), in the local 8-bit encoding. */
+    const char* const* paths;
+    int32_t count; /* at least 1 */
+    /* 1: after the last file the first starts again (from `start`), crossfaded, for as long as the video lasts. */
+    int32_t loop;
+    double start;     /* seconds into the first file where the sound begins */
+    double fade_in;   /* seconds over which the sound rises from silence at the video's start */
+    double fade_out;  /* seconds over which it falls to silence at the video's end, and at the music's own
+                         end when the music ends first */
+    double crossfade; /* seconds over which one file gives way to the next (and a loop to its start) */
+};
+
+/* The beats of a sound, as its beat tracker (aubio) and its onsets place
+ * them; varcanza_beats_free lets go of `times`. */
+struct VarcanzaBeats {
+    double* times;   /* seconds from the sound's start, rising */
+    int64_t count;
+    double bpm;      /* the tempo: 60 over the middle interval between beats; 0 with fewer than two */
+    double seconds;  /* the sound's length (what varcanza_audio_length says), or `until` when that is shorter */
+    int32_t steady;  /* 1 when the beat is steady enough to cut pictures on */
 };
 
 struct VarcanzaVideoSettings {
@@ -54,12 +80,11 @@ struct VarcanzaVideoSettings {
     int32_t fps_den;
     int32_t container; /* enum VarcanzaVideoContainer */
     uint32_t flags;    /* enum VarcanzaVideoFlags, or-ed */
-    /* How many frames the video will have: the sound lasts exactly as long,
-     * fading out over its last second. Only read with audio_path. */
+    /* How many frames the video will have: the sound lasts exactly as long.
+     * Only read with sound. */
     int64_t frames;
-    /* A sound file (MP3, Ogg, FLAC, WAV, M4A, ...) to play from the first
-     * frame, or NULL. */
-    const char* audio_path;
+    /* The sound to play from the first frame, or NULL for none. */
+    const struct VarcanzaSound* sound;
 };
 
 typedef struct VarcanzaVideo VarcanzaVideo;
@@ -87,9 +112,18 @@ int varcanza_video_finish(VarcanzaVideo* video, int64_t* bytes, char* message, s
 /* Lets go of everything; an unfinished file is removed. NULL is allowed. */
 void varcanza_video_close(VarcanzaVideo* video);
 
-/* Reads a sound file through to its end: its length in seconds, or
- * VARCANZA_VIDEO_BAD_AUDIO with the cause. */
-int varcanza_audio_length(const char* path, double* seconds, char* message, size_t message_size);
+/* Reads a sound through to its end: its length in seconds (the files in
+ * turn, less their crossfades; never looped), or VARCANZA_VIDEO_BAD_AUDIO. */
+int varcanza_audio_length(const struct VarcanzaSound* sound, double* seconds, char* message, size_t message_size);
+
+/* Finds the beats of a sound (as varcanza_audio_length reads it, without its
+ * fades) in its first `until` seconds (0: all of it); on success *beats
+ * holds them until varcanza_beats_free. */
+int varcanza_audio_beats(const struct VarcanzaSound* sound, double until, struct VarcanzaBeats* beats, char* message,
+                         size_t message_size);
+
+/* Lets go of what varcanza_audio_beats gave; NULL and an empty result are allowed. */
+void varcanza_beats_free(struct VarcanzaBeats* beats);
 
 #ifdef __cplusplus
 }

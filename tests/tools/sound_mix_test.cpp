@@ -1,0 +1,263 @@
+// The video module's sound, read in process (lossless, so compared exactly):
+// files in turn with their crossfades, the start point, the fades, loops;
+// and the beats found in click tracks the tests make, and none in noise.
+
+#include "audio_source.h"
+#include "beat_tracker.h"
+#include "show_sound.h"
+#include "test_sounds.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace varcanza::render;
+using namespace varcanza::testing;
+
+namespace {
+
+constexpr int Rate = SoundRate;
+
+// What a 16-bit sample of `value` decodes to.
+float Decoded(float value) { return static_cast<float>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f)) / 32768.0f; }
+
+// All of a sound, mono.
+Samples ReadAll(const SoundPlan& plan, std::int64_t length = ShowSound::OwnLength)
+{
+    ShowSound sound(plan, Rate, 1, length);
+    Samples all;
+    Samples block(1000);
+    float* planes[] = {block.data()};
+    while (const int got = sound.Read(planes, static_cast<int>(block.size())))
+        all.insert(all.end(), block.begin(), block.begin() + got);
+    return all;
+}
+
+std::size_t At(double seconds) { return static_cast<std::size_t>(std::llround(seconds * Rate)); }
+
+double Peak(const Samples& samples, double from, double to)
+{
+    float peak = 0;
+    for (std::size_t i = At(from); i < std::min(samples.size(), At(to)); ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+// The nearest of `times` to `t`.
+double Nearest(const std::vector<double>& times, double t)
+{
+    double best = 1e9;
+    for (const double time : times)
+        best = std::abs(time - t) < std::abs(best - t) ? time : best;
+    return best;
+}
+
+} // namespace
+
+class SoundMixTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString Write(const QString& name, const Samples& samples)
+    {
+        const QString path = dir_.filePath(name);
+        if (!WriteWav(path, samples))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    std::string Path(const QString& name) { return dir_.filePath(name).toStdString(); }
+
+private slots:
+    // Two files in turn: the first as it is, then both over the crossfade,
+    // their gains adding up to 1, then the second; the length is both less
+    // the crossfade, and sound measures the same.
+    void filesInTurn()
+    {
+        const Samples a = Tone(2.0, 440), b = Tone(2.0, 880, 0.3f);
+        Write("a.wav", a), Write("b.wav", b);
+        const SoundPlan plan{.tracks = {Path("a.wav"), Path("b.wav")}, .fadeOut = 0, .crossfade = 0.5};
+        const Samples mix = ReadAll(plan);
+        QCOMPARE(mix.size(), a.size() + b.size() - At(0.5));
+        const std::size_t join = a.size() - At(0.5), n = At(0.5);
+        for (std::size_t i = 0; i < mix.size(); ++i) {
+            float expected = 0;
+            if (i < join) {
+                expected = Decoded(a[i]);
+            } else if (i < a.size()) {
+                const float in = (static_cast<float>(i - join) + 0.5f) / static_cast<float>(n);
+                expected = Decoded(a[i]) * (1 - in) + Decoded(b[i - join]) * in;
+            } else {
+                expected = Decoded(b[i - join]);
+            }
+            if (std::abs(mix[i] - expected) > 1e-6f)
+                QFAIL(qPrintable(QStringLiteral("sample %1: %2, expected %3").arg(i).arg(mix[i]).arg(expected)));
+        }
+        QCOMPARE(SoundSeconds(plan), 3.5);
+    }
+
+    // Two tracks at full scale, in phase, crossfaded: never beyond full
+    // scale at the join, and each keeps its own loudness.
+    void noClippingAtJoins()
+    {
+        Samples loud(At(1.0));
+        for (std::size_t i = 0; i < loud.size(); ++i)
+            loud[i] = (i / 48) % 2 == 0 ? 1.0f : -1.0f; // a 500-Hz square wave at full scale
+        Write("loud.wav", loud);
+        const Samples mix = ReadAll({.tracks = {Path("loud.wav"), Path("loud.wav"), Path("loud.wav")}, .fadeOut = 0,
+                                     .crossfade = 0.3});
+        QCOMPARE(mix.size(), 3 * loud.size() - 2 * At(0.3));
+        QCOMPARE(Peak(mix, 0, 10), double{Decoded(1.0f)});
+        QCOMPARE(Peak(mix, 0.0, 0.6), double{Decoded(1.0f)});
+        QCOMPARE(Peak(mix, 0.75, 0.95), double{Decoded(1.0f)}); // within the first join, too
+    }
+
+    // A show longer than the music: the music's last second falls to
+    // silence (none at its last sample), then silence to the show's end.
+    // A show shorter than the music: its own fade-out over its end.
+    void fadesAtTheEnds_data()
+    {
+        QTest::addColumn<double>("track");
+        QTest::addColumn<double>("show");
+        QTest::addColumn<double>("fadeIn");
+        QTest::addColumn<double>("fadeOut");
+        QTest::newRow("music ends first") << 3.0 << 5.0 << 0.0 << 1.0;
+        QTest::newRow("show ends first") << 5.0 << 3.0 << 0.0 << 1.0;
+        QTest::newRow("fade in and a long fade out") << 5.0 << 3.0 << 0.5 << 2.0;
+        QTest::newRow("no fades: ends as it is") << 5.0 << 3.0 << 0.0 << 0.0;
+    }
+    void fadesAtTheEnds()
+    {
+        QFETCH(double, track);
+        QFETCH(double, show);
+        QFETCH(double, fadeIn);
+        QFETCH(double, fadeOut);
+        Samples level(At(track), 0.5f); // a steady level shows each gain exactly
+        Write("level.wav", level);
+        const Samples mix = ReadAll({.tracks = {Path("level.wav")}, .fadeIn = fadeIn, .fadeOut = fadeOut},
+                                    static_cast<std::int64_t>(At(show)));
+        QCOMPARE(mix.size(), At(show));
+        const auto fade = static_cast<double>(At(fadeOut));
+        // Both the music's end and the show's fall to 0 at their last sample.
+        const auto fall = [fade](std::size_t end, std::size_t i) {
+            const double left = static_cast<double>(end) - static_cast<double>(i);
+            return left <= fade ? std::max(0.0, (left - 1) / fade) : 1.0;
+        };
+        for (std::size_t i = 0; i < mix.size(); ++i) {
+            double gain = i < At(track) ? 1.0 : 0.0;
+            if (i < At(fadeIn))
+                gain *= (static_cast<double>(i) + 0.5) / static_cast<double>(At(fadeIn));
+            if (track < show)
+                gain *= fall(At(track), i);
+            gain *= fall(At(show), i);
+            if (std::abs(mix[i] - Decoded(0.5f) * gain) > 1e-5)
+                QFAIL(qPrintable(QStringLiteral("sample %1: %2, expected %3").arg(i).arg(mix[i]).arg(Decoded(0.5f) * gain)));
+        }
+    }
+
+    // --audio-start: the first sample is the source's at that second.
+    void startPoint()
+    {
+        const Samples source = Tone(8.0, 440, 0.5f, 5.0, 880);
+        Write("changes.wav", source);
+        const Samples mix = ReadAll({.tracks = {Path("changes.wav")}, .start = 5.0, .fadeOut = 0});
+        QCOMPARE(mix.size(), source.size() - At(5.0));
+        for (std::size_t i = 0; i < mix.size(); ++i) {
+            if (std::abs(mix[i] - Decoded(source[At(5.0) + i])) > 1e-6f)
+                QFAIL(qPrintable(QStringLiteral("sample %1").arg(i)));
+        }
+        QVERIFY_THROWS_EXCEPTION(AudioError, ReadAll({.tracks = {Path("changes.wav")}, .start = 9.0}));
+    }
+
+    // A loop: the track again from its start, crossfaded at the seam, with
+    // no gap, for as long as the show lasts.
+    void loopSeam()
+    {
+        Samples level(At(1.0), 0.5f);
+        Write("short.wav", level);
+        const Samples mix = ReadAll({.tracks = {Path("short.wav")}, .fadeOut = 0, .crossfade = 0.25, .loop = true},
+                                    static_cast<std::int64_t>(At(3.0)));
+        QCOMPARE(mix.size(), At(3.0));
+        for (std::size_t i = 0; i < mix.size(); ++i) {
+            if (std::abs(mix[i] - Decoded(0.5f)) > 1e-6f)
+                QFAIL(qPrintable(QStringLiteral("sample %1: %2").arg(i).arg(mix[i])));
+        }
+    }
+
+    // aubio's beats, placed on the clicks: within 10 ms of one, a beat apart
+    // within 10 ms, and the tempo as played; swing keeps the beat on its
+    // accented clicks; a change of tempo is followed once it settles.
+    void beats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::vector<double>>("clicks");
+        QTest::addColumn<std::vector<double>>("accents"); // softer clicks between the beats
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("bpm");
+        for (const double bpm : {90.0, 120.0, 128.0})
+            QTest::newRow(qPrintable(QString::number(bpm))) << QString::number(bpm) << BeatTimes(bpm, 12) << std::vector<double>{} << 12.0 << bpm;
+        std::vector<double> offBeats;
+        for (const double beat : BeatTimes(120, 12))
+            offBeats.push_back(beat + 1.0 / 3.0); // swung eighths, two thirds of the way
+        QTest::newRow("swing") << "swing" << BeatTimes(120, 12) << offBeats << 12.0 << 120.0;
+        std::vector<double> change = BeatTimes(120, 8);
+        for (const double t : BeatTimes(90, 24, 8.0))
+            change.push_back(t);
+        QTest::newRow("tempo change") << "change" << change << std::vector<double>{} << 24.0 << 0.0;
+    }
+    void beats()
+    {
+        QFETCH(QString, name);
+        QFETCH(std::vector<double>, clicks);
+        QFETCH(std::vector<double>, accents);
+        QFETCH(double, seconds);
+        QFETCH(double, bpm);
+        Samples track = Clicks(clicks, seconds);
+        for (const double t : accents)
+            AddClick(track, t, 0.3f);
+        Write(name + ".wav", track);
+        const BeatAnalysis found = FindBeats({.tracks = {Path(name + ".wav")}});
+        QVERIFY(found.steady);
+        QCOMPARE(found.seconds, seconds);
+        QVERIFY2(found.times.size() >= 12, qPrintable(QString::number(found.times.size())));
+        for (const double beat : found.times) {
+            // A change of tempo: the tracker takes a few seconds to follow it.
+            if (bpm == 0 && beat > 8 && beat < 16)
+                continue;
+            QVERIFY2(std::abs(Nearest(clicks, beat) - beat) <= 0.010, qPrintable(QString::number(beat)));
+        }
+        if (bpm == 0) {
+            QVERIFY(found.times.front() < 4 && found.times.back() > 20);
+            return;
+        }
+        QVERIFY2(std::abs(found.bpm - bpm) < 0.5, qPrintable(QString::number(found.bpm)));
+        for (std::size_t i = 1; i < found.times.size(); ++i)
+            QVERIFY2(std::abs(found.times[i] - found.times[i - 1] - 60 / bpm) <= 0.010,
+                     qPrintable(QString::number(found.times[i])));
+        // From early in the track to its end.
+        QVERIFY(found.times.front() < 3 && found.times.back() > seconds - 1);
+    }
+
+    // No beat to cut on: noise, silence, a few scattered clicks.
+    void noSteadyBeat_data()
+    {
+        QTest::addColumn<Samples>("track");
+        QTest::newRow("noise") << Noise(12);
+        QTest::newRow("silence") << Samples(At(12.0));
+        QTest::newRow("scattered clicks") << Clicks({0.7, 2.9, 3.3, 6.1, 9.4, 9.6}, 12);
+    }
+    void noSteadyBeat()
+    {
+        QFETCH(Samples, track);
+        Write("none.wav", track);
+        const BeatAnalysis found = FindBeats({.tracks = {Path("none.wav")}});
+        QVERIFY(!found.steady);
+        QCOMPARE(found.seconds, 12.0);
+    }
+};
+
+
+QTEST_GUILESS_MAIN(SoundMixTest)
+#include "sound_mix_test.moc"

@@ -1,0 +1,78 @@
+#include "sound_arguments.h"
+
+#include "subcommands.h"
+
+namespace varcanza::render {
+
+namespace {
+
+constexpr double MaxSoundSeconds = 86'400.0;
+
+} // namespace
+
+SoundArguments::SoundArguments(CLI::App& command) : command_(command)
+{
+    command.add_option("--audio", tracks_,
+                       "a sound file (MP3, Ogg, FLAC, WAV, M4A) for an .mp4 or .webm: it starts with the show and fades "
+                       "out at its end; give --audio again for files that play in turn, crossfaded")
+        ->type_name("FILE")
+        ->expected(1)
+        ->allow_extra_args(false) // one file a time: the pictures after it are not sound
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_option("--audio-start", start_, "seconds into the first sound file where the music starts (default 0)")
+        ->type_name("SECONDS");
+    command.add_option("--fade-in", fadeIn_, "seconds over which the music rises at the show's start (default 0)")
+        ->type_name("SECONDS");
+    command.add_option("--fade-out", fadeOut_,
+                       "seconds over which the music falls at the show's end, and at its own end when it ends first "
+                       "(default 1)")
+        ->type_name("SECONDS");
+    command.add_flag("--audio-loop", loop_, "play music shorter than the show again, crossfaded at the seam");
+    command.add_flag("--fit-to-audio", fit_, "stretch the holds so that the show lasts as long as the music");
+    command.add_option("--sync", sync_,
+                       "start every reveal on the music's beats, or on the first beat of each bar of four; holds "
+                       "are rounded to them, and a list's hold=8b counts beats")
+        ->check(CLI::IsMember({"beats", "bars"}).description(""))
+        ->type_name("beats|bars");
+}
+
+std::string SoundArguments::Read(SlideshowOptions& options) const
+{
+    SoundSettings& sound = options.sound;
+    sound = SoundSettings{};
+    for (const std::string& track : tracks_) {
+        if (track.empty())
+            return "empty value for --audio";
+    }
+    sound.tracks = tracks_;
+    const auto seconds = [&](const char* option, const std::string& text, double& value) -> std::string {
+        if (command_.count(option) == 0)
+            return {};
+        if (!ParseNumber(text, value) || value < 0 || value > MaxSoundSeconds)
+            return std::string("bad value for ") + option + ": '" + text
+                + "'; expected seconds from 0 to 86400, such as 2.5";
+        if (sound.Empty())
+            return std::string(option) + " needs --audio";
+        return {};
+    };
+    for (const auto& [option, text, value] : {std::tuple{"--audio-start", &start_, &sound.start},
+                                              std::tuple{"--fade-in", &fadeIn_, &sound.fadeIn},
+                                              std::tuple{"--fade-out", &fadeOut_, &sound.fadeOut}}) {
+        if (std::string error = seconds(option, *text, *value); !error.empty())
+            return error;
+    }
+    sound.loop = loop_;
+    options.fitToAudio = fit_;
+    options.sync = sync_ == "beats" ? BeatSync::Beats : sync_ == "bars" ? BeatSync::Bars : BeatSync::None;
+    if (!sound.Empty() && !IsVideo(options.output.kind))
+        return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
+    if (sound.Empty() && (loop_ || fit_))
+        return std::string(loop_ ? "--audio-loop" : "--fit-to-audio") + " needs --audio";
+    if (sound.Empty() && options.sync != BeatSync::None)
+        return "--sync needs --audio: the beats are the music's";
+    if (loop_ && fit_)
+        return "--audio-loop and --fit-to-audio do not go together: a show fitted to the sound never runs past it";
+    return {};
+}
+
+} // namespace varcanza::render

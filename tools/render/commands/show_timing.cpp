@@ -1,0 +1,83 @@
+#include "show_timing.h"
+
+#include "render_error.h"
+#include "video_module.h"
+
+#include <cstdio>
+#include <numeric>
+
+namespace varcanza::render {
+
+namespace {
+
+// Seconds as people write them: "3 s", "2.5 s", "3.142 s".
+std::string SecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    std::string shown = text;
+    while (shown.ends_with('0'))
+        shown.pop_back();
+    if (shown.ends_with('.'))
+        shown.pop_back();
+    return shown + " s";
+}
+
+// How much of the music the beats are wanted from: all of it for a show
+// fitted to it; else twice the show's own length and ten seconds, more than
+// rounding its turns to beats can add.
+double MusicNeeded(const std::vector<double>& holds, double transition, bool fitted)
+{
+    if (fitted)
+        return 0; // all of it
+    const double asked = std::accumulate(holds.begin(), holds.end(), 0.0) + transition * static_cast<double>(holds.size() - 1);
+    return 2 * asked + 10;
+}
+
+} // namespace
+
+SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& options,
+                     const std::function<void(const std::string&)>& note)
+{
+    const double transition = options.reveals.seconds;
+    const FrameRate& fps = options.output.fps;
+    const bool synced = options.sync != BeatSync::None;
+    std::vector<SlideHold> holds;
+    std::vector<double> seconds; // a hold in beats counts as --hold when there is no beat to count
+    for (const Slide& slide : slides) {
+        if (slide.holdInBeats && !synced)
+            throw RenderError(slide.shown + ": hold=" + std::to_string(static_cast<long long>(slide.hold))
+                              + "b counts beats: give --sync beats or --sync bars with --audio");
+        holds.push_back({slide.hold, slide.holdInBeats});
+        seconds.push_back(slide.holdInBeats ? options.hold : slide.hold);
+    }
+    const auto tooShort = [&](double music) {
+        return RenderError("the music lasts " + SecondsText(music)
+                           + ", shorter than the show's reveals alone: give a shorter --transition");
+    };
+
+    std::optional<double> music; // the music's length, once known
+    if (synced) {
+        const MusicBeats beats = FindMusicBeats(options.sound, MusicNeeded(seconds, transition, options.fitToAudio));
+        if (options.fitToAudio)
+            music = beats.seconds;
+        if (beats.steady) {
+            const int unit = options.sync == BeatSync::Bars ? 4 : 1;
+            const std::optional<BeatTimes> times = SlideTiming::OnBeats(holds, transition, beats.times, unit, music);
+            if (!times)
+                throw tooShort(*music);
+            return SlideTiming(*times, transition, fps.num, fps.den);
+        }
+        note("no steady beat in the music (speech, silence or noise?): the pictures change as timed, not on the beat");
+    }
+    if (options.fitToAudio) {
+        if (!music)
+            music = AudioLength(options.sound);
+        seconds = SlideTiming::FittedHolds(seconds, transition, *music);
+        if (seconds.empty())
+            throw tooShort(*music);
+    }
+    return SlideTiming(seconds, transition, fps.num, fps.den);
+}
+
+} // namespace varcanza::render

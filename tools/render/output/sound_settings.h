@@ -1,0 +1,30 @@
+#pragma once
+
+// What a show's sound is made of: its files in turn, where it starts, its
+// fades and crossfades (the program's side of video_module_api.h's VarcanzaSound).
+
+#include <string>
+#include <vector>
+
+namespace varcanza::render {
+
+struct SoundSettings {
+    std::vector<std::string> tracks; // played in turn; none: no sound
+    double start = 0;                // seconds into the first track
+    double fadeIn = 0;               // seconds, at the show's start
+    double fadeOut = 1;              // seconds, at the show's end, and at the music's end when it ends first
+    double crossfade = 0.5;          // seconds between two tracks, and at a loop's seam
+    bool loop = false;               // the tracks again after the last, for as long as the show lasts
+
+    bool Empty() const { return tracks.empty(); }
+};
+
+// The beats of a show's music (see varcanza_audio_beats).
+struct MusicBeats {
+    std::vector<double> times; // seconds from the music's start, rising
+    double bpm = 0;
+    double seconds = 0; // the music's length
+    bool steady = false;
+};
+
+} // namespace varcanza::render
