@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace varcanza::render {
 
@@ -17,23 +18,12 @@ namespace {
 
 using Message = std::array<char, 1024>;
 
-// The module's functions, resolved once; the module stays loaded until the
-// program ends.
-struct Module {
-    decltype(&varcanza_video_interface) interface = nullptr;
-    decltype(&varcanza_video_open) open = nullptr;
-    decltype(&varcanza_video_add) add = nullptr;
-    decltype(&varcanza_video_repeat) repeat = nullptr;
-    decltype(&varcanza_video_finish) finish = nullptr;
-    decltype(&varcanza_video_close) close = nullptr;
-    decltype(&varcanza_audio_length) audioLength = nullptr;
-    std::string error; // why it cannot be used
-};
+} // namespace
 
-const Module& LoadModule()
+const VideoModuleFunctions& LoadVideoModule(const std::string& purpose)
 {
-    static const Module module = [] {
-        Module m;
+    static const VideoModuleFunctions module = [] {
+        VideoModuleFunctions m;
         static QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/varcanza-video"));
         const auto resolve = [](auto& function, const char* name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
@@ -46,14 +36,17 @@ const Module& LoadModule()
         else if (!resolve(m.open, "varcanza_video_open") || !resolve(m.add, "varcanza_video_add")
                  || !resolve(m.repeat, "varcanza_video_repeat")
                  || !resolve(m.finish, "varcanza_video_finish") || !resolve(m.close, "varcanza_video_close")
-                 || !resolve(m.audioLength, "varcanza_audio_length"))
+                 || !resolve(m.audioLength, "varcanza_audio_length") || !resolve(m.clipOpen, "varcanza_clip_open")
+                 || !resolve(m.clipFrame, "varcanza_clip_frame") || !resolve(m.clipClose, "varcanza_clip_close"))
             m.error = "the video module is incomplete (" + LocalPath(library.errorString()) + ")";
         return m;
     }();
     if (!module.error.empty())
-        throw ExportError("cannot write a video: " + module.error);
+        throw ExportError(purpose + ": " + module.error);
     return module;
 }
+
+namespace {
 
 // Turns a status other than OK into the exception the program expects.
 void Check(int status, const Message& message, const std::string& audio)
@@ -72,7 +65,7 @@ void Check(int status, const Message& message, const std::string& audio)
 
 class ModuleWriter final : public FrameWriter {
 public:
-    ModuleWriter(const Module& module, bool alpha, std::string audio)
+    ModuleWriter(const VideoModuleFunctions& module, bool alpha, std::string audio)
         : module_(module), alpha_(alpha), audio_(std::move(audio))
     {
     }
@@ -112,7 +105,7 @@ private:
         return converted_;
     }
 
-    const Module& module_;
+    const VideoModuleFunctions& module_;
     VarcanzaVideo* video_ = nullptr;
     bool added_ = false;
     bool alpha_;
@@ -124,7 +117,7 @@ private:
 
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
 {
-    const Module& module = LoadModule();
+    const VideoModuleFunctions& module = LoadVideoModule("cannot write a video");
     VarcanzaVideoSettings c{};
     c.struct_size = sizeof c;
     c.path = settings.path.c_str();
@@ -140,6 +133,14 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
         | flag(settings.audioLoop, VARCANZA_VIDEO_AUDIO_LOOP);
     c.frames = settings.frames;
     c.audio_path = settings.audio.empty() ? nullptr : settings.audio.c_str();
+    std::vector<std::string> clipPaths;
+    std::vector<VarcanzaClipSound> clipSounds;
+    for (const ClipSound& sound : settings.clipSounds)
+        clipPaths.push_back(LocalPath(sound.path));
+    for (std::size_t i = 0; i < settings.clipSounds.size(); ++i)
+        clipSounds.push_back({clipPaths[i].c_str(), settings.clipSounds[i].firstFrame, settings.clipSounds[i].frames});
+    c.clip_sounds = clipSounds.empty() ? nullptr : clipSounds.data();
+    c.clip_sound_count = static_cast<std::int32_t>(clipSounds.size());
     auto writer = std::make_unique<ModuleWriter>(module, settings.alpha, settings.audio);
     Message message{};
     Check(module.open(&c, writer->Handle(), message.data(), message.size()), message, settings.audio);
@@ -148,7 +149,7 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
 
 double AudioLength(const std::string& path)
 {
-    const Module& module = LoadModule();
+    const VideoModuleFunctions& module = LoadVideoModule("cannot write a video");
     double seconds = 0;
     Message message{};
     Check(module.audioLength(path.c_str(), &seconds, message.data(), message.size()), message, path);

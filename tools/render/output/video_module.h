@@ -1,14 +1,21 @@
 #pragma once
 
+// The program's side of the video module: MP4 and WebM writers, the length of
+// a sound file, and the module's functions for the clips a slideshow shows.
+
 #include "frame_writer.h"
 #include "timing.h"
 
 #include <QSize>
+#include <QString>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "video_module_api.h"
 
 namespace varcanza::render {
 
@@ -21,6 +28,13 @@ inline QSize VideoSize(QSize canvas)
     return {std::max(2, canvas.width() & ~1), std::max(2, canvas.height() & ~1)};
 }
 
+// A clip's sound, heard from the video's frame `firstFrame` for `frames` frames.
+struct ClipSound {
+    QString path;
+    std::int64_t firstFrame = 0;
+    std::int64_t frames = 0;
+};
+
 // What a video is made of (see video_module_api.h for each field's meaning).
 struct VideoSettings {
     std::string path; // "-": standard output
@@ -32,6 +46,7 @@ struct VideoSettings {
     std::int64_t frames = 0; // the video's length, which the sound follows
     std::string audio;       // a sound file, or empty
     bool audioLoop = false;
+    std::vector<ClipSound> clipSounds; // mixed into the sound (which they make alone without `audio`)
 };
 
 // A writer of MP4 or WebM. Videos are written by a module of their own
@@ -46,5 +61,23 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 // ExportError "--audio 'FILE': CAUSE" for a file that is not sound this
 // program reads.
 double AudioLength(const std::string& path);
+
+// The module's functions, resolved once when first asked for; the module
+// stays loaded until the program ends. Throws ExportError "PURPOSE: why"
+// when the module cannot be used.
+struct VideoModuleFunctions {
+    decltype(&varcanza_video_interface) interface = nullptr;
+    decltype(&varcanza_video_open) open = nullptr;
+    decltype(&varcanza_video_add) add = nullptr;
+    decltype(&varcanza_video_repeat) repeat = nullptr;
+    decltype(&varcanza_video_finish) finish = nullptr;
+    decltype(&varcanza_video_close) close = nullptr;
+    decltype(&varcanza_audio_length) audioLength = nullptr;
+    decltype(&varcanza_clip_open) clipOpen = nullptr;
+    decltype(&varcanza_clip_frame) clipFrame = nullptr;
+    decltype(&varcanza_clip_close) clipClose = nullptr;
+    std::string error; // why it cannot be used
+};
+const VideoModuleFunctions& LoadVideoModule(const std::string& purpose);
 
 } // namespace varcanza::render

@@ -1,6 +1,7 @@
 #include "video_writer.h"
 
 #include "av_error.h"
+#include "module_entry.h"
 
 #include "export_error.h"
 
@@ -51,14 +52,20 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         file_.emplace(settings.path, (settings.flags & VARCANZA_VIDEO_OVERWRITE) != 0, what_);
     }
     // The sound file first: a bad one is refused before any encoding starts.
-    if (settings.audio_path != nullptr) {
+    const bool clipSounds = settings.clip_sound_count > 0 && settings.clip_sounds != nullptr;
+    if (settings.audio_path != nullptr || clipSounds) {
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
         if (encoder == nullptr)
             throw ExportError(std::string("cannot write sound in ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
                               + (mp4 ? "AAC" : "Opus") + " encoder");
-        audio_ = std::make_unique<AudioSource>(settings.audio_path, AudioRate,
-                                               mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT, stereo);
+        if (settings.audio_path != nullptr)
+            audio_ = std::make_unique<AudioSource>(settings.audio_path, AudioRate,
+                                                   mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT, stereo);
+        if (clipSounds)
+            clipSounds_ = std::make_unique<ClipSoundMix>(settings.clip_sounds, settings.clip_sound_count, fpsNum_,
+                                                         fpsDen_, AudioRate,
+                                                         mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT, stereo);
         // The sound lasts as long as the pictures: frames / fps seconds, to a sample.
         const std::int64_t scaled = settings.frames * fpsDen_ * AudioRate;
         audioSamples_ = (2 * scaled + fpsNum_) / (2 * std::int64_t{fpsNum_});
@@ -68,8 +75,8 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
     if (int error = avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "webm", url.c_str()); error < 0)
         Fail("cannot start the muxer", error);
     OpenVideo(settings);
-    if (audio_)
-        OpenAudio(settings.audio_path, mp4);
+    if (audio_ || clipSounds_)
+        OpenAudio(settings.audio_path != nullptr ? settings.audio_path : "the clips", mp4);
     if (int error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE); error < 0)
         Fail("", error);
     OpenOutput(mp4);
@@ -217,7 +224,7 @@ void VideoWriter::EncodePicture()
 {
     picture_->pts = frames_++;
     Encode(codec_, stream_, picture_);
-    if (audio_) {
+    if (audioCodec_ != nullptr) {
         // The sound up to the end of this frame, so that the muxer interleaves as it goes.
         AddAudioUntil(frames_ * fpsDen_ * AudioRate / fpsNum_);
     }
@@ -241,9 +248,11 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
             throw std::bad_alloc();
         if (int error = av_frame_get_buffer(sound_, 0); error < 0)
             Fail("cannot encode the sound", error);
-        const int got = audio_->Read(sound_->extended_data, count, loop_);
+        const int got = audio_ ? audio_->Read(sound_->extended_data, count, loop_) : 0;
         // After the track: silence.
         av_samples_set_silence(sound_->extended_data, got, count - got, channels, audioCodec_->sample_fmt);
+        if (clipSounds_)
+            clipSounds_->AddInto(sound_->extended_data, audioWritten_, count);
         // Fading out over the last second: the gain falls in a straight line to 0 at the end.
         for (int i = 0; i < count; ++i) {
             const std::int64_t left = audioSamples_ - (audioWritten_ + i);
@@ -285,7 +294,7 @@ void VideoWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame
 std::int64_t VideoWriter::Finish()
 {
     Encode(codec_, stream_, nullptr);
-    if (audio_) {
+    if (audioCodec_ != nullptr) {
         AddAudioUntil(audioSamples_);
         Encode(audioCodec_, audioStream_, nullptr);
     }
@@ -307,37 +316,8 @@ struct VarcanzaVideo {
     varcanza::render::VideoWriter writer;
 };
 
-namespace {
-
-void Say(char* message, std::size_t size, const char* text)
-{
-    if (message != nullptr && size > 0)
-        std::snprintf(message, size, "%s", text);
-}
-
-// Runs `body`, turning what it throws into a status and a message.
-template <class Body>
-int Guarded(char* message, std::size_t size, Body&& body)
-{
-    try {
-        body();
-        return VARCANZA_VIDEO_OK;
-    } catch (const varcanza::render::AudioError& error) {
-        Say(message, size, error.what());
-        return VARCANZA_VIDEO_BAD_AUDIO;
-    } catch (const std::bad_alloc&) {
-        Say(message, size, "out of memory");
-        return VARCANZA_VIDEO_NO_MEMORY;
-    } catch (const std::exception& error) {
-        Say(message, size, error.what());
-        return VARCANZA_VIDEO_FAILED;
-    } catch (...) {
-        Say(message, size, "the video module failed");
-        return VARCANZA_VIDEO_FAILED;
-    }
-}
-
-} // namespace
+using varcanza::render::Guarded;
+using varcanza::render::Say;
 
 extern "C" {
 

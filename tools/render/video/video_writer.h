@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_source.h"
+#include "clip_sound_mix.h"
 #include "output_file.h"
 #include "video_module_api.h"
 
@@ -26,7 +27,8 @@ namespace varcanza::render {
 // transparency) in a WebM. To standard output, the MP4 is fragmented (each
 // fragment with its own index, as a pipe cannot go back to write one). With
 // a sound file, its sound goes beside the pictures (AAC in MP4, Opus in
-// WebM) from the first frame to the last, fading out over the last second.
+// WebM) from the first frame to the last, fading out over the last second;
+// clips' sounds are mixed into it (or make it, without music).
 // yuv420p halves the colour resolution, so both sides must be even: the
 // writer drops an odd last column or row. It lives in the video module,
 // behind the C interface of video_module_api.h; failures throw ExportError
@@ -82,7 +84,8 @@ private:
     SwsContext* scaler_ = nullptr;
     std::int64_t frames_ = 0;
 
-    std::unique_ptr<AudioSource> audio_;
+    std::unique_ptr<AudioSource> audio_; // the music, if any
+    std::unique_ptr<ClipSoundMix> clipSounds_;
     AVCodecContext* audioCodec_ = nullptr;
     AVStream* audioStream_ = nullptr;
     AVFrame* sound_ = nullptr;

@@ -17,14 +17,15 @@ extern "C" {
 #endif
 
 /* Changes whenever a declaration below changes. */
-#define VARCANZA_VIDEO_INTERFACE 3
+#define VARCANZA_VIDEO_INTERFACE 4
 
 enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_OK = 0,
     VARCANZA_VIDEO_FAILED = 1,    /* the output, the encoder or the muxer: the message names --out */
     VARCANZA_VIDEO_BAD_AUDIO = 2, /* the audio file: the message is the cause alone */
     VARCANZA_VIDEO_NO_MEMORY = 3,
-    VARCANZA_VIDEO_BAD_CALL = 4   /* settings the module does not take, or a null handle */
+    VARCANZA_VIDEO_BAD_CALL = 4,  /* settings the module does not take, or a null handle */
+    VARCANZA_VIDEO_BAD_CLIP = 5   /* a clip: the message is the cause alone */
 };
 
 enum VarcanzaVideoContainer {
@@ -37,6 +38,13 @@ enum VarcanzaVideoFlags {
     VARCANZA_VIDEO_ALPHA = 2,      /* frames are RGBA8888 (not premultiplied) and the video keeps their
                                       transparency: WebM only */
     VARCANZA_VIDEO_AUDIO_LOOP = 4  /* a track shorter than the video starts again instead of ending in silence */
+};
+
+/* A clip's sound, mixed into the video's sound while the clip shows. */
+struct VarcanzaClipSound {
+    const char* path;     /* the clip, in the local 8-bit encoding */
+    int64_t first_frame;  /* the video's frame at which the clip's sound starts */
+    int64_t frames;       /* how many frames it plays for (the rest of it is left out) */
 };
 
 struct VarcanzaVideoSettings {
@@ -60,6 +68,10 @@ struct VarcanzaVideoSettings {
     /* A sound file (MP3, Ogg, FLAC, WAV, M4A, ...) to play from the first
      * frame, or NULL. */
     const char* audio_path;
+    /* Clips' sounds to mix in, in the order they play, none overlapping;
+     * the video has sound when there are any, with or without audio_path. */
+    const struct VarcanzaClipSound* clip_sounds;
+    int32_t clip_sound_count;
 };
 
 typedef struct VarcanzaVideo VarcanzaVideo;
@@ -90,6 +102,36 @@ void varcanza_video_close(VarcanzaVideo* video);
 /* Reads a sound file through to its end: its length in seconds, or
  * VARCANZA_VIDEO_BAD_AUDIO with the cause. */
 int varcanza_audio_length(const char* path, double* seconds, char* message, size_t message_size);
+
+/* A video clip shown in a slideshow, read a frame at a time. */
+typedef struct VarcanzaClip VarcanzaClip;
+
+struct VarcanzaClipInfo {
+    /* sizeof(struct VarcanzaClipInfo) as the caller knows it. */
+    uint32_t struct_size;
+    /* The size it is shown at, in square pixels, before the turn below. */
+    int32_t width;
+    int32_t height;
+    /* Degrees clockwise its frames are turned to stand upright: 0, 90, 180 or 270. */
+    int32_t rotation;
+    /* Its length in seconds, from its first frame's start to its last's end. */
+    double seconds;
+    int32_t has_sound;
+};
+
+/* Opens a clip (MP4, MOV, WebM, MKV) and decodes its first frame; fills
+ * *info. VARCANZA_VIDEO_BAD_CLIP with the cause when it cannot be shown. */
+int varcanza_clip_open(const char* path, VarcanzaClip** clip, struct VarcanzaClipInfo* info, char* message,
+                       size_t message_size);
+
+/* Writes the clip's frame nearest `seconds` from its start (past its end:
+ * the last frame), scaled to width x height, as RGBX8888 rows `stride` bytes
+ * apart. Frames are decoded as times are asked for, which never go back. */
+int varcanza_clip_frame(VarcanzaClip* clip, double seconds, int32_t width, int32_t height, uint8_t* pixels,
+                        ptrdiff_t stride, char* message, size_t message_size);
+
+/* Lets go of the clip. NULL is allowed. */
+void varcanza_clip_close(VarcanzaClip* clip);
 
 #ifdef __cplusplus
 }
