@@ -15,6 +15,7 @@ namespace {
 
 struct SlideshowText {
     std::string size = "1920x1080", fit = "cover", fps = "30", easing, hold, transition, effects, seed;
+    std::string sort = "taken", clipAudio = "none";
     std::optional<int> quality, loops;
 };
 
@@ -77,6 +78,10 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (options.audio.empty() && (options.audioLoop || options.fitToAudio))
         return std::string(options.audioLoop ? "--audio-loop" : "--fit-to-audio") + " needs --audio";
+    options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
+    options.clipAudio = text.clipAudio == "mix";
+    if (options.clipAudio && !IsVideo(output.outputKind))
+        return "--clip-audio mix needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (options.audioLoop && options.fitToAudio)
         return "--audio-loop and --fit-to-audio do not go together: a show fitted to the sound never runs past it";
     return {};
@@ -88,9 +93,22 @@ Examples:
   varcanza-render slideshow --list show.txt --hold 2 --transition 0.5 --easing ease-in-out -o show.webm
   varcanza-render slideshow a.jpg b.jpg c.jpg --effects sweep,curtain,from-top-bottom --size 640x360 -o show.gif
 
+  varcanza-render slideshow holiday/ --sort name -o holiday.mp4
+  varcanza-render slideshow a.jpg clip.mp4 b.jpg --clip-audio mix --audio song.mp3 -o show.mp4
+
 A list has one picture a line, relative to the list's folder; '#' starts a
 comment line; after the name, hold=SECONDS and effect=NAME[,OPTION[=VALUE]...]
 set that picture's hold and the reveal that brings it in.
+
+A folder brings in the pictures and clips in it, in the order they were
+taken: EXIF date taken, else the file's modification time, then the name. A
+picture is a file Qt's image plugins recognise by its content (or .heic,
+.heif, .avif); a clip is named .mp4, .m4v, .mov, .webm or .mkv. Hidden files
+are left out; other files are passed over with one note.
+
+A clip plays for its own length (a list line's hold= shortens it), placed as
+a picture is; the reveal into it shows its first frame, the one out of it
+its last.
 )";
 
 } // namespace
@@ -128,7 +146,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
     auto text = std::make_shared<SlideshowText>();
     CLI::App* show = program.add_subcommand(
         "slideshow", "write pictures in turn, a reveal between each two, as a video (with sound), a WebP, a GIF or PNG frames");
-    show->add_option("PICTURE", options.pictures, "the pictures, in order")->type_name("");
+    show->add_option("PICTURE", options.pictures, "the pictures, clips and folders, in order")->type_name("");
     show->add_option("--list", options.list,
                      "a text file of the pictures, one a line (see below)")
         ->type_name("FILE");
@@ -163,6 +181,15 @@ FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
         ->type_name("FILE");
     show->add_flag("--audio-loop", options.audioLoop, "play a sound shorter than the show again from its start");
     show->add_flag("--fit-to-audio", options.fitToAudio, "stretch the holds so that the show lasts as long as the sound");
+    show->add_option("--sort", text->sort,
+                     "a folder's pictures as taken (the default) or by name, in natural order: img2 before img10")
+        ->check(CLI::IsMember({"taken", "name"}).description(""))
+        ->type_name("ORDER");
+    show->add_flag("--recursive", options.recursive, "a folder's sub-folders too");
+    show->add_option("--clip-audio", text->clipAudio,
+                     "a clip's own sound: none (the default) or mix, heard under the music in an .mp4 or .webm")
+        ->check(CLI::IsMember({"none", "mix"}).description(""))
+        ->type_name("HOW");
     show->add_flag("--skip-bad", options.skipBad, "leave out a picture that cannot be read, with a note, instead of stopping");
     show->add_option("--loop", text->loops, "GIF and WebP: play N times, 0 for ever (the default)")
         ->check(CLI::Range(0, 65535).description(""))

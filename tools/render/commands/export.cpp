@@ -61,7 +61,8 @@ bool notesWanted = true;
 } // namespace
 
 std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent,
-                                       const std::string& audio, bool audioLoop)
+                                       const std::string& audio, bool audioLoop,
+                                       const std::vector<ClipSound>& clipSounds)
 {
     switch (options.outputKind) {
     case OutputKind::WebP:
@@ -81,6 +82,7 @@ std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size,
         video.frames = frames;
         video.audio = audio;
         video.audioLoop = audioLoop;
+        video.clipSounds = clipSounds;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:

@@ -7,6 +7,7 @@
 #include "defaults.h"
 #include "export_error.h"
 #include "frame_writer.h"
+#include "video_module.h"
 #include "options.h"
 #include "placement.h"
 #include "progress_bar.h"
@@ -72,9 +73,11 @@ void PlayFrames(const ExportOptions& options, QImage from, QImage to, const Fram
 
 // The writer of the output that `options` names, for `frames` frames of
 // `size`, see-through if `transparent`; a video gets the sound of `audio` (a
-// file, or none), played again from its start if `audioLoop`.
+// file, or none), played again from its start if `audioLoop`, with
+// `clipSounds` mixed in.
 std::unique_ptr<FrameWriter> WriterFor(const ExportOptions& options, QSize size, std::int64_t frames, bool transparent,
-                                       const std::string& audio = {}, bool audioLoop = false);
+                                       const std::string& audio = {}, bool audioLoop = false,
+                                       const std::vector<ClipSound>& clipSounds = {});
 
 // A size in bytes as people read it: "820 bytes", "64 KB", "3.2 MB".
 std::string Bytes(std::int64_t bytes);

@@ -147,11 +147,12 @@ std::string FewNames(const QStringList& names)
 
 FolderSlides ListFolder(const QString& folder, const std::string& shown, FolderOrder order, bool recursive)
 {
-    const QDir top(folder);
+    // Absolute, so that each file's name is relative to the folder itself.
+    const QDir top(QFileInfo(folder).absoluteFilePath());
     QSet<QString> visited;
     std::vector<Found> found;
     FolderSlides slides;
-    Collect(top, folder, recursive, visited, found, slides.passedOver, shown);
+    Collect(top, top.path(), recursive, visited, found, slides.passedOver, shown);
     if (found.empty())
         throw ExportError(shown + ": no picture or clip in this folder"
                           + (recursive ? std::string() : " (its sub-folders are read with --recursive)"));

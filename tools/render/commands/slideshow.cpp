@@ -1,5 +1,6 @@
 #include "slideshow.h"
 
+#include "clip_slide.h"
 #include "defaults.h"
 #include "export.h"
 #include "demonstration.h"
@@ -7,6 +8,7 @@
 #include "frame_writer.h"
 #include "image_pixels.h"
 #include "output_file.h"
+#include "picture_folder.h"
 #include "picture_loader.h"
 #include "progress_bar.h"
 #include "reveal_map.h"
@@ -14,12 +16,14 @@
 #include "slide_timing.h"
 #include "stop_signals.h"
 #include "terminal.h"
+#include "video_clip.h"
 #include "video_module.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -58,9 +62,21 @@ std::string ReadListText(const std::string& list)
 }
 
 // Whether the picture can be read at all: the loader's checks and a decode
-// at the smallest size the format allows, without keeping anything.
-std::optional<std::string> Unreadable(const Slide& slide)
+// at the smallest size the format allows, without keeping anything. A clip
+// is opened and its first frame decoded; unless its list line says how long
+// it shows, it shows for its own length.
+std::optional<std::string> Unreadable(Slide& slide)
 {
+    if (slide.clip) {
+        try {
+            const VideoClip clip(slide.path);
+            if (!slide.holdSet)
+                slide.hold = std::min(clip.Seconds(), MaxSlideSeconds);
+            return std::nullopt;
+        } catch (const ClipUnreadable& error) {
+            return slide.shown + ": " + error.what();
+        }
+    }
     try {
         LoadPicture(slide.path, {.upright = false, .atLeast = QSize(1, 1)});
         return std::nullopt;
@@ -69,11 +85,42 @@ std::optional<std::string> Unreadable(const Slide& slide)
     }
 }
 
-// A picture ready to be shown, and the map of the reveal that brings it in.
+// A slide ready to be shown (a clip's first frame, and the clip), and the
+// map of the reveal that brings it in.
 struct Prepared {
     QImage picture;
     RevealMap reveal;
+    std::unique_ptr<ClipSlide> clip;
 };
+
+// The slides `name` brings: itself, or what its folder holds.
+void AddSlides(const QString& path, const std::string& shown, const Slide& settings, const SlideshowOptions& options,
+               std::vector<Slide>& slides)
+{
+    if (!QFileInfo(path).isDir()) {
+        Slide slide = settings;
+        slide.path = path;
+        slide.shown = shown;
+        slide.clip = IsClipName(path);
+        slides.push_back(std::move(slide));
+        return;
+    }
+    const FolderSlides folder = ListFolder(path, shown, options.folderOrder, options.recursive);
+    if (!folder.passedOver.isEmpty() && !options.output.quiet) {
+        const auto count = folder.passedOver.size();
+        ShowNote(shown + ": passed over " + std::to_string(count)
+                 + (count == 1 ? " file that is not a picture or a clip: " : " files that are not pictures or clips: ")
+                 + FewNames(folder.passedOver));
+    }
+    const QDir top(QFileInfo(path).absoluteFilePath());
+    for (const QString& file : folder.files) {
+        Slide slide = settings;
+        slide.path = file;
+        slide.shown = "'" + LocalPath(top.relativeFilePath(file)) + "' in " + shown;
+        slide.clip = IsClipName(file);
+        slides.push_back(std::move(slide));
+    }
+}
 
 } // namespace
 
@@ -82,7 +129,7 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
     std::vector<Slide> slides;
     if (options.list.empty()) {
         for (const std::string& picture : options.pictures)
-            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, std::nullopt});
+            AddSlides(QtPath(picture), "'" + picture + "'", {{}, {}, options.hold, std::nullopt}, options, slides);
         return slides;
     }
     const SlideList list = ParseSlideList(ReadListText(options.list));
@@ -91,9 +138,10 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
     const QDir folder = QFileInfo(QtPath(options.list)).absoluteDir();
     for (const SlideLine& line : list.slides) {
         const QString path = folder.filePath(QString::fromUtf8(line.picture));
-        slides.push_back({path,
-                          "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
-                          line.hold.value_or(options.hold), line.effect});
+        Slide settings{{}, {}, line.hold.value_or(options.hold), line.effect};
+        settings.holdSet = line.hold.has_value();
+        AddSlides(path, "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
+                  settings, options, slides);
     }
     return slides;
 }
@@ -190,7 +238,17 @@ int RunSlideshow(const SlideshowOptions& options)
         std::future<Prepared> next;
         const auto prepare = [&](std::size_t i) {
             return std::async(std::launch::async, [&, i] {
-                Prepared prepared{PrepareSlide(slides[i], size, fit, background), {}};
+                Prepared prepared;
+                if (slides[i].clip) {
+                    try {
+                        prepared.clip = std::make_unique<ClipSlide>(slides[i].path, size, fit, background);
+                        prepared.picture = prepared.clip->At(0);
+                    } catch (const ClipUnreadable& error) {
+                        throw ExportError(slides[i].shown + ": " + error.what());
+                    }
+                } else {
+                    prepared.picture = PrepareSlide(slides[i], size, fit, background);
+                }
                 if (i > 0)
                     prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
                 return prepared;
@@ -200,8 +258,15 @@ int RunSlideshow(const SlideshowOptions& options)
         Prepared current = next.get();
         ThrowIfStopped();
 
+        // The clips' sounds, each while its clip shows.
+        std::vector<ClipSound> clipSounds;
+        for (int i = 0; options.clipAudio && i < timing.Pictures(); ++i) {
+            const std::size_t n = static_cast<std::size_t>(i);
+            if (slides[n].clip)
+                clipSounds.push_back({slides[n].path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
+        }
         std::unique_ptr<FrameWriter> writer
-            = WriterFor(output, size, timing.Frames(), transparent, options.audio, options.audioLoop);
+            = WriterFor(output, size, timing.Frames(), transparent, options.audio, options.audioLoop, clipSounds);
         progress.emplace(!output.quiet && StderrIsATerminal(), timing.Frames(), "slideshow");
         std::optional<ChangeTracker> tracker;
         if (writer->StoresChanges())
@@ -239,10 +304,23 @@ int RunSlideshow(const SlideshowOptions& options)
             if (n + 1 < slides.size())
                 next = prepare(n + 1);
             const std::int64_t held = timing.RevealStart(i) - timing.HoldStart(i);
-            if (!steadyRate && held > 0)
-                add(current.picture, QRegion(all), held);
-            for (std::int64_t f = 0; steadyRate && f < held; ++f)
-                add(current.picture, f == 0 ? QRegion(all) : QRegion());
+            if (current.clip) {
+                // A clip plays frame by frame, each the clip's frame nearest
+                // its time; the last one shown stays under the next reveal.
+                for (std::int64_t f = 0; f < held; ++f) {
+                    if (f > 0)
+                        current.picture = current.clip->At(static_cast<double>(f) * static_cast<double>(output.fps.den)
+                                                           / static_cast<double>(output.fps.num));
+                    add(current.picture, QRegion(all));
+                }
+                current.clip.reset();
+            } else if (!steadyRate) {
+                if (held > 0)
+                    add(current.picture, QRegion(all), held);
+            } else {
+                for (std::int64_t f = 0; f < held; ++f)
+                    add(current.picture, f == 0 ? QRegion(all) : QRegion());
+            }
             if (n + 1 == slides.size())
                 break;
             Prepared coming = next.get();

@@ -26,11 +26,16 @@ struct Slide {
     std::string shown; // in messages: "'b.jpg'", or "'b.jpg' (--list 'show.txt', line 3)"
     double hold = 0;
     std::optional<EffectSettings> effect; // the reveal that brings it in, if its line says
+    bool clip = false;     // a video clip (IsClipName), which plays for its own length
+    bool holdSet = false;  // `hold` from a list line's hold=, which trims a clip
 };
 
-// The show's pictures from the command line or the list file, each list
-// name taken relative to the list's folder. Throws ExportError for a list
-// that cannot be read or has a mistake (naming its line).
+// The show's pictures and clips from the command line or the list file, each
+// list name taken relative to the list's folder; a folder gives what
+// ListFolder finds in it, each with the hold and effect of its argument or
+// line, and one note (unless quiet) for the files passed over. Throws
+// ExportError for a list that cannot be read or has a mistake (naming its
+// line), and for a folder without pictures.
 std::vector<Slide> GatherSlides(const SlideshowOptions& options);
 
 // The reveal that brings in picture i (from 1) of `slides`: its list line's

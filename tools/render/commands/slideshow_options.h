@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "options.h"
+#include "picture_folder.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,8 +18,8 @@ struct SlideshowOptions {
     // background, fps, easing, quality, quiet and overwrite as export reads
     // them (its effect, pictures and duration are not used).
     ExportOptions output;
-    // The pictures in order, from the command line or from the lines of
-    // `list` (relative to the list's folder).
+    // The pictures, clips and folders in order, from the command line or
+    // from the lines of `list` (relative to the list's folder).
     std::vector<std::string> pictures;
     std::string list;
     double hold = 3.0;       // seconds each picture is shown whole (a list line may say otherwise)
@@ -32,6 +33,10 @@ struct SlideshowOptions {
     bool audioLoop = false;
     bool fitToAudio = false;
     bool skipBad = false;
+    // What a folder given as a picture brings in, and in what order.
+    FolderOrder folderOrder = FolderOrder::Taken;
+    bool recursive = false;
+    bool clipAudio = false; // clips' sound mixed into the video's (--clip-audio mix)
 };
 
 // Reads "--effects": effect names with their options, all separated by
