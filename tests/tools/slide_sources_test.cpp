@@ -333,17 +333,20 @@ private slots:
     void clipSound_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("sound"); // the clip has some
         QTest::addColumn<bool>("heard");
-        QTest::newRow("left out") << QStringList{} << false;
-        QTest::newRow("mixed") << QStringList{"--clip-audio", "mix"} << true;
+        QTest::newRow("left out") << QStringList{} << true << false;
+        QTest::newRow("mixed") << QStringList{"--clip-audio", "mix"} << true << true;
+        QTest::newRow("mixed, a clip without sound") << QStringList{"--clip-audio", "mix"} << false << false;
     }
     void clipSound()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, sound);
         QFETCH(bool, heard);
         QTemporaryDir dir;
         Flat({64, 36}, Qt::white).save(dir.filePath("a.png"));
-        QVERIFY(MakeClip(dir.filePath("clip.mp4"), 20, 10, true));
+        QVERIFY(MakeClip(dir.filePath("clip.mp4"), 20, 10, sound));
         const Run run = Slideshow(QStringList{"a.png", "clip.mp4", "a.png", "--size", "64x36", "--fps", "10", "--hold",
                                               "1", "--transition", "0", "-q", "-o", "show.mp4"}
                                       + arguments,
@@ -354,11 +357,11 @@ private slots:
         QCOMPARE(video.streams, heard ? 2 : 1);
         if (!heard)
             return;
-        const DecodedSound sound = DecodeSound(dir.filePath("show.mp4"));
+        const DecodedSound mixed = DecodeSound(dir.filePath("show.mp4"));
         // The clip shows from 1 s to 3 s; the photos are silent.
-        QVERIFY2(sound.Level(1.2, 2.8) > 0.05, qPrintable(QString::number(sound.Level(1.2, 2.8))));
-        QVERIFY2(sound.Level(0.0, 0.9) < 0.01, qPrintable(QString::number(sound.Level(0.0, 0.9))));
-        QVERIFY2(sound.Level(3.1, 3.9) < 0.01, qPrintable(QString::number(sound.Level(3.1, 3.9))));
+        QVERIFY2(mixed.Level(1.2, 2.8) > 0.05, qPrintable(QString::number(mixed.Level(1.2, 2.8))));
+        QVERIFY2(mixed.Level(0.0, 0.9) < 0.01, qPrintable(QString::number(mixed.Level(0.0, 0.9))));
+        QVERIFY2(mixed.Level(3.1, 3.9) < 0.01, qPrintable(QString::number(mixed.Level(3.1, 3.9))));
     }
 
     // A clip that cannot be decoded is refused by name before anything is written.

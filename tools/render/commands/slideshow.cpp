@@ -72,6 +72,7 @@ std::optional<std::string> Unreadable(Slide& slide)
             const VideoClip clip(slide.path);
             if (!slide.holdSet)
                 slide.hold = std::min(clip.Seconds(), MaxSlideSeconds);
+            slide.sound = clip.HasSound();
             return std::nullopt;
         } catch (const ClipUnreadable& error) {
             return slide.shown + ": " + error.what();
@@ -262,7 +263,7 @@ int RunSlideshow(const SlideshowOptions& options)
         std::vector<ClipSound> clipSounds;
         for (int i = 0; options.clipAudio && i < timing.Pictures(); ++i) {
             const std::size_t n = static_cast<std::size_t>(i);
-            if (slides[n].clip)
+            if (slides[n].clip && slides[n].sound)
                 clipSounds.push_back({slides[n].path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
         }
         std::unique_ptr<FrameWriter> writer

@@ -28,6 +28,7 @@ struct Slide {
     std::optional<EffectSettings> effect; // the reveal that brings it in, if its line says
     bool clip = false;     // a video clip (IsClipName), which plays for its own length
     bool holdSet = false;  // `hold` from a list line's hold=, which trims a clip
+    bool sound = false;    // a clip with a sound track
 };
 
 // The show's pictures and clips from the command line or the list file, each

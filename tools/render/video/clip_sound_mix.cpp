@@ -1,5 +1,7 @@
 #include "clip_sound_mix.h"
 
+#include "clip_source.h"
+
 #include <algorithm>
 
 namespace varcanza::render {
@@ -32,7 +34,7 @@ void ClipSoundMix::AddInto(std::uint8_t* const* planes, std::int64_t at, int cou
                 // Read interleaved, whatever the mix's own layout of samples.
                 source_ = std::make_unique<AudioSource>(part.path, rate_, AV_SAMPLE_FMT_FLT, layout_);
             } catch (const AudioError& error) {
-                throw AudioError("the sound of the clip '" + part.path + "': " + error.what());
+                throw ClipError("cannot read the sound of the clip '" + part.path + "': " + error.what());
             }
             open_ = i;
         }

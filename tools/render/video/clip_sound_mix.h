@@ -27,7 +27,7 @@ public:
 
     // Adds the clips' sound for the video's samples from `at` to `at + count`
     // into `planes`. Calls follow one another through the video without gaps.
-    // Throws AudioError naming the clip when its sound cannot be read.
+    // Throws ClipError naming the clip when its sound cannot be read.
     void AddInto(std::uint8_t* const* planes, std::int64_t at, int count);
 
 private:
