@@ -138,7 +138,7 @@ struct Holiday {
 // (ClipColour), made by ffmpeg from PNG frames, with a tone when `sound`.
 QRgb ClipColour(int j) { return qRgb(6 * j, 240 - 6 * j, 128); }
 
-bool MakeClip(const QString& path, int frames, int fps, bool sound, QSize size = {64, 36})
+bool MakeClip(const QString& path, int frames, int fps, bool sound, bool bt709 = false, QSize size = {64, 36})
 {
     QTemporaryDir pictures;
     for (int j = 0; j < frames; ++j)
@@ -152,6 +152,10 @@ bool MakeClip(const QString& path, int frames, int fps, bool sound, QSize size =
     arguments << "-c:v" << (webm ? "libvpx-vp9" : "libx264") << "-pix_fmt" << "yuv420p";
     if (webm)
         arguments << "-b:v" << "0" << "-crf" << "20";
+    // Tagged as an HD video is: a video writer then takes its pictures straight.
+    if (bt709)
+        arguments << "-vf" << "scale=out_color_matrix=bt709:out_range=tv" << "-colorspace" << "bt709"
+                  << "-color_primaries" << "bt709" << "-color_trc" << "bt709";
     if (sound)
         arguments << "-c:a" << (webm ? "libopus" : "aac");
     arguments << path;
@@ -282,20 +286,23 @@ private slots:
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QString>("hold"); // the clip's list setting
         QTest::addColumn<int>("clipFrames"); // in the show
-        QTest::newRow("mp4, its own length") << "clip.mp4" << "" << 120;
-        QTest::newRow("mp4, trimmed by hold=") << "clip.mp4" << "hold=2.5" << 75;
-        QTest::newRow("webm") << "clip.webm" << "" << 120;
+        QTest::addColumn<bool>("bt709");
+        QTest::newRow("mp4, its own length") << "clip.mp4" << "" << 120 << false;
+        QTest::newRow("mp4, trimmed by hold=") << "clip.mp4" << "hold=2.5" << 75 << false;
+        QTest::newRow("mp4 in BT.709, its frames taken straight") << "clip.mp4" << "" << 120 << true;
+        QTest::newRow("webm") << "clip.webm" << "" << 120 << false;
     }
     void clipShow()
     {
         QFETCH(QString, clip);
         QFETCH(QString, hold);
         QFETCH(int, clipFrames);
+        QFETCH(bool, bt709);
         QTemporaryDir dir;
         const QRgb before = qRgb(250, 250, 250), after = qRgb(10, 10, 10);
         Flat({64, 36}, before).save(dir.filePath("before.png"));
         Flat({64, 36}, after).save(dir.filePath("after.png"));
-        QVERIFY(MakeClip(dir.filePath(clip), 40, 10, false));
+        QVERIFY(MakeClip(dir.filePath(clip), 40, 10, false, bt709));
         QVERIFY(Write(dir.filePath("show.txt"), ("before.png\n" + clip + " " + hold + "\nafter.png\n").toUtf8()));
         const Run run = Slideshow({"--list", "show.txt", "--size", "64x36", "--fps", "30", "--hold", "1",
                                    "--transition", "1", "--effects", "sweep", "-q", "-o", "show.mp4"},

@@ -27,6 +27,11 @@ public:
     // (past its end, its last frame), of the same format Place gives.
     QImage At(double seconds);
 
+    // Whether its frames fill the canvas exactly, upright as stored, so that
+    // a writer may take them straight from the clip (FrameWriter::AddClip).
+    bool FillsCanvas() const { return scaled_ == canvas_ && clip_.Unturned(); }
+    VideoClip& Clip() { return clip_; }
+
 private:
     VideoClip clip_;
     QSize canvas_;

@@ -308,10 +308,20 @@ int RunSlideshow(const SlideshowOptions& options)
             if (current.clip) {
                 // A clip plays frame by frame, each the clip's frame nearest
                 // its time; the last one shown stays under the next reveal.
+                // A video takes the frames between straight from the clip
+                // when they fill it.
+                const bool straight = current.clip->FillsCanvas() && written == size;
                 for (std::int64_t f = 0; f < held; ++f) {
+                    const double seconds
+                        = static_cast<double>(f) * static_cast<double>(output.fps.den) / static_cast<double>(output.fps.num);
+                    if (straight && f > 0 && f + 1 < held && writer->AddClip(current.clip->Clip(), seconds)) {
+                        ThrowIfStopped();
+                        ++k, ++added;
+                        progress->Update(k);
+                        continue;
+                    }
                     if (f > 0)
-                        current.picture = current.clip->At(static_cast<double>(f) * static_cast<double>(output.fps.den)
-                                                           / static_cast<double>(output.fps.num));
+                        current.picture = current.clip->At(seconds);
                     add(current.picture, QRegion(all));
                 }
                 current.clip.reset();

@@ -43,6 +43,11 @@ public:
     // upright and scaled to `size`, as RGBX8888. Throws ClipUnreadable.
     QImage FrameAt(double seconds, QSize size);
 
+    // Whether its frames are stored as they are shown (no turn).
+    bool Unturned() const { return rotation_ == 0; }
+    // The module's handle, for a video writer that takes its frames straight.
+    VarcanzaClip* Handle() const { return clip_; }
+
 private:
     const VideoModuleFunctions* module_ = nullptr;
     VarcanzaClip* clip_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "export_error.h"
 #include "output_file.h"
+#include "video_clip.h"
 #include "video_module_api.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ const VideoModuleFunctions& LoadVideoModule(const std::string& purpose)
         else if (m.interface() != VARCANZA_VIDEO_INTERFACE)
             m.error = "the video module beside the program belongs to another version of it";
         else if (!resolve(m.open, "varcanza_video_open") || !resolve(m.add, "varcanza_video_add")
-                 || !resolve(m.repeat, "varcanza_video_repeat")
+                 || !resolve(m.addClip, "varcanza_video_add_clip") || !resolve(m.repeat, "varcanza_video_repeat")
                  || !resolve(m.finish, "varcanza_video_finish") || !resolve(m.close, "varcanza_video_close")
                  || !resolve(m.audioLength, "varcanza_audio_length") || !resolve(m.clipOpen, "varcanza_clip_open")
                  || !resolve(m.clipFrame, "varcanza_clip_frame") || !resolve(m.clipClose, "varcanza_clip_close"))
@@ -86,6 +87,15 @@ public:
         const QImage& canvas = frame.canvas.format() == expected ? frame.canvas : Converted(frame.canvas, expected);
         Check(module_.add(video_, canvas.constBits(), canvas.bytesPerLine(), message.data(), message.size()),
               message, audio_);
+    }
+    bool AddClip(VideoClip& clip, double seconds) override
+    {
+        if (alpha_)
+            return false;
+        Message message{};
+        Check(module_.addClip(video_, clip.Handle(), seconds, message.data(), message.size()), message, audio_);
+        added_ = true;
+        return true;
     }
     bool StoresChanges() const override { return false; }
     // Where the module's open puts the video it makes.

@@ -69,6 +69,7 @@ struct VideoModuleFunctions {
     decltype(&varcanza_video_interface) interface = nullptr;
     decltype(&varcanza_video_open) open = nullptr;
     decltype(&varcanza_video_add) add = nullptr;
+    decltype(&varcanza_video_add_clip) addClip = nullptr;
     decltype(&varcanza_video_repeat) repeat = nullptr;
     decltype(&varcanza_video_finish) finish = nullptr;
     decltype(&varcanza_video_close) close = nullptr;

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -36,6 +37,8 @@ void ClipSource::Free()
 {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
+    sws_freeContext(yuvScaler_);
+    yuvScaler_ = nullptr;
     av_frame_free(&current_);
     av_frame_free(&next_);
     av_packet_free(&packet_);
@@ -123,10 +126,9 @@ bool ClipSource::DecodeNext()
                 lastTimestamp_ = next_->best_effort_timestamp;
             return true;
         }
+        // Any other error is a damaged frame, passed over as players do.
         if (received == AVERROR_EOF || ended_)
             return false;
-        if (received != AVERROR(EAGAIN))
-            continue; // a damaged frame is passed over, as players do
         const int read = av_read_frame(format_, packet_);
         if (read == AVERROR_EOF) {
             avcodec_send_packet(decoder_, nullptr);
@@ -141,7 +143,7 @@ bool ClipSource::DecodeNext()
     }
 }
 
-void ClipSource::FrameAt(double seconds, int width, int height, std::uint8_t* pixels, std::ptrdiff_t stride)
+void ClipSource::Advance(double seconds)
 {
     // On to the next frame while it is at least as near to the time asked.
     while (true) {
@@ -156,6 +158,33 @@ void ClipSource::FrameAt(double seconds, int width, int height, std::uint8_t* pi
         std::swap(current_, next_);
         haveNext_ = false;
     }
+}
+
+bool ClipSource::CodedAsHd() const
+{
+    const auto format = static_cast<AVPixelFormat>(current_->format);
+    const bool hd = current_->colorspace == AVCOL_SPC_BT709
+        || (current_->colorspace == AVCOL_SPC_UNSPECIFIED && current_->height >= 720);
+    return hd && current_->color_range != AVCOL_RANGE_JPEG && format != AV_PIX_FMT_YUVJ420P
+        && format != AV_PIX_FMT_YUVJ422P && format != AV_PIX_FMT_YUVJ444P
+        && (av_pix_fmt_desc_get(format)->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_ALPHA)) == 0;
+}
+
+void ClipSource::FrameInto(double seconds, AVFrame* target)
+{
+    Advance(seconds);
+    const auto format = static_cast<AVPixelFormat>(current_->format);
+    yuvScaler_ = sws_getCachedContext(yuvScaler_, current_->width, current_->height, format, target->width,
+                                      target->height, static_cast<AVPixelFormat>(target->format), SWS_BICUBIC,
+                                      nullptr, nullptr, nullptr);
+    if (yuvScaler_ == nullptr)
+        throw ClipError("cannot convert its pictures");
+    sws_scale(yuvScaler_, current_->data, current_->linesize, 0, current_->height, target->data, target->linesize);
+}
+
+void ClipSource::FrameAt(double seconds, int width, int height, std::uint8_t* pixels, std::ptrdiff_t stride)
+{
+    Advance(seconds);
     const auto format = static_cast<AVPixelFormat>(current_->format);
     scaler_ = sws_getCachedContext(scaler_, current_->width, current_->height, format, width, height, AV_PIX_FMT_RGB0,
                                    SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -178,10 +207,6 @@ void ClipSource::FrameAt(double seconds, int width, int height, std::uint8_t* pi
 } // namespace varcanza::render
 
 // The module's clip entry points (see video_module_api.h): no exception leaves them.
-
-struct VarcanzaClip {
-    varcanza::render::ClipSource source;
-};
 
 extern "C" {
 

@@ -49,7 +49,17 @@ public:
     // time before one asked for earlier gives the frame shown then again.
     void FrameAt(double seconds, int width, int height, std::uint8_t* pixels, std::ptrdiff_t stride);
 
+    // Whether the clip's pictures are coded as a video writer codes its own
+    // (BT.709, limited range), so that FrameInto keeps their colours.
+    bool CodedAsHd() const;
+    // Writes the frame nearest `seconds`, as FrameAt, scaled to the size and
+    // pixel format of `target` (already allocated and writable), YUV to YUV
+    // without a turn through RGB.
+    void FrameInto(double seconds, AVFrame* target);
+
 private:
+    // Decodes on to the frame nearest `seconds`, which current_ then holds.
+    void Advance(double seconds);
     void Open();
     void Free();
     // Decodes the next frame into next_; false at the end of the clip.
@@ -65,6 +75,7 @@ private:
     bool haveNext_ = false;
     bool ended_ = false;
     SwsContext* scaler_ = nullptr;
+    SwsContext* yuvScaler_ = nullptr;
     int stream_ = -1;
     std::int64_t start_ = 0; // the first frame's time, in the stream's time base
     std::int64_t lastTimestamp_ = 0;
@@ -74,3 +85,8 @@ private:
 };
 
 } // namespace varcanza::render
+
+// The clip behind the module's C handle.
+struct VarcanzaClip {
+    varcanza::render::ClipSource source;
+};

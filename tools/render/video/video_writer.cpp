@@ -17,6 +17,7 @@ extern "C" {
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -213,6 +214,21 @@ void VideoWriter::Add(const std::uint8_t* pixels, std::ptrdiff_t stride)
     EncodePicture();
 }
 
+void VideoWriter::AddClip(ClipSource& clip, double seconds)
+{
+    if (!alpha_ && clip.CodedAsHd()) {
+        if (int error = av_frame_make_writable(picture_); error < 0)
+            Fail("cannot encode", error);
+        clip.FrameInto(seconds, picture_);
+        EncodePicture();
+        return;
+    }
+    const std::ptrdiff_t stride = std::ptrdiff_t{4} * width_;
+    rgb_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
+    clip.FrameAt(seconds, width_, height_, rgb_.data(), stride);
+    Add(rgb_.data(), stride);
+}
+
 void VideoWriter::Repeat()
 {
     if (frames_ == 0)
@@ -349,6 +365,14 @@ Q_DECL_EXPORT int varcanza_video_add(VarcanzaVideo* video, const std::uint8_t* p
     if (video == nullptr || pixels == nullptr)
         return VARCANZA_VIDEO_BAD_CALL;
     return Guarded(message, message_size, [&] { video->writer.Add(pixels, stride); });
+}
+
+Q_DECL_EXPORT int varcanza_video_add_clip(VarcanzaVideo* video, VarcanzaClip* clip, double seconds, char* message,
+                                          std::size_t message_size)
+{
+    if (video == nullptr || clip == nullptr || !std::isfinite(seconds))
+        return VARCANZA_VIDEO_BAD_CALL;
+    return Guarded(message, message_size, [&] { video->writer.AddClip(clip->source, seconds); });
 }
 
 Q_DECL_EXPORT int varcanza_video_repeat(VarcanzaVideo* video, char* message, std::size_t message_size)

@@ -2,6 +2,7 @@
 
 #include "audio_source.h"
 #include "clip_sound_mix.h"
+#include "clip_source.h"
 #include "output_file.h"
 #include "video_module_api.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -41,6 +43,10 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     void Add(const std::uint8_t* pixels, std::ptrdiff_t stride);
+    // The frame of `clip` nearest `seconds`, scaled to the video's size, as
+    // the next frame: straight from the clip's YUV where its colours are
+    // coded as the video's are, else through RGB as Add takes it.
+    void AddClip(ClipSource& clip, double seconds);
     // The frame before, again (after at least one Add).
     void Repeat();
     std::int64_t Finish();
@@ -83,6 +89,7 @@ private:
     AVPacket* packet_ = nullptr;
     SwsContext* scaler_ = nullptr;
     std::int64_t frames_ = 0;
+    std::vector<std::uint8_t> rgb_; // a clip's frame on its way through RGB
 
     std::unique_ptr<AudioSource> audio_; // the music, if any
     std::unique_ptr<ClipSoundMix> clipSounds_;

@@ -75,6 +75,8 @@ struct VarcanzaVideoSettings {
 };
 
 typedef struct VarcanzaVideo VarcanzaVideo;
+/* A video clip shown in a slideshow, read a frame at a time. */
+typedef struct VarcanzaClip VarcanzaClip;
 
 /* VARCANZA_VIDEO_INTERFACE as the module was built. */
 int varcanza_video_interface(void);
@@ -89,6 +91,13 @@ int varcanza_video_open(const struct VarcanzaVideoSettings* settings, VarcanzaVi
 int varcanza_video_add(VarcanzaVideo* video, const uint8_t* pixels, ptrdiff_t stride, char* message,
                        size_t message_size);
 
+/* Encodes a clip's frame nearest `seconds` from its start, scaled to the
+ * video's size, as the next frame: as varcanza_clip_frame and then
+ * varcanza_video_add would, but straight from the clip's YUV pictures where
+ * their colours are coded as the video's (BT.709, limited range). */
+int varcanza_video_add_clip(VarcanzaVideo* video, VarcanzaClip* clip, double seconds, char* message,
+                            size_t message_size);
+
 /* Encodes the frame before again, as the next frame (a picture held on
  * screen), without converting its pixels again; not for the first frame. */
 int varcanza_video_repeat(VarcanzaVideo* video, char* message, size_t message_size);
@@ -102,9 +111,6 @@ void varcanza_video_close(VarcanzaVideo* video);
 /* Reads a sound file through to its end: its length in seconds, or
  * VARCANZA_VIDEO_BAD_AUDIO with the cause. */
 int varcanza_audio_length(const char* path, double* seconds, char* message, size_t message_size);
-
-/* A video clip shown in a slideshow, read a frame at a time. */
-typedef struct VarcanzaClip VarcanzaClip;
 
 struct VarcanzaClipInfo {
     /* sizeof(struct VarcanzaClipInfo) as the caller knows it. */
