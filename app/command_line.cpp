@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,18 @@ namespace varcanza {
 namespace {
 
 constexpr int MistakeStatus = 2;
+
+// The fits by the names --fit takes, as varcanza-render names them.
+std::optional<Fit> FitNamed(const QString& name)
+{
+    static const std::pair<const char*, Fit> fits[] = {
+        {"cover", Fit::Cover}, {"contain", Fit::Contain}, {"blur", Fit::Blur}, {"auto", Fit::Auto}, {"none", Fit::None},
+    };
+    for (const auto& [named, fit] : fits)
+        if (name == QLatin1String(named))
+            return fit;
+    return std::nullopt;
+}
 
 void WriteLine(std::FILE* stream, const QString& text)
 {
@@ -36,9 +49,22 @@ CommandLine::CommandLine(const QStringList& arguments)
 {
     QStringList paths;
     bool pathsOnly = false;
-    for (const QString& argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
         if (pathsOnly || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
             paths << argument;
+        } else if (argument == QLatin1String("--fit") || argument.startsWith(QLatin1String("--fit="))) {
+            const bool joined = argument != QLatin1String("--fit");
+            if (!joined && i + 1 == arguments.size()) {
+                if (mistake_.isEmpty())
+                    mistake_ = QStringLiteral("--fit vuole un valore: cover, contain, blur, auto o none");
+                continue;
+            }
+            const QString value = joined ? argument.mid(6) : arguments[++i];
+            if (const auto fit = FitNamed(value))
+                fit_ = *fit;
+            else if (mistake_.isEmpty())
+                mistake_ = QStringLiteral("--fit non conosce \"%1\": cover, contain, blur, auto o none").arg(value);
         } else if (argument == QLatin1String("--")) {
             pathsOnly = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -95,13 +121,19 @@ int CommandLine::Answer() const
 QString CommandLine::HelpText()
 {
     return QStringLiteral(
-               "Uso: varcanza [IMMAGINE_SUPERIORE IMMAGINE_INFERIORE]\n"
+               "Uso: varcanza [--fit MODO] [IMMAGINE_SUPERIORE IMMAGINE_INFERIORE]\n"
                "\n"
                "Mostra due immagini, una sopra l'altra: Avvia Conversione ricopre l'immagine inferiore\n"
                "con quella superiore attraverso sette effetti animati, poi le mostra di nuovo com'erano.\n"
                "Senza argomenti mostra %1 sopra %2, le immagini accanto al programma; con due\n"
-               "argomenti mostra quei due file, in qualunque formato il programma legga.\n"
+               "argomenti mostra quei due file, in qualunque formato il programma legga, ciascuno\n"
+               "scalato a riempire il suo riquadro.\n"
                "\n"
+               "  --fit MODO     come le due immagini date stanno nei riquadri: cover (le riempiono,\n"
+               "                 ritagliate ai lati in eccesso; il predefinito), contain (intere),\n"
+               "                 blur (intere, su uno sfondo sfocato di se stesse), auto (cover se\n"
+               "                 taglia poco, altrimenti blur), none (l'angolo in alto a sinistra,\n"
+               "                 a grandezza naturale)\n"
                "  -h, --help     mostra questo aiuto ed esce\n"
                "  -v, --version  mostra la versione ed esce\n"
                "\n"

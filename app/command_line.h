@@ -1,5 +1,10 @@
 #pragma once
 
+// The window program's command line: the two pictures it may name and how
+// they fill the panes, --help and --version; and starting on a display.
+
+#include "placement.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +23,7 @@ struct PicturePaths {
 };
 
 // What the window program is asked on its command line:
-//   varcanza [UPPER LOWER]   the window, with two pictures of the user's own
+//   varcanza [--fit FIT] [UPPER LOWER]   the window, with two pictures of the user's own
 //   varcanza --help | -h     how to use it
 //   varcanza --version | -v  its version
 class CommandLine {
@@ -34,6 +39,8 @@ public:
     Request Asks() const { return request_; }
     // The pictures the user named (both, or none at all).
     const std::optional<PicturePaths>& Pictures() const { return pictures_; }
+    // How the named pictures fill the panes: cover unless --fit says otherwise.
+    Fit PictureFit() const { return fit_; }
     // What is wrong with the arguments, for a Mistake.
     const QString& Mistake() const { return mistake_; }
 
@@ -47,6 +54,7 @@ public:
 private:
     Request request_ = Request::Window;
     std::optional<PicturePaths> pictures_;
+    Fit fit_ = Fit::Cover;
     QString mistake_;
 };
 

@@ -61,11 +61,22 @@ QImage LoadPanePicture(const QString& path)
     return LoadPicture(path, {.format = PanePictureFormat, .upright = true});
 }
 
-QImage LoadNamedPicture(const QString& path)
+QImage LoadNamedPicture(const QString& path, Fit fit)
 {
-    // The pane shows the top-left corner at the picture's own size: a photo of
-    // any size costs only that corner.
-    return LoadPicture(path, {.format = {}, .upright = true, .topLeft = PaneInnerSize});
+    // At its own size the pane shows the top-left corner: a photo of any size
+    // costs only that corner.
+    if (fit == Fit::None)
+        return LoadPicture(path, {.format = {}, .upright = true, .topLeft = PaneInnerSize});
+    // Scaled, a photo is decoded no smaller than covers the pane, which is
+    // enough for every other fit too.
+    const QImage picture = LoadPicture(
+        path, {.format = {}, .upright = true, .atLeast = PaneInnerSize, .atLeastMode = Qt::KeepAspectRatioByExpanding});
+    return Place(picture, PaneInnerSize, fit, DefaultBackground());
+}
+
+PictureLoader NamedPictureLoader(Fit fit)
+{
+    return [fit](const QString& path) { return LoadNamedPicture(path, fit); };
 }
 
 Form1::Form1(const QString& programFolder, Presenter& presenter, PictureLoader loadPicture,

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's window (Form1), the demonstration's runs on its panes, and
+// how the pictures it shows are read.
+
 #include "command_line.h"
 #include "picture_loader.h"
 
@@ -27,9 +30,10 @@ inline constexpr char PanePictureFormat[] = "jpeg";
 // Reads one of the window's pictures: JPEG files, turned upright as their
 // EXIF orientation says.
 QImage LoadPanePicture(const QString& path);
-// Reads a picture the user names: any format the program reads, upright, as
-// much of it as a pane shows.
-QImage LoadNamedPicture(const QString& path);
+// Reads a picture the user names: any format the program reads, upright,
+// placed on a pane's canvas as `fit` says (decoded no larger than that needs).
+QImage LoadNamedPicture(const QString& path, Fit fit);
+PictureLoader NamedPictureLoader(Fit fit);
 
 // The program's window: two picture panes, Start, Info and Exit, at fixed
 // places. The window has the one size its controls need; should the window

@@ -38,7 +38,7 @@ int main(int argc, char* argv[])
     varcanza::PacedPresenter presenter;
     const auto& named = line.Pictures();
     varcanza::Form1 form(named.value_or(varcanza::PicturePaths::Beside(QCoreApplication::applicationDirPath())),
-                         presenter, named ? varcanza::LoadNamedPicture : varcanza::LoadPanePicture);
+                         presenter, named ? varcanza::NamedPictureLoader(line.PictureFit()) : varcanza::LoadPanePicture);
     decoder.Wait();
     if (!form.LoadAtStartUp())
         return varcanza::FatalExitStatus;

@@ -17,7 +17,7 @@
 
 namespace varcanza {
 
-enum class EffectId : std::uint8_t { Sweep, Interlace, Quadrant, Curtain, Split };
+enum class EffectId : std::uint8_t { Sweep, Interlace, Quadrant, Curtain, Split, Dissolve, Crossfade };
 
 // A switch is on (1) or off (0), each setting with a name of its own
 // ("by-rows" / "by-columns"); a count is a whole number.
@@ -41,6 +41,9 @@ struct EffectInfo {
     std::string_view help; // one line, English
     std::array<EffectOption, MaxEffectOptions> optionSlots;
     std::size_t optionCount;
+    // Every pixel changes together, fading in over the whole run whatever
+    // softness is asked for: the reveal map starts every pixel at step 0.
+    bool fades = false;
 
     constexpr std::span<const EffectOption> Options() const { return {optionSlots.data(), optionCount}; }
     // The index of an option by its name (or a switch's off name), if the effect has it.
@@ -62,11 +65,13 @@ inline constexpr EffectOption Passes{"passes",  "",     OptionKind::Count, -3276
                                      "every Nth line first, then every (N-1)th, down to every line"};
 inline constexpr EffectOption FromSides{"from-sides", "from-top-bottom", OptionKind::Switch, 0, 1, 0, 1, 1,
                                         "from the left and right edges (the default) or from the top and bottom"};
+inline constexpr EffectOption Seed{"seed",  "",     OptionKind::Count, 0, 2147483647, 0, 999, 0,
+                                   "the random order: the same seed gives the same order"};
 
 } // namespace catalogue_detail
 
 // Every effect, in the order a menu lists them.
-inline constexpr std::array<EffectInfo, 5> Catalogue{{
+inline constexpr std::array<EffectInfo, 7> Catalogue{{
     {EffectId::Sweep, "sweep", "rows from the top, each from the left; or columns from the left",
      {catalogue_detail::ByRows}, 1},
     {EffectId::Interlace, "interlace", "sweeps over every Nth line, then ever closer lines, down to every line",
@@ -75,7 +80,16 @@ inline constexpr std::array<EffectInfo, 5> Catalogue{{
      {}, 0},
     {EffectId::Curtain, "curtain", "two bands closing on the middle", {catalogue_detail::FromSides}, 1},
     {EffectId::Split, "split", "the left half downward, then the right half upward", {}, 0},
+    {EffectId::Dissolve, "dissolve", "every pixel once, in a random order", {catalogue_detail::Seed}, 1},
+    {EffectId::Crossfade, "crossfade", "every pixel together, fading from one picture to the other", {}, 0, true},
 }};
+static_assert([] {
+    for (std::size_t i = 0; i < Catalogue.size(); ++i) {
+        if (static_cast<std::size_t>(Catalogue[i].id) != i)
+            return false;
+    }
+    return true;
+}(), "the catalogue lists the effects in the order of EffectId");
 
 constexpr const EffectInfo& InfoOf(EffectId id) { return Catalogue[static_cast<std::size_t>(id)]; }
 
@@ -89,7 +103,7 @@ constexpr const EffectInfo* FindEffect(std::string_view name)
     return nullptr;
 }
 
-// The effects' names, joined: "sweep, interlace, quadrant, curtain, split".
+// The effects' names, joined: "sweep, interlace, quadrant, curtain, split, ...".
 std::string EffectNames(std::string_view separator = ", ");
 
 // An effect with a value for each of its options.
@@ -167,6 +181,10 @@ void PlayEffect(const EffectSettings& effect, SrcPane& Src, DstPane& Dst)
         return CurtainReveal(Src, Dst, effect.Value(0) != 0);
     case EffectId::Split:
         return SplitReveal(Src, Dst);
+    case EffectId::Dissolve:
+        return DissolveReveal(Src, Dst, effect.Value(0));
+    case EffectId::Crossfade:
+        return CrossfadeReveal(Src, Dst);
     }
 }
 

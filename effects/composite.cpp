@@ -7,7 +7,8 @@ namespace varcanza {
 
 RevealWeights::RevealWeights(const RevealMap& map, RevealMoment moment)
 {
-    const double softness = std::clamp(moment.softness, 0.0, 1.0);
+    // A crossfade fades every pixel over the whole run, whatever is asked; NaN is 0.
+    const double softness = map.Fades() ? 1.0 : (moment.softness > 0.0 ? std::min(moment.softness, 1.0) : 0.0);
     const auto run = static_cast<double>(map.Steps());
     if (softness <= 0.0 || run <= 0.0) {
         // Every first step is below 2^32 - 1 (RevealMap::Never): one more is "all".

@@ -15,6 +15,7 @@ namespace varcanza {
 // each pixel fading in over `softness` (0 to 1) of the run after its own
 // step. Softness 0 is the exact pane after `steps` steps; when soft, the run's
 // steps are spread so that the last pixel is whole when the run ends. A map
+// that fades (RevealMap::Fades) is drawn at softness 1, whatever is asked. A map
 // that overflowed holds the steps made before the overflow, and its end shows
 // just those.
 struct RevealMoment {

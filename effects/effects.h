@@ -7,9 +7,11 @@
 //   pane.h       colours, the pixel read, the pane operations, SurfacePane, CopyPixel
 //   int16.h      the checked 16-bit integer of the scans and Overflow
 //   frame.h      pixel units around a scan
-//   sweep.h interlace.h quadrant.h curtain.h split.h   one effect each
+//   sweep.h interlace.h quadrant.h curtain.h split.h dissolve.h crossfade.h   one effect each
 
+#include "crossfade.h"
 #include "curtain.h"
+#include "dissolve.h"
 #include "frame.h"
 #include "int16.h"
 #include "interlace.h"

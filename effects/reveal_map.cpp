@@ -61,7 +61,10 @@ RevealMap RevealMap::Of(const EffectSettings& effect, std::int32_t width, std::i
         map.overflowed_ = true;
     }
     map.steps_ = destination.Steps();
-    for (const std::uint32_t first : map.firstSteps_) {
+    map.fades_ = effect.Info().fades;
+    for (std::uint32_t& first : map.firstSteps_) {
+        if (first != Never && map.fades_)
+            first = 0;
         if (first != Never)
             map.lastFirstStep_ = std::max(map.lastFirstStep_, first);
     }

@@ -33,6 +33,9 @@ public:
     // Whether the run ended early in a 16-bit overflow; the map holds the
     // steps made before.
     bool Overflowed() const { return overflowed_; }
+    // Whether every pixel fades in over the whole run, whatever softness a
+    // frame asks for (a crossfade): every pixel reached starts at step 0.
+    bool Fades() const { return fades_; }
 
     // The step (from 0) that first copies pixel (x, y), or Never.
     std::uint32_t FirstStep(std::int32_t x, std::int32_t y) const
@@ -49,7 +52,8 @@ public:
     }
 
     // The map of a run over two panes of `width` x `height` pixels, recorded
-    // from the effect's own scan. Throws std::length_error for a run of more
+    // from the effect's own scan (for an effect that fades, the pixels it
+    // reaches, each at step 0, over the scan's steps). Throws std::length_error for a run of more
     // than 2^32 - 2 steps and std::bad_alloc when the map does not fit.
     static RevealMap Of(const EffectSettings& effect, std::int32_t width, std::int32_t height);
 
@@ -59,6 +63,7 @@ private:
     std::int64_t steps_ = 0;
     std::uint32_t lastFirstStep_ = 0;
     bool overflowed_ = false;
+    bool fades_ = false;
     std::vector<std::uint32_t> firstSteps_;
 };
 

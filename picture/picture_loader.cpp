@@ -1,11 +1,20 @@
 #include "picture_loader.h"
 
+#include "box_reduction.h"
+#include "heif_reader.h"
+#include "png_rows.h"
+#include "tiff_rows.h"
+#include "webp_reader.h"
+
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -39,8 +48,8 @@ constexpr std::array CauseTable{
     CauseWords{Cause::Unreadable, "il file non si può leggere", "the file cannot be read"},
     CauseWords{Cause::TooLarge, "l'immagine è troppo grande ({width} x {height} pixel)",
                "the picture is too large ({width} x {height}); at most {megapixels} megapixels and {side} "
-               "pixels a side are decoded (a JPEG of up to {scaled megapixels} megapixels is read scaled "
-               "down to what the output needs)"},
+               "pixels a side are decoded (a JPEG, PNG, TIFF or WebP of up to {scaled megapixels} megapixels "
+               "is read scaled down to what the output needs, an HEIC or AVIF of up to {whole megapixels})"},
     CauseWords{Cause::NotAPicture, "il file non contiene un'immagine in un formato leggibile ({formats})",
                "not a picture in a format this program reads ({formats})"},
     CauseWords{Cause::UnreadableFormat,
@@ -68,6 +77,7 @@ QString Words(const LoadError& error, const char* CauseWords::*language)
         {"{megapixels}", QString::number(MaxDecodedPixels / 1'000'000)},
         {"{side}", QString::number(MaxPictureSide)},
         {"{scaled megapixels}", QString::number(MaxScaledPicturePixels / 1'000'000)},
+        {"{whole megapixels}", QString::number(MaxScaledAfterDecodingPixels / 1'000'000)},
         {"{format}", QString::fromLatin1(error.Format().toUpper())},
         {"{found}", error.FoundFormat()},
     };
@@ -78,37 +88,33 @@ QString Words(const LoadError& error, const char* CauseWords::*language)
     return text;
 }
 
-// Formats that phones and cameras write and Qt has no decoder for here, known
-// by the ISO base media file's brand or by their signature: named in the
-// message, so that the user knows what to convert.
+// Formats that cameras write and no decoder reads here, known by their
+// signature: named in the message, so that the user knows what to convert.
 QString UnreadableFormatOf(const QByteArray& head)
 {
     if (head.startsWith(QByteArray("\xff\x0a", 2)) || head == QByteArray("\0\0\0\x0cJXL \r\n\x87\n", 12))
         return QStringLiteral("JPEG XL");
-    if (head.mid(4, 4) != "ftyp")
-        return {};
-    const QByteArray brand = head.mid(8, 4);
-    if (brand == "avif" || brand == "avis")
-        return QStringLiteral("AVIF");
-    for (const char* heif : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
-        if (brand == heif)
-            return QStringLiteral("HEIC");
     return {};
 }
 
-// The size to ask the reader for, in the file's own orientation, when the
-// caller needs less than the whole picture and the format decodes straight to
-// a smaller size; none otherwise.
-std::optional<QSize> ScaledDecoding(const QImageReader& reader, QSize stored, bool turned,
-                                    const LoadOptions& options)
+// The size the caller needs, in the file's own orientation; invalid when
+// the caller wants the picture at its full size.
+QSize NeededStored(QSize stored, bool turned, const LoadOptions& options)
+{
+    if (options.atLeast.isEmpty() || !stored.isValid())
+        return {};
+    const QSize needed = (turned ? stored.transposed() : stored).scaled(options.atLeast, options.atLeastMode);
+    return (turned ? needed.transposed() : needed).expandedTo({1, 1});
+}
+
+// The size to ask a JPEG reader for, in the file's own orientation, when the
+// caller needs less than the whole picture; none otherwise.
+std::optional<QSize> JpegScaledDecoding(QSize stored, QSize neededStored)
 {
     // Qt's JPEG decoder scales by M/8 in its inverse transform; 1/2, 1/4 and
-    // 1/8 are its fast ones. (Its PNG decoder takes a scaled size too, but
-    // scales after decoding the whole picture, which saves nothing.)
-    if (options.atLeast.isEmpty() || !stored.isValid() || reader.format() != "jpeg")
+    // 1/8 are its fast ones.
+    if (!neededStored.isValid())
         return std::nullopt;
-    const QSize needed = (turned ? stored.transposed() : stored).scaled(options.atLeast, options.atLeastMode);
-    const QSize neededStored = turned ? needed.transposed() : needed;
     // Rounded down, where libjpeg rounds up: a side not divisible by the
     // reduction is then decoded at the reduction (and Qt's reader takes the
     // odd pixel off), never at the next larger, slower one.
@@ -120,16 +126,23 @@ std::optional<QSize> ScaledDecoding(const QImageReader& reader, QSize stored, bo
     return std::nullopt;
 }
 
-// The part of the file's own, stored, picture to decode when the caller wants
-// only the upright picture's top-left corner and the format decodes a part
-// alone; none otherwise. Qt turns a picture upright by mirroring and flipping
-// it as stored, then turning it a quarter clockwise.
-std::optional<QRect> ClippedDecoding(const QImageReader& reader, QSize stored, const LoadOptions& options)
+// The largest whole factor that divides each side and still leaves at least
+// what the caller needs; 1 when the caller needs the full size.
+int WholeReduction(QSize stored, QSize neededStored)
 {
-    if (options.topLeft.isEmpty() || !stored.isValid() || reader.format() != "jpeg")
+    if (!neededStored.isValid())
+        return 1;
+    return std::max(1, std::min(stored.width() / neededStored.width(), stored.height() / neededStored.height()));
+}
+
+// The part of the file's own, stored, picture to decode when the caller wants
+// only the upright picture's top-left corner; none otherwise. Qt turns a
+// picture upright by mirroring and flipping it as stored, then turning it a
+// quarter clockwise.
+std::optional<QRect> ClippedDecoding(QSize stored, QImageIOHandler::Transformations turns, const LoadOptions& options)
+{
+    if (options.topLeft.isEmpty() || !stored.isValid())
         return std::nullopt;
-    const QImageIOHandler::Transformations turns =
-        options.upright ? reader.transformation() : QImageIOHandler::TransformationNone;
     const QSize wanted = options.topLeft.boundedTo(turns.testFlag(QImageIOHandler::TransformationRotate90)
                                                        ? stored.transposed()
                                                        : stored);
@@ -143,6 +156,19 @@ std::optional<QRect> ClippedDecoding(const QImageReader& reader, QSize stored, c
     if (turns.testFlag(QImageIOHandler::TransformationFlip))
         part.moveTop(stored.height() - part.bottom() - 1);
     return part;
+}
+
+// A picture as stored, turned as Qt's readers turn it: mirrored and flipped,
+// then a quarter clockwise.
+QImage Turned(QImage picture, QImageIOHandler::Transformations turns)
+{
+    if (turns == QImageIOHandler::TransformationNone)
+        return picture;
+    picture.mirror(turns.testFlag(QImageIOHandler::TransformationMirror),
+                   turns.testFlag(QImageIOHandler::TransformationFlip));
+    if (turns.testFlag(QImageIOHandler::TransformationRotate90))
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
 }
 
 } // namespace
@@ -166,10 +192,20 @@ QStringList ReadableFormats()
             continue;
         names << (format == "webp" ? QStringLiteral("WebP") : QString::fromLatin1(format.toUpper()));
     }
+    // Through libheif.
+    names << QStringLiteral("HEIC") << QStringLiteral("AVIF");
+    names.sort(Qt::CaseInsensitive);
     return names;
 }
 
 namespace {
+
+// Formats read here beside Qt's own decoders, and those whose pictures this
+// loader reads in parts or scaled while decoding.
+bool AskedFor(const QByteArray& format, std::initializer_list<const char*> names)
+{
+    return std::ranges::any_of(names, [&format](const char* name) { return format == name; });
+}
 
 // A picture file opened for decoding, its header read: what can be known of
 // it before any pixel memory is taken. Throws LoadError.
@@ -192,6 +228,14 @@ public:
         if (!file_.open(QIODevice::ReadOnly))
             throw Fail(Cause::Unreadable);
         const QByteArray head = file_.peek(12);
+        if (HeifReader::IsHeif(head)
+            && (options.format.isEmpty() || AskedFor(options.format, {"heic", "heif", "avif"}))) {
+            heif_.emplace(path);
+            if (!heif_->Open())
+                throw Fail(Cause::NotAPicture);
+            stored_ = heif_->Size();
+            return;
+        }
         reader_.setDevice(&file_);
         reader_.setFormat(options.format);
         // With a format named, only its own decoder is asked. Otherwise Qt asks
@@ -206,8 +250,10 @@ public:
                 throw Fail(Cause::UnreadableFormat, {}, std::move(found));
             throw Fail(Cause::NotAPicture);
         }
+        format_ = reader_.format();
         stored_ = reader_.size();
-        turned_ = options.upright && reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        turns_ = options.upright ? reader_.transformation() : QImageIOHandler::TransformationNone;
+        turned_ = turns_.testFlag(QImageIOHandler::TransformationRotate90);
     }
 
     // The size as the picture is shown; invalid where the header does not say.
@@ -215,19 +261,128 @@ public:
 
     QImage Decode()
     {
+        if (heif_)
+            return DecodeHeif();
+        const QSize neededStored = NeededStored(stored_, turned_, options_);
+        if (format_ == "jpeg")
+            return DecodeJpeg(neededStored);
+        if (AskedFor(format_, {"png", "webp", "tiff"}))
+            if (std::optional<QImage> picture = DecodeReduced(neededStored))
+                return std::move(*picture);
+        return DecodeWhole();
+    }
+
+private:
+    // JPEG decodes straight to a half, a quarter or an eighth of each side,
+    // or a part alone.
+    QImage DecodeJpeg(QSize neededStored)
+    {
         // The file's own size, and the size that would be decoded: both must fit.
-        const std::optional<QRect> clipped = ClippedDecoding(reader_, stored_, options_);
+        const std::optional<QRect> clipped = ClippedDecoding(stored_, turns_, options_);
         const std::optional<QSize> reduced =
-            clipped ? std::optional(clipped->size()) : ScaledDecoding(reader_, stored_, turned_, options_);
-        const bool tooLarge = reduced ? Exceeds(stored_, MaxScaledPictureSide, MaxScaledPicturePixels)
-                                            || Exceeds(*reduced, MaxPictureSide, MaxDecodedPixels)
-                                      : Exceeds(stored_, MaxPictureSide, MaxDecodedPixels);
-        if (stored_.isValid() && tooLarge)
+            clipped ? std::optional(clipped->size()) : JpegScaledDecoding(stored_, neededStored);
+        if (!reduced)
+            return DecodeWhole();
+        if (stored_.isValid()
+            && (Exceeds(stored_, MaxScaledPictureSide, MaxScaledPicturePixels)
+                || Exceeds(*reduced, MaxPictureSide, MaxDecodedPixels)))
             throw Fail(Cause::TooLarge, Upright());
         if (clipped)
             reader_.setClipRect(*clipped);
-        else if (reduced)
+        else
             reader_.setScaledSize(*reduced);
+        return Read();
+    }
+
+    // PNG and TIFF read a row at a time, each block of rows averaged as it
+    // arrives; WebP scaled by libwebp while it decodes. None where the
+    // picture is read whole after all (needed whole, or a PNG that cannot be
+    // read a row at a time).
+    std::optional<QImage> DecodeReduced(QSize neededStored)
+    {
+        const bool wholeFits = !Exceeds(stored_, MaxPictureSide, MaxDecodedPixels);
+        int factor = WholeReduction(stored_, neededStored);
+        // A part alone, for a picture too large to read whole.
+        const std::optional<QRect> clipped =
+            factor == 1 && !wholeFits ? ClippedDecoding(stored_, turns_, options_) : std::nullopt;
+        if (factor == 1 && !clipped)
+            return std::nullopt;
+        const QRect part = clipped.value_or(QRect(QPoint(0, 0), stored_));
+        const QSize reduced(part.width() / factor, part.height() / factor);
+        if (Exceeds(stored_, MaxScaledPictureSide, MaxScaledPicturePixels)
+            || Exceeds(reduced, MaxPictureSide, MaxDecodedPixels))
+            throw Fail(Cause::TooLarge, Upright());
+
+        // Each library must see the picture Qt's reader saw in the header,
+        // whose size the part and the limits come from.
+        QImage picture;
+        if (format_ == "webp") {
+            const WebpReader webp(path_);
+            if (!webp.Open() || webp.Size() != stored_)
+                return std::nullopt;
+            picture = webp.Read(part, reduced);
+        } else if (format_ == "png") {
+            PngRows rows(path_);
+            if (!rows.Open() || rows.Size() != stored_)
+                return std::nullopt;
+            BoxReduction reduction(part, factor, rows.SeeThrough() ? BoxReduction::Alpha::Straight
+                                                                   : BoxReduction::Alpha::None);
+            if (rows.ReadInto(reduction)) {
+                picture = reduction.Take();
+                picture.setColorSpace(rows.ColourSpace());
+            }
+        } else {
+            TiffRows rows(path_);
+            if (!rows.Open() || rows.Size() != stored_)
+                return std::nullopt;
+            BoxReduction reduction(part, factor, BoxReduction::Alpha::Premultiplied);
+            if (rows.ReadInto(reduction)) {
+                picture = reduction.Take();
+                picture.setColorSpace(rows.ColourSpace());
+            }
+        }
+        if (picture.isNull())
+            throw Fail(Cause::NotAPicture);
+        return Turned(std::move(picture), turns_);
+    }
+
+    // HEIC and AVIF decode whole, already upright; a picture larger than the
+    // caller needs is then averaged down, and its full size freed.
+    QImage DecodeHeif()
+    {
+        const QSize neededStored = NeededStored(stored_, false, options_);
+        const bool corner = !options_.topLeft.isEmpty() && !neededStored.isValid();
+        const int factor = WholeReduction(stored_, neededStored);
+        const QSize kept = corner ? options_.topLeft.boundedTo(stored_) : stored_ / factor;
+        if (Exceeds(stored_, MaxPictureSide, MaxScaledAfterDecodingPixels)
+            || Exceeds(kept, MaxPictureSide, MaxDecodedPixels))
+            throw Fail(Cause::TooLarge, stored_);
+        const QImage whole = heif_->Decode();
+        // Pixels that are not what the header promised are not the picture.
+        if (whole.isNull() || whole.size() != stored_)
+            throw Fail(Cause::NotAPicture);
+        if (corner)
+            return whole.copy(QRect(QPoint(0, 0), options_.topLeft.boundedTo(whole.size())));
+        if (factor == 1)
+            return whole;
+        BoxReduction reduction(whole.rect(), factor,
+                               whole.hasAlphaChannel() ? BoxReduction::Alpha::Straight : BoxReduction::Alpha::None);
+        for (int y = 0; y < whole.height() && reduction.Wants(y); ++y)
+            reduction.AddRow(y, whole.constScanLine(y));
+        QImage picture = reduction.Take();
+        picture.setColorSpace(whole.colorSpace());
+        return picture;
+    }
+
+    QImage DecodeWhole()
+    {
+        if (stored_.isValid() && Exceeds(stored_, MaxPictureSide, MaxDecodedPixels))
+            throw Fail(Cause::TooLarge, Upright());
+        return Read();
+    }
+
+    QImage Read()
+    {
         QImage picture = reader_.read();
         if (picture.isNull())
             throw Fail(Cause::NotAPicture);
@@ -237,7 +392,6 @@ public:
         return picture;
     }
 
-private:
     LoadError Fail(Cause cause, QSize size = {}, QString found = {}) const
     {
         return LoadError(path_, cause, options_, size, std::move(found));
@@ -247,7 +401,10 @@ private:
     const LoadOptions& options_;
     QFile file_;
     QImageReader reader_;
+    std::optional<HeifReader> heif_;
+    QByteArray format_;
     QSize stored_;
+    QImageIOHandler::Transformations turns_ = QImageIOHandler::TransformationNone;
     bool turned_ = false;
 };
 

@@ -18,22 +18,28 @@ struct LoadOptions {
     // The one format to read, such as "jpeg"; empty for any that Qt reads.
     QByteArray format{};
     // Turns the picture as its EXIF orientation says (as phones store photos).
+    // HEIC and AVIF are always upright: their rotation and mirror are part
+    // of the picture, and EXIF data in them is not applied on top.
     bool upright = false;
     // The size the caller will scale the picture to, upright: as large as
     // covers `atLeast` (Qt::KeepAspectRatioByExpanding, as a cover placement
     // does) or as fits inside it (Qt::KeepAspectRatio, contain). Empty for the
-    // picture at its full size. A format that decodes straight to a smaller
-    // size (JPEG, at 1/2, 1/4 or 1/8 of each side) is then decoded at the
-    // smallest such size that is still no smaller than that, so that the
-    // caller's own smooth scaling keeps the quality while a 50-megapixel
-    // photo costs about what the output needs. Other formats are decoded
-    // whole, and their full size must fit the limits.
+    // picture at its full size. The picture is then read at the smallest
+    // size its format allows that is still no smaller than that, so that the
+    // caller's own smooth scaling keeps the quality while a 100-megapixel
+    // picture costs about what the output needs: JPEG decodes straight to
+    // 1/2, 1/4 or 1/8 of each side; PNG, TIFF and WebP to each side divided
+    // by a whole factor (PNG and TIFF a band of rows at a time, averaged by
+    // blocks); HEIC and AVIF are decoded whole, then averaged down the same
+    // way. Other formats are decoded whole, and their full size must fit the
+    // limits.
     QSize atLeast{};
     Qt::AspectRatioMode atLeastMode = Qt::KeepAspectRatioByExpanding;
     // Only the top-left part of this size of the upright picture is wanted,
     // as a placement at the picture's own size shows it (the window's panes);
-    // empty for the whole picture. A JPEG then decodes that part alone, so
-    // that its full size need not fit the limits on decoded pixels.
+    // empty for the whole picture. A JPEG then decodes that part alone, as
+    // does a PNG, TIFF or WebP too large to decode whole, so that their full
+    // size need not fit the limits on decoded pixels.
     QSize topLeft{};
 };
 
@@ -48,7 +54,7 @@ public:
         Unreadable,
         TooLarge,
         NotAPicture,
-        // A picture in a known format that this program has no decoder for (HEIC, AVIF).
+        // A picture in a known format that this program has no decoder for (JPEG XL).
         UnreadableFormat,
     };
 
@@ -60,7 +66,7 @@ public:
     const QByteArray& Format() const noexcept { return format_; }
     // The size the header claims, for TooLarge.
     QSize Size() const noexcept { return size_; }
-    // The format the file is in, for UnreadableFormat: "HEIC", "AVIF" or "JPEG XL".
+    // The format the file is in, for UnreadableFormat: "JPEG XL".
     const QString& FoundFormat() const noexcept { return found_; }
     // The path and the cause in English.
     const char* what() const noexcept override { return what_.c_str(); }

@@ -1,14 +1,67 @@
 #include "placement.h"
 
+#include "region_sampler.h"
+
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace varcanza {
 
 namespace {
+
+// The blurred fill is made at this long side, whatever the canvas's size, and
+// blurred by three passes of a box of this radius each way: about 3.5 % of
+// the canvas's long side, enough that no detail of the picture reads in it.
+constexpr int FillLongSide = 128;
+constexpr int FillBoxRadius = 4;
+constexpr int FillBoxPasses = 3;
+// Its brightness, in 256ths: dark enough that the picture stands out.
+constexpr int FillBrightness = 150;
+
+// One pass of a box blur along a line of `count` premultiplied pixels, `step`
+// words apart; beyond the ends the end pixels repeat.
+void BoxBlurLine(std::uint32_t* line, int count, int step, int radius, std::vector<std::uint32_t>& scratch)
+{
+    scratch.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        scratch[std::size_t(i)] = line[std::ptrdiff_t(i) * step];
+    const auto at = [&](int i) { return scratch[std::size_t(std::clamp(i, 0, count - 1))]; };
+    const int width = 2 * radius + 1;
+    std::array<std::uint32_t, 4> sums{};
+    for (int i = -radius; i <= radius; ++i)
+        for (int c = 0; c < 4; ++c)
+            sums[std::size_t(c)] += (at(i) >> (8 * c)) & 0xFFu;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 4; ++c)
+            pixel |= ((sums[std::size_t(c)] + std::uint32_t(width / 2)) / std::uint32_t(width)) << (8 * c);
+        line[std::ptrdiff_t(i) * step] = pixel;
+        const std::uint32_t leaving = at(i - radius), coming = at(i + radius + 1);
+        for (int c = 0; c < 4; ++c)
+            sums[std::size_t(c)] += ((coming >> (8 * c)) & 0xFFu) - ((leaving >> (8 * c)) & 0xFFu);
+    }
+}
+
+// Every row, then every column, blurred by a box; repeated, it approaches a
+// Gaussian blur.
+void BoxBlur(QImage& image, int radius, int passes)
+{
+    auto* words = reinterpret_cast<std::uint32_t*>(image.bits());
+    const int stride = int(image.bytesPerLine() / 4);
+    std::vector<std::uint32_t> scratch;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < image.height(); ++y)
+            BoxBlurLine(words + std::ptrdiff_t(y) * stride, image.width(), 1, radius, scratch);
+        for (int x = 0; x < image.width(); ++x)
+            BoxBlurLine(words + x, image.height(), stride, radius, scratch);
+    }
+}
 
 // The picture scaled for the fit, and where its top-left corner goes.
 struct Scaled {
@@ -27,8 +80,10 @@ Scaled ScaleFor(const QImage& picture, QSize size, Fit fit)
                     {0, 0}};
         return {picture, {0, 0}};
     case Fit::Cover:
-    case Fit::Contain: {
-        const auto mode = fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    case Fit::Contain:
+    case Fit::Blur:
+    case Fit::Auto: {
+        const auto mode = ScaledModeFor(fit);
         const QSize scaledSize = picture.size().scaled(size, mode).expandedTo({1, 1});
         QImage scaled = scaledSize == picture.size()
             ? picture
@@ -40,6 +95,21 @@ Scaled ScaleFor(const QImage& picture, QSize size, Fit fit)
     }
     }
     return {picture, {0, 0}};
+}
+
+// The picture contained over its blurred fill, over the background.
+QImage PlaceOverFill(const QImage& picture, Scaled placed, QSize size, const QColor& background)
+{
+    const bool opaque = background.isValid() && background.alpha() == 255;
+    QImage canvas(size, opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888_Premultiplied);
+    canvas.fill(background.isValid() ? background : QColor(Qt::transparent));
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, BlurredFill(picture, size));
+    painter.drawImage(placed.at, placed.picture);
+    painter.end();
+    if (!opaque)
+        canvas.convertTo(QImage::Format_RGBA8888);
+    return canvas;
 }
 
 // The placed picture over a background that is not opaque.
@@ -73,9 +143,66 @@ QImage PlaceOverSeeThrough(Scaled placed, QSize size, const QColor& background)
 
 } // namespace
 
+Fit ChosenFit(Fit fit, QSize picture, QSize canvas)
+{
+    if (fit != Fit::Auto)
+        return fit;
+    if (picture.isEmpty() || canvas.isEmpty())
+        return Fit::Cover;
+    // A cover keeps the share narrow / wide of the picture's overflowing side,
+    // the two shapes compared as width x other height.
+    const qint64 across = qint64(picture.width()) * canvas.height();
+    const qint64 down = qint64(canvas.width()) * picture.height();
+    const qint64 kept = std::min(across, down), whole = std::max(across, down);
+    return kept * AutoCoverMostCutDenominator >= whole * (AutoCoverMostCutDenominator - AutoCoverMostCutNumerator)
+        ? Fit::Cover
+        : Fit::Blur;
+}
+
+Qt::AspectRatioMode ScaledModeFor(Fit fit)
+{
+    return fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+}
+
+QImage BlurredFill(const QImage& picture, QSize size)
+{
+    if (picture.isNull() || size.isEmpty())
+        return {};
+    const QSize small = size.scaled(std::min(size.width(), FillLongSide), std::min(size.height(), FillLongSide),
+                                    Qt::KeepAspectRatio)
+                            .expandedTo({1, 1});
+    const QSize covering = picture.size().scaled(small, Qt::KeepAspectRatioByExpanding).expandedTo({1, 1});
+    // A large photo is first thinned to twice the size: what aliasing that
+    // leaves, the blur takes away, at a fraction of smooth scaling's time.
+    QImage reduced = picture;
+    if (picture.width() > 4 * covering.width() && picture.height() > 4 * covering.height())
+        reduced = picture.scaled(covering * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage fill = reduced.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .copy(QRect(QPoint((covering.width() - small.width()) / 2,
+                                         (covering.height() - small.height()) / 2),
+                                  small))
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    BoxBlur(fill, FillBoxRadius, FillBoxPasses);
+    for (int y = 0; y < fill.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(fill.scanLine(y));
+        for (int x = 0; x < fill.width(); ++x) {
+            const std::uint32_t p = row[x];
+            const std::uint32_t rb = (((p & 0x00FF00FFu) * FillBrightness) >> 8) & 0x00FF00FFu;
+            const std::uint32_t g = (((p & 0x0000FF00u) * FillBrightness) >> 8) & 0x0000FF00u;
+            row[x] = (p & 0xFF000000u) | rb | g;
+        }
+    }
+    QImage scaled(size, fill.format());
+    RegionSampler().Sample(fill, QRectF(fill.rect()), scaled);
+    return scaled;
+}
+
 QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background)
 {
+    fit = ChosenFit(fit, picture.size(), size);
     Scaled placed = ScaleFor(picture, size, fit);
+    if (fit == Fit::Blur)
+        return PlaceOverFill(picture, std::move(placed), size, background);
     if (!background.isValid() || background.alpha() < 255)
         return PlaceOverSeeThrough(std::move(placed), size, background);
     // A picture that covers the whole canvas is the canvas, in its format.

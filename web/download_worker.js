@@ -1,12 +1,12 @@
 'use strict';
 // Makes a download's file away from the page, so that the page goes on
-// playing: the player's reveal map at the file's size, thresholded at each
-// frame, over the two pictures placed at that size; then encoded as GIF
+// playing: the player's reveal map at the file's size, composited at each
+// frame (softened as asked), over the two pictures placed at that size; then encoded as GIF
 // (gifenc) or as video through the browser's WebCodecs (mediabunny), each
 // encoder loaded only now. Nothing leaves the browser.
 //
 // Takes one job: {effect, format: 'gif'|'webm'|'mp4', width, height, fps,
-// seconds, easing, codec, pictures: [{blob, fit}, {blob, fit}] (lower, upper)}.
+// seconds, easing, softness, codec, pictures: [{blob, fit}, {blob, fit}] (lower, upper)}.
 // Answers {frame, frames} as it goes, then {file: ArrayBuffer, type} or {error}.
 
 importScripts('varcanza.js', 'player.js', 'placement.js');
@@ -41,18 +41,27 @@ async function encodeGif(player, job, steps) {
     const pixels = job.width * job.height;
     const lower = player.frameBytes(0, pixels);
     const upper = player.frameBytes(1, pixels);
-    // Every frame is made of the two pictures' pixels: one palette for both,
-    // from a sample of each, keeps a slot free for "unchanged".
+    // A hard frame is made of the two pictures' pixels, a soft one of their
+    // mixes too: one palette, from a sample of each picture (and of their even
+    // mix when soft), keeps a slot free for "unchanged".
+    const soft = job.softness > 0 || player.framesFade();
     const stride = Math.max(1, Math.floor(pixels / (1 << 18)));
-    const sample = new Uint8Array(2 * 4 * Math.ceil(pixels / stride));
+    const sampled = Math.ceil(pixels / stride);
+    const sample = new Uint8Array((soft ? 3 : 2) * 4 * sampled);
     let at = 0;
     for (const picture of [lower, upper]) {
         for (let i = 0; i < pixels; i += stride, at += 4)
             sample.set(picture.subarray(4 * i, 4 * i + 4), at);
     }
+    if (soft) {
+        for (let i = 0; i < 4 * sampled; i++)
+            sample[at + i] = (sample[i] + sample[4 * sampled + i] + 1) >> 1;
+    }
     // gifenc reads a pixel array's whole buffer: each goes in a buffer of its own.
     const palette = quantize(sample, 255);
     const unchanged = palette.length;
+    if (soft)
+        return encodeSoftGif(player, job, steps, palette, GIFEncoder, applyPalette);
     if (!player.prepareIndices())
         throw new Error(player.error());
     // The palette's indices of both pictures, read after prepareIndices, which may move the memory.
@@ -82,6 +91,34 @@ async function encodeGif(player, job, steps) {
     return gif.bytes().buffer;
 }
 
+// Soft frames are whole composited frames, each mapped to the palette; a
+// later frame carries only the pixels whose colour changed.
+function encodeSoftGif(player, job, steps, palette, GIFEncoder, applyPalette) {
+    const pixels = job.width * job.height;
+    const unchanged = palette.length;
+    const gif = GIFEncoder();
+    let previous = null;
+    for (let k = 0; k < steps.length; k++) {
+        player.frame(steps[k], job.softness);
+        const indices = applyPalette(player.frameBytes(2, pixels).slice(), palette);
+        const options = {delay: gifDelayMs(k, job.fps), dispose: 1};
+        let frame = indices;
+        if (k === 0) {
+            Object.assign(options, {palette: [...palette, [0, 0, 0]], repeat: 0});
+        } else {
+            frame = new Uint8Array(pixels);
+            for (let i = 0; i < pixels; i++)
+                frame[i] = indices[i] === previous[i] ? unchanged : indices[i];
+            Object.assign(options, {transparent: true, transparentIndex: unchanged});
+        }
+        gif.writeFrame(frame, job.width, job.height, options);
+        previous = indices;
+        postMessage({frame: k + 1, frames: steps.length});
+    }
+    gif.finish();
+    return gif.bytes().buffer;
+}
+
 async function encodeVideo(player, job, steps) {
     const media = await import('./encoders/mediabunny.min.mjs');
     const output = new media.Output({
@@ -97,7 +134,7 @@ async function encodeVideo(player, job, steps) {
     await output.start();
     const pixels = job.width * job.height;
     for (let k = 0; k < steps.length; k++) {
-        player.frame(steps[k]);
+        player.frame(steps[k], job.softness);
         // A copy: the frame's memory is written again for the next one.
         const sample = new media.VideoSample(player.frameBytes(2, pixels).slice(), {
             format: 'RGBA',

@@ -33,6 +33,7 @@
     scratch.height = H;
     const scratchContext = scratch.getContext('2d', {willReadFrequently: true});
     const slider = $('position');
+    const softnessControl = $('softness');
 
     // --- Language -------------------------------------------------------------
 
@@ -378,6 +379,27 @@
             control.disabled = busy;
     }
 
+    // The gallery's softness, 0 to 1, as the control sets it.
+    function softness() {
+        const value = Number(softnessControl.value);
+        return Number.isFinite(value) ? Math.min(Math.max(value, 0), 1) : 0;
+    }
+
+    function showSoftness() {
+        $('softness-value').textContent = `${Math.round(softness() * 100)}%`;
+    }
+
+    // A new softness redraws the step shown.
+    function onSoftnessChanged() {
+        showSoftness();
+        player.setSoftness(softness());
+        if (!demonstration) {
+            player.show(shown);
+            drawChanged();
+        }
+        updateLink();
+    }
+
     function onOptionChanged(event) {
         const control = event.target;
         const option = effectInfo(effect.name).options.find((o) => o.name === control.dataset.option);
@@ -448,14 +470,14 @@
 
     // --- The link -------------------------------------------------------------
 
-    // The page's address holds its settings: effect, speed, fit, format, size
+    // The page's address holds its settings: effect, softness, speed, fit, format, size
     // and, when chosen, the language; pictures are never in it.
     function settingsQuery(lang = chosenLanguage) {
         const query = new URLSearchParams();
         if (lang)
             query.set('lang', lang);
         query.set('effect', VarcanzaPlayer.text(effect));
-        for (const id of ['speed', 'easing', 'fit', 'format', 'size'])
+        for (const id of ['softness', 'speed', 'easing', 'fit', 'format', 'size'])
             query.set(id, $(id).value);
         return query;
     }
@@ -476,11 +498,18 @@
             if (value !== null && [...$(id).options].some((option) => option.value === value && !option.disabled))
                 $(id).value = value;
         }
+        const soft = Number(parameters.get('softness'));
+        if (parameters.get('softness') !== null && Number.isFinite(soft))
+            softnessControl.value = String(Math.min(Math.max(soft, 0), 1));
+        showSoftness();
+        player.setSoftness(softness());
         const text = parameters.get('effect');
         effect = text === null ? null : player.parse(text);
-        if (text !== null && !effect)
-            message(t('error.link', {error: player.error()}));
+        const error = text !== null && !effect ? player.error() : null;
         effect ??= player.defaults(DEFAULT_EFFECT) ?? player.defaults(catalogue.effects[0].name);
+        // The message names the effect shown instead.
+        if (error !== null)
+            message(t('error.link', {error, effect: phrase(`effect.${effect.name}`) ?? effect.name}));
     }
 
     // --- Downloads --------------------------------------------------------------
@@ -561,6 +590,7 @@
             fps: FPS,
             // The run lasts as long as it does in the pane at the chosen speed.
             seconds: total / (catalogue.stepsPerSecond * speed()),
+            softness: softness(),
             easing: $('easing').value,
             codec: VIDEO_CODECS[format],
             // Lower, then upper.
@@ -648,6 +678,7 @@
             updateLink();
         }
     });
+    softnessControl.addEventListener('input', onSoftnessChanged);
     $('format').addEventListener('change', updateLink);
     $('size').addEventListener('change', updateLink);
     $('play').addEventListener('click', playOrPause);

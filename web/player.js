@@ -18,6 +18,7 @@
  * @typedef {object} EffectInfo
  * @property {string} name       "sweep"
  * @property {string} help       one line, English
+ * @property {number} fades      1 when every pixel fades in over the whole run, whatever the softness
  * @property {EffectOption[]} options
  *
  * @typedef {object} Effect      an effect with a value for each of its options
@@ -150,6 +151,15 @@ class VarcanzaPlayer {
         this.module._vz_reload();
     }
 
+    /**
+     * The softness (0 to 1) of the gallery's runs: the share of the run over
+     * which each pixel fades in; the demonstration is always hard.
+     * @param {number} softness
+     */
+    setSoftness(softness) {
+        this.module._vz_set_softness(softness);
+    }
+
     /** The lower pane at `step` of the recorded run. @returns {number} the step it shows */
     show(step) {
         return this.module._vz_show(step);
@@ -182,9 +192,14 @@ class VarcanzaPlayer {
         return new Uint8Array(this.module.HEAPU8.buffer, this.module._vz_frame_pixels(which), pixels * 4);
     }
 
-    /** The frame after `steps` steps, in frameBytes(2). */
-    frame(steps) {
-        this.module._vz_frame(steps);
+    /** The frame after `steps` steps at `softness` (0 to 1), in frameBytes(2). */
+    frame(steps, softness = 0) {
+        this.module._vz_frame(steps, softness);
+    }
+
+    /** @returns {boolean} whether the prepared frames fade (a crossfade): soft at any softness */
+    framesFade() {
+        return this.module._vz_frames_fade() === 1;
     }
 
     /** Room for both pictures as palette indices. @returns {boolean} */
@@ -197,7 +212,7 @@ class VarcanzaPlayer {
         return new Uint8Array(this.module.HEAPU8.buffer, this.module._vz_frame_indices(which), pixels);
     }
 
-    /** The pixels first reached between `from` and `to` steps, `unchanged` elsewhere; from 0, the whole frame. */
+    /** Of a hard run, the pixels first reached between `from` and `to` steps, `unchanged` elsewhere; from 0, the whole frame. */
     frameChange(from, to, unchanged) {
         this.module._vz_frame_change(from, to, unchanged);
     }

@@ -4,19 +4,22 @@
 //
 // Two parts:
 //  - the panes: records the pixel steps of a run once, then shows the lower
-//    pane at any step of the run, for the page to draw. An effect's scan
+//    pane at any step of the run, for the page to draw. A soft reveal (a
+//    softness above 0, or a crossfade) is drawn whole at each step by the
+//    compositing step from the run's reveal map instead. An effect's scan
 //    depends only on the panes' size, never on their pixels, and every step
 //    gives the destination pixel the source pixel at the same place. So a run
 //    is recorded once as the positions it hands the destination, on a pane
 //    that holds no picture, and playing it is a copy of one pixel a step:
 //    forward from where it stands, or from the freshly loaded picture to go back.
 //  - the frames of a download: the reveal map of the run at the file's size,
-//    thresholded at each frame's step count over the two placed pictures,
-//    whole (RGBA, for video) or as the pixels that changed since the last
-//    frame (palette indices, for GIF).
+//    composited at each frame's step count over the two placed pictures,
+//    whole (RGBA) or, for a hard reveal, as the pixels that changed since the
+//    last frame (palette indices, for GIF).
 
 #include "catalogue.h"
 #include "changed_area.h"
+#include "composite.h"
 #include "demonstration.h"
 #include "easing.h"
 #include "memory_pane.h"
@@ -143,6 +146,33 @@ struct Player {
     bool overflowed = false;
     std::size_t shown = 0; // steps of the run that the lower pane shows
 
+    // The gallery's effect, when the recorded run is one (not the
+    // demonstration's), its softness, and its reveal map once a soft frame
+    // has needed it.
+    std::optional<EffectSettings> effect;
+    double softness = 0.0;
+    std::optional<RevealMap> map;
+    bool softShown = false; // the lower pane holds a composited frame
+
+    // Whether the run is drawn by the compositing step: soft, or a fade.
+    bool Soft() const { return effect && (softness > 0.0 || effect->Info().fades); }
+
+    // The lower pane composited at `step`; false when the map does not fit.
+    bool Composed(std::size_t step)
+    {
+        try {
+            if (!map)
+                map = RevealMap::Of(*effect, width, height);
+        } catch (const std::exception&) {
+            return false;
+        }
+        Composite({lowerPicture.data(), width}, {upper.data(), width}, *map,
+                  {static_cast<std::int64_t>(step), softness}, {lower.data(), width});
+        softShown = true;
+        changed.NoteAll();
+        return true;
+    }
+
     ChangedArea changed; // since the page last drew
     // Rectangles for the page: a count, then x, y, width, height of each.
     std::array<std::int32_t, 1 + 4 * 4> changedOut{};
@@ -173,6 +203,8 @@ int Record(std::int32_t width, std::int32_t height, Run run)
     player.steps.clear();
     player.shown = 0;
     player.overflowed = false;
+    player.effect.reset();
+    player.map.reset();
     try {
         TracePane source(width, height);
         TracePane destination(width, height,
@@ -219,7 +251,7 @@ EMSCRIPTEN_KEEPALIVE const char* vz_error()
 }
 
 // Every effect with its options, as JSON:
-// {"effects": [{"name", "help", "options": [{"name", "offName", "kind": "switch"|"count",
+// {"effects": [{"name", "help", "fades": 0|1, "options": [{"name", "offName", "kind": "switch"|"count",
 //   "min", "max", "usualMin", "usualMax", "default", "help"}]}],
 //  "demonstration": [{"name", "options": {NAME: VALUE}}], "stepsPerSecond": N,
 //  "easings": ["linear", ...]}
@@ -231,6 +263,7 @@ EMSCRIPTEN_KEEPALIVE const char* vz_catalogue_json()
         out += '{';
         Field(out, "name", effect.name);
         Field(out, "help", effect.help);
+        Field(out, "fades", effect.fades ? 1 : 0);
         out += R"(,"options":[)";
         for (const EffectOption& option : effect.Options()) {
             Separate(out);
@@ -324,6 +357,7 @@ EMSCRIPTEN_KEEPALIVE void vz_reload()
     player.upper = player.upperPicture;
     player.lower = player.lowerPicture;
     player.shown = 0;
+    player.softShown = false;
     player.changed.NoteAll();
 }
 
@@ -341,7 +375,17 @@ EMSCRIPTEN_KEEPALIVE int vz_record(const char* effect, int width, int height)
     const auto settings = Parse(effect);
     if (!settings)
         return -1;
-    return Record(width, height, [&](auto& Src, auto& Dst) { PlayEffect(*settings, Src, Dst); });
+    const int steps = Record(width, height, [&](auto& Src, auto& Dst) { PlayEffect(*settings, Src, Dst); });
+    if (steps >= 0 && width == player.width && height == player.height)
+        player.effect = settings;
+    return steps;
+}
+
+// The softness (0 to 1) of the gallery's runs: the share of the run over
+// which each pixel fades in. The demonstration is always hard, as in the window.
+EMSCRIPTEN_KEEPALIVE void vz_set_softness(double softness)
+{
+    player.softness = softness > 0.0 ? std::min(softness, 1.0) : 0.0; // NaN is 0
 }
 
 EMSCRIPTEN_KEEPALIVE int vz_demonstration_runs()
@@ -376,7 +420,12 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* vz_positions()
 EMSCRIPTEN_KEEPALIVE int vz_show(int step)
 {
     const std::size_t target = std::min(static_cast<std::size_t>(std::max(step, 0)), player.steps.size());
-    if (target < player.shown) {
+    if (player.Soft() && player.Composed(target)) {
+        player.shown = target;
+        return static_cast<int>(target);
+    }
+    if (target < player.shown || player.softShown) {
+        player.softShown = false;
         player.lower = player.lowerPicture;
         player.shown = 0;
         player.changed.NoteAll();
@@ -446,16 +495,17 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t* vz_frame_pixels(int which)
     return PixelsOf<std::uint32_t>(which, frames.lower, frames.upper, frames.out);
 }
 
-// The frame after `steps` steps, in RGBA (vz_frame_pixels(2)).
-EMSCRIPTEN_KEEPALIVE void vz_frame(double steps)
+// The frame after `steps` steps at `softness` (0 to 1), in RGBA (vz_frame_pixels(2)).
+EMSCRIPTEN_KEEPALIVE void vz_frame(double steps, double softness)
 {
-    const auto first = frames.map.FirstSteps();
-    const std::uint32_t* lower = frames.lower.data();
-    const std::uint32_t* upper = frames.upper.data();
-    std::uint32_t* out = frames.out.data();
-    const auto limit = static_cast<std::int64_t>(steps);
-    for (std::size_t i = 0; i < first.size(); ++i)
-        out[i] = static_cast<std::int64_t>(first[i]) < limit ? upper[i] : lower[i];
+    Composite({frames.lower.data(), frames.width}, {frames.upper.data(), frames.width}, frames.map,
+              {static_cast<std::int64_t>(steps), softness}, {frames.out.data(), frames.width});
+}
+
+// Whether the prepared frames fade (a crossfade): they are soft at any softness.
+EMSCRIPTEN_KEEPALIVE int vz_frames_fade()
+{
+    return frames.map.Fades() ? 1 : 0;
 }
 
 // Room for both pictures as palette indices (vz_frame_indices 0 lower, 1
@@ -479,10 +529,12 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* vz_frame_indices(int which)
     return PixelsOf<std::uint8_t>(which, frames.lower8, frames.upper8, frames.out8);
 }
 
-// The pixels that change from the frame after `from` steps to the frame after
-// `to` (from <= to), as palette indices in vz_frame_indices(2): the upper
-// picture's where a pixel is first reached in between, `unchanged` elsewhere.
-// From 0, the whole frame after `to` steps.
+// The pixels that change from the hard frame after `from` steps to the one
+// after `to` (from <= to), as palette indices in vz_frame_indices(2): the
+// upper picture's where a pixel is first reached in between, `unchanged`
+// elsewhere. From 0, the whole frame after `to` steps. Which pixels show the
+// upper picture is the compositing step's rule (RevealWeights); a soft or
+// fading run is made from whole frames (vz_frame) instead.
 EMSCRIPTEN_KEEPALIVE void vz_frame_change(double from, double to, int unchanged)
 {
     const auto first = frames.map.FirstSteps();
@@ -492,15 +544,16 @@ EMSCRIPTEN_KEEPALIVE void vz_frame_change(double from, double to, int unchanged)
     const std::uint8_t* upper = frames.upper8.data();
     std::uint8_t* out = frames.out8.data();
     if (begin <= 0) {
+        const RevealWeights weights(frames.map, {end, 0.0});
         for (std::size_t i = 0; i < first.size(); ++i)
-            out[i] = static_cast<std::int64_t>(first[i]) < end ? upper[i] : lower[i];
+            out[i] = weights.Of(first[i]) != 0 ? upper[i] : lower[i];
         return;
     }
+    // Reached in [begin, end): shown at `end` and not at `begin`.
+    const RevealWeights before(frames.map, {begin, 0.0}), after(frames.map, {end, 0.0});
     const auto fill = static_cast<std::uint8_t>(unchanged);
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        const auto step = static_cast<std::int64_t>(first[i]);
-        out[i] = step >= begin && step < end ? upper[i] : fill;
-    }
+    for (std::size_t i = 0; i < first.size(); ++i)
+        out[i] = after.Of(first[i]) != 0 && before.Of(first[i]) == 0 ? upper[i] : fill;
 }
 
 // Frees a download's frames.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <string>
@@ -56,11 +57,12 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The parameters after position: the effect's options, then easing.
+// The parameters after position: the effect's options, then easing and softness.
 std::size_t OptionCount(EffectId effect) { return InfoOf(effect).optionCount; }
-int ParameterCount(EffectId effect) { return static_cast<int>(OptionCount(effect)) + 2; }
+int ParameterCount(EffectId effect) { return static_cast<int>(OptionCount(effect)) + 3; }
 bool IsOption(EffectId effect, int index) { return index >= 1 && index <= static_cast<int>(OptionCount(effect)); }
 int EasingIndex(EffectId effect) { return static_cast<int>(OptionCount(effect)) + 1; }
+int SoftnessIndex(EffectId effect) { return static_cast<int>(OptionCount(effect)) + 2; }
 
 double Clamped(double value) { return value >= 0.0 ? std::min(value, 1.0) : 0.0; } // NaN becomes 0
 
@@ -126,6 +128,8 @@ void Transition::GetParameter(void* value, int index) const
     } else if (index == EasingIndex(effect)) {
         // The names are string literals: they end in a null character.
         *static_cast<f0r_param_string*>(value) = const_cast<char*>(NameOf(easing_).data());
+    } else if (index == SoftnessIndex(effect)) {
+        *static_cast<f0r_param_double*>(value) = softness_;
     }
 }
 
@@ -143,6 +147,8 @@ void Transition::SetParameter(const void* value, int index)
     } else if (index == EasingIndex(effect)) {
         const char* name = *static_cast<const f0r_param_string*>(value);
         easing_ = name ? FindEasing(name).value_or(Easing::Linear) : Easing::Linear;
+    } else if (index == SoftnessIndex(effect)) {
+        softness_ = Clamped(*static_cast<const f0r_param_double*>(value));
     }
 }
 
@@ -187,17 +193,14 @@ void Transition::Mix(const std::uint32_t* first, const std::uint32_t* second, st
         std::copy_n(position_ >= 1.0 ? second : first, pixels, out);
         return;
     }
-    // A pixel shows the second input when its first step is below the steps
-    // shown; a pixel the run never reaches (RevealMap::Never) never does.
-    const std::int64_t steps = StepsAt(*map, easing_, position_);
-    const auto below = static_cast<std::uint32_t>(std::min<std::int64_t>(steps, RevealMap::Never));
-    const std::uint32_t* firstSteps = map->FirstSteps().data();
-    // Both inputs read and one chosen by a mask, with no branch: the
-    // compiler makes it a vector loop.
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t mask = 0u - static_cast<std::uint32_t>(firstSteps[i] < below);
-        out[i] = (second[i] & mask) | (first[i] & ~mask);
+    if (map->Overflowed() && !overflowTold_.exchange(true)) {
+        std::fprintf(stderr,
+                     "%s: the run overflows its 16-bit counters at %dx%d; the transition shows the %lld steps made "
+                     "before, and the pixels they never reach keep the first input\n",
+                     TextsOf(settings_.Id()).name.c_str(), width_, height_, static_cast<long long>(map->Steps()));
     }
+    const std::ptrdiff_t stride = width_;
+    Composite({first, stride}, {second, stride}, *map, {StepsAt(*map, easing_, position_), softness_}, {out, stride});
 }
 
 void GetPluginInfo(EffectId effect, f0r_plugin_info_t* info)
@@ -227,6 +230,9 @@ void GetParamInfo(EffectId effect, f0r_param_info_t* info, int index)
     } else if (index == EasingIndex(effect)) {
         *info = {"easing", F0R_PARAM_STRING,
                  "how the steps spread over the position: linear, ease-in, ease-out or ease-in-out"};
+    } else if (index == SoftnessIndex(effect)) {
+        *info = {"softness", F0R_PARAM_DOUBLE,
+                 "0 to 1: the share of the run over which each pixel fades in after its step (0: a hard edge)"};
     }
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
-// A reveal effect as a frei0r mixer2 transition: the frame shows the second
-// input wherever the run has reached after the share of its steps that the
-// position asks for, and the first input elsewhere. Each plugin (one per
-// effect, see plugin.cpp) forwards the frei0r C interface here.
+// A reveal effect as a frei0r mixer2 transition: the frame the compositing
+// step draws at the share of the run's steps that the position asks for,
+// from the first input (below) and the second (spreading over it). Each
+// plugin (one per effect, see plugin.cpp) forwards the frei0r C interface here.
 //
 // Parameters, in this order: "position" (0 shows the first input, 1 the
 // second), the effect's options as the catalogue lists them (a switch as a
 // frei0r boolean; a count as a double from 0 to 1 over the catalogue's usual
-// range, rounded to a whole number), and "easing" (a string: linear, ease-in,
-// ease-out, ease-in-out).
+// range, rounded to a whole number), "easing" (a string: linear, ease-in,
+// ease-out, ease-in-out) and "softness" (0 to 1: the share of the run over
+// which each pixel fades in; 0 is a hard edge).
 
 #include "catalogue.h"
+#include "composite.h"
 #include "easing.h"
 #include "reveal_map.h"
 
@@ -19,6 +21,7 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +36,7 @@ public:
     const EffectSettings& Settings() const { return settings_; }
     double Position() const { return position_; }
     Easing EasingCurve() const { return easing_; }
+    double Softness() const { return softness_; }
 
     // Reads or sets parameter `index` through the frei0r value it points to;
     // an index out of range is ignored.
@@ -44,7 +48,9 @@ public:
     // map if needed; 0 without one.
     std::int64_t StepsShown();
 
-    // One frame: width x height pixels of each input to `out`.
+    // One frame: width x height pixels of each input to `out`. A run that
+    // overflows shows the steps made before, and says so on stderr once for
+    // the instance (a plugin has no other way to tell).
     void Mix(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t* out);
 
 private:
@@ -58,6 +64,8 @@ private:
     std::int32_t height_;
     double position_ = 0.0;
     Easing easing_ = Easing::Linear;
+    double softness_ = 0.0;
+    std::atomic<bool> overflowTold_ = false;
     std::mutex mapMutex_;
     std::shared_ptr<const RevealMap> map_;
     EffectSettings mapSettings_;

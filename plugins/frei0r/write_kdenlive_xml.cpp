@@ -56,6 +56,9 @@ std::string Number(double value)
     return text;
 }
 
+// The most whole numbers a count's list offers; a wider count gets a number box.
+constexpr std::int32_t MaxListed = 50;
+
 std::string Description(const EffectInfo& effect)
 {
     f0r_plugin_info_t plugin{};
@@ -88,6 +91,13 @@ std::string Description(const EffectInfo& effect)
             xml << "    <parameter type=\"list\" name=\"easing\" default=\"" << value << "\" paramlist=\"" << list << "\">\n"
                 << "        <paramlistdisplay>" << shown << "</paramlistdisplay>\n"
                 << "        <name>Easing</name>\n    </parameter>\n";
+        } else if (name == "softness") {
+            // Shown in percent: Kdenlive sends the number shown divided by the factor.
+            double value = 0;
+            defaults.GetParameter(&value, index);
+            xml << "    <parameter type=\"constant\" name=\"softness\" default=\"" << Number(value * 100)
+                << "\" min=\"0\" max=\"100\" factor=\"100\" suffix=\"%\">\n"
+                << "        <name>Softness</name>\n    </parameter>\n";
         } else {
             double value = 0;
             defaults.GetParameter(&value, index);
@@ -95,6 +105,13 @@ std::string Description(const EffectInfo& effect)
             if (param.type == F0R_PARAM_BOOL) {
                 xml << "    <parameter type=\"bool\" name=\"" << name << "\" default=\"" << Number(value)
                     << "\" min=\"0\" max=\"1\">\n";
+            } else if (option.usualMax - option.usualMin > MaxListed) {
+                // Too many numbers for a list: a number box over the usual range,
+                // sent as its share of the range.
+                const std::int32_t span = option.usualMax - option.usualMin;
+                xml << "    <parameter type=\"constant\" name=\"" << name << "\" default=\""
+                    << Number(std::round(value * span)) << "\" min=\"0\" max=\"" << span << "\" factor=\"" << span
+                    << "\">\n";
             } else {
                 // A whole number each: the list shows the numbers and sends their doubles.
                 std::string list, shown;

@@ -1,6 +1,7 @@
 // The window program's command line, and the window showing the pictures it names.
 
 #include "command_line.h"
+#include "defaults.h"
 #include "form1.h"
 #include "modal_box_closer.h"
 #include "picture_pane.h"
@@ -14,6 +15,26 @@
 using namespace varcanza;
 
 Q_DECLARE_METATYPE(varcanza::CommandLine::Request)
+Q_DECLARE_METATYPE(varcanza::Fit)
+
+namespace {
+
+// A photo in four quarters of their own grey, red-free, so that where each
+// quarter lands in a pane shows how the photo was placed: top-left 40, top-right
+// 100, bottom-left 160, bottom-right 220.
+void WriteQuarters(const QString& path, QSize size)
+{
+    QImage photo(size, QImage::Format_Grayscale8);
+    const int halfWidth = size.width() / 2, halfHeight = size.height() / 2;
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = photo.scanLine(y);
+        std::fill_n(row, halfWidth, uchar(y < halfHeight ? 40 : 160));
+        std::fill_n(row + halfWidth, size.width() - halfWidth, uchar(y < halfHeight ? 100 : 220));
+    }
+    QVERIFY(photo.save(path, "jpeg", 95));
+}
+
+} // namespace
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -22,6 +43,8 @@ private slots:
     void readsTheArguments_data();
     void readsTheArguments();
     void namedPicturesAreShownAndReloadedAfterEachRun();
+    void largePhotosAreShownWholeCoveringThePanes_data();
+    void largePhotosAreShownWholeCoveringThePanes();
     void aBadNamedPictureIsAFatalError();
 };
 
@@ -33,11 +56,12 @@ void CommandLineTest::readsTheArguments_data()
     QTest::addColumn<CommandLine::Request>("request");
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("lower");
+    QTest::addColumn<Fit>("fit");
 
     using Request = CommandLine::Request;
     const auto row = [](const char* name, QStringList arguments, Request request, const char* upper = "",
-                        const char* lower = "") {
-        QTest::newRow(name) << arguments << request << QString::fromUtf8(upper) << QString::fromUtf8(lower);
+                        const char* lower = "", Fit fit = Fit::Cover) {
+        QTest::newRow(name) << arguments << request << QString::fromUtf8(upper) << QString::fromUtf8(lower) << fit;
     };
     row("nothing: the pictures beside the program", {}, Request::Window);
     row("two pictures", {"su.png", "giù.webp"}, Request::Window, "su.png", "giù.webp");
@@ -50,6 +74,15 @@ void CommandLineTest::readsTheArguments_data()
     row("one picture", {"su.jpg"}, Request::Mistake);
     row("three pictures", {"a.jpg", "b.jpg", "c.jpg"}, Request::Mistake);
     row("an unknown option", {"--sizes", "a.jpg", "b.jpg"}, Request::Mistake);
+    row("--fit none: the top-left corners", {"--fit", "none", "a.jpg", "b.jpg"}, Request::Window, "a.jpg", "b.jpg",
+        Fit::None);
+    row("--fit=blur after the pictures", {"a.jpg", "b.jpg", "--fit=blur"}, Request::Window, "a.jpg", "b.jpg",
+        Fit::Blur);
+    row("--fit contain, no pictures", {"--fit", "contain"}, Request::Window, "", "", Fit::Contain);
+    row("--fit's value is not a picture", {"--fit", "auto", "a.jpg", "b.jpg"}, Request::Window, "a.jpg", "b.jpg",
+        Fit::Auto);
+    row("--fit without its value", {"a.jpg", "b.jpg", "--fit"}, Request::Mistake);
+    row("--fit with an unknown value", {"--fit", "stretch", "a.jpg", "b.jpg"}, Request::Mistake);
 }
 
 void CommandLineTest::readsTheArguments()
@@ -58,9 +91,12 @@ void CommandLineTest::readsTheArguments()
     QFETCH(CommandLine::Request, request);
     QFETCH(QString, upper);
     QFETCH(QString, lower);
+    QFETCH(Fit, fit);
 
     const CommandLine line(arguments);
     QCOMPARE(line.Asks(), request);
+    if (request == CommandLine::Request::Window)
+        QCOMPARE(line.PictureFit(), fit);
     QCOMPARE(line.Mistake().isEmpty(), request != CommandLine::Request::Mistake);
     QCOMPARE(line.Pictures().has_value(), !upper.isEmpty());
     if (line.Pictures()) {
@@ -87,7 +123,7 @@ void CommandLineTest::namedPicturesAreShownAndReloadedAfterEachRun()
     ImmediatePresenter presenter;
     Form1 form(named, presenter, [&log](const QString& path) {
         log << QFileInfo(path).fileName();
-        return LoadNamedPicture(path);
+        return LoadNamedPicture(path, Fit::Cover);
     }, runs);
     QVERIFY(form.LoadAtStartUp());
     QCOMPARE(log, (QStringList{"sopra.png", "sotto.webp"}));
@@ -105,6 +141,59 @@ void CommandLineTest::namedPicturesAreShownAndReloadedAfterEachRun()
     QCOMPARE(log, (QStringList{"run", "sopra.png", "sotto.webp", "run", "sopra.png", "sotto.webp"}));
 }
 
+// Each row: two photos of one size named, placed as --fit says; the grey of
+// each pane's corners and middle edges (-1 where the background shows).
+void CommandLineTest::largePhotosAreShownWholeCoveringThePanes_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<Fit>("fit");
+    QTest::addColumn<QList<int>>("greys"); // at the four corners, top-left first, clockwise
+
+    // 4:3 photos cover the 397 x 263 panes with 6 % of their height cut:
+    // every quarter shows, each in its corner.
+    QTest::newRow("8000 x 6000, covered") << QSize(8000, 6000) << Fit::Cover << QList<int>{40, 100, 220, 160};
+    QTest::newRow("8000 x 6000, none: the top-left corner")
+        << QSize(8000, 6000) << Fit::None << QList<int>{40, 40, 40, 40};
+    QTest::newRow("a portrait, covered") << QSize(600, 900) << Fit::Cover << QList<int>{40, 100, 220, 160};
+    QTest::newRow("a portrait, contained") << QSize(600, 900) << Fit::Contain << QList<int>{-1, -1, -1, -1};
+}
+
+void CommandLineTest::largePhotosAreShownWholeCoveringThePanes()
+{
+    QFETCH(QSize, photo);
+    QFETCH(Fit, fit);
+    QFETCH(QList<int>, greys);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const PicturePaths named{dir.filePath(QStringLiteral("sopra.jpg")), dir.filePath(QStringLiteral("sotto.jpg"))};
+    WriteQuarters(named.upper, photo);
+    QVERIFY(QFile::copy(named.upper, named.lower));
+
+    const CommandLine line({QStringLiteral("--fit"), QString::fromLatin1(fit == Fit::Cover ? "cover"
+                                                                          : fit == Fit::None ? "none"
+                                                                                             : "contain"),
+                            named.upper, named.lower});
+    QCOMPARE(line.PictureFit(), fit);
+    ImmediatePresenter presenter;
+    Form1 form(named, presenter, NamedPictureLoader(line.PictureFit()));
+    QVERIFY(form.LoadAtStartUp());
+    for (const char* name : {"Picture1", "Picture2"}) {
+        const QImage canvas = form.findChild<PicturePane*>(QLatin1String(name))->Canvas();
+        QCOMPARE(canvas.size(), PaneInnerSize);
+        const QPoint corners[] = {{3, 3}, {393, 3}, {393, 259}, {3, 259}};
+        for (int i = 0; i < 4; ++i) {
+            const QColor got = canvas.pixelColor(corners[i]);
+            if (greys[i] < 0) {
+                QCOMPARE(got, DefaultBackground());
+                continue;
+            }
+            QVERIFY2(std::abs(got.red() - greys[i]) <= 3 && got.red() == got.green() && got.green() == got.blue(),
+                     qPrintable(QStringLiteral("%1 at corner %2: %3, not grey %4").arg(QLatin1String(name)).arg(i).arg(got.name()).arg(greys[i])));
+        }
+    }
+}
+
 void CommandLineTest::aBadNamedPictureIsAFatalError()
 {
     QTemporaryDir dir;
@@ -115,7 +204,7 @@ void CommandLineTest::aBadNamedPictureIsAFatalError()
     QVERIFY(lower.save(named.lower));
 
     ImmediatePresenter presenter;
-    Form1 form(named, presenter, LoadNamedPicture);
+    Form1 form(named, presenter, NamedPictureLoader(Fit::Cover));
     testing::ModalBoxCloser seen;
     QVERIFY(!form.LoadAtStartUp());
     QCOMPARE(seen.closed, 1);

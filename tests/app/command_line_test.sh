@@ -43,9 +43,11 @@ without-display() {
         echo "-- $option without a display"
         run_without_display -- "$option" 02.jpg
         [ "$status" = 0 ] || fail "$option: status $status"
-        head -1 "$work/out" | grep -q '^Uso: varcanza \[IMMAGINE_SUPERIORE IMMAGINE_INFERIORE\]$' \
+        head -1 "$work/out" | grep -q '^Uso: varcanza \[--fit MODO\] \[IMMAGINE_SUPERIORE IMMAGINE_INFERIORE\]$' \
             || fail "$option printed: $(cat "$work/out")"
-        grep -q -- '--version' "$work/out" || fail "$option does not mention --version"
+        for mentioned in --version --fit; do
+            grep -q -- "$mentioned" "$work/out" || fail "$option does not mention $mentioned"
+        done
         [ ! -s "$work/err" ] || fail "$option wrote to stderr: $(cat "$work/err")"
     done
 

@@ -9,9 +9,9 @@
 namespace varcanza {
 namespace {
 
-TEST(Catalogue, NamesTheFiveEffects)
+TEST(Catalogue, NamesTheSevenEffects)
 {
-    EXPECT_EQ(EffectNames(), "sweep, interlace, quadrant, curtain, split");
+    EXPECT_EQ(EffectNames(), "sweep, interlace, quadrant, curtain, split, dissolve, crossfade");
     for (const EffectInfo& effect : Catalogue)
         EXPECT_EQ(FindEffect(effect.name), &effect);
     EXPECT_EQ(FindEffect("demo"), nullptr);
@@ -48,6 +48,11 @@ TEST(Catalogue, ParsesEffectsWithOptions)
         {"interlace,by-rows=0,passes=-2", "interlace --passes=-2 --by-columns", ""},
         {"curtain,from-top-bottom", "curtain --from-top-bottom", ""},
         {"split", "split", ""},
+        {"dissolve", "dissolve --seed=0", ""},
+        {"dissolve,seed=2147483647", "dissolve --seed=2147483647", ""},
+        {"crossfade", "crossfade", ""},
+        {"dissolve,seed=-1", nullptr, "out of range"},
+        {"crossfade,seed=1", nullptr, "crossfade has no option 'seed'"},
         {"fizz", nullptr, "unknown effect 'fizz'; expected sweep, interlace"},
         {"", nullptr, "unknown effect ''"},
         {"sweep,passes=3", nullptr, "sweep has no option 'passes'"},

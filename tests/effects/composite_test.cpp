@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -36,6 +38,8 @@ TEST(Composite, HardIsTheMapThresholdedAtTheStep)
 {
     std::mt19937 random(7);
     for (const EffectInfo& info : Catalogue) {
+        if (info.fades)
+            continue; // never hard: see the crossfade's own test
         for (const auto& [w, h] : {std::pair{1, 1}, {5, 3}, {17, 11}, {32, 1}}) {
             const RevealMap map = RevealMap::Of(EffectSettings(info.id), w, h);
             for (const std::int64_t k : {std::int64_t{-3}, std::int64_t{0}, std::int64_t{1}, map.Steps() / 2,
@@ -91,6 +95,65 @@ TEST(Composite, SoftRampIsTheAskedShareOfTheRun)
     EXPECT_EQ(out, upper);
     Composite({lower.data(), 400}, {upper.data(), 400}, map, {0, 0.25}, {out.data(), 400});
     EXPECT_EQ(out, lower);
+}
+
+TEST(Composite, ADissolveChangesExactlyKPixelsAfterKSteps)
+{
+    // Every pixel of both pictures differs, so a pixel that has begun to
+    // change shows it.
+    for (const std::int32_t seed : {0, 1, 99991}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const EffectSettings dissolve = With(EffectId::Dissolve, {{"seed", seed}});
+        const RevealMap map = RevealMap::Of(dissolve, 16, 9);
+        ASSERT_EQ(map.Steps(), 16 * 9);
+        Pictures p(map);
+        for (std::int64_t k = 0; k <= map.Steps(); ++k) {
+            p.Draw(map, {k, 0.0}, {0, 0, 16, 9});
+            std::int64_t changed = 0;
+            for (std::size_t i = 0; i < p.out.size(); ++i)
+                changed += p.out[i] != p.lower[i];
+            ASSERT_EQ(changed, k);
+        }
+        // One seed twice gives one order.
+        const RevealMap again = RevealMap::Of(dissolve, 16, 9);
+        EXPECT_TRUE(std::equal(map.FirstSteps().begin(), map.FirstSteps().end(), again.FirstSteps().begin()));
+    }
+    const RevealMap seed0 = RevealMap::Of(With(EffectId::Dissolve, {{"seed", 0}}), 16, 9);
+    const RevealMap seed1 = RevealMap::Of(With(EffectId::Dissolve, {{"seed", 1}}), 16, 9);
+    EXPECT_FALSE(std::equal(seed0.FirstSteps().begin(), seed0.FirstSteps().end(), seed1.FirstSteps().begin()));
+}
+
+TEST(Composite, ACrossfadeHalfWayIsTheEvenMixWhateverTheSoftness)
+{
+    // 5 x 4 pixels, 20 steps: half-way is step 10. Black to white and two
+    // colours whose even mix falls on a half level.
+    const RevealMap map = RevealMap::Of(EffectSettings(EffectId::Crossfade), 5, 4);
+    ASSERT_EQ(map.Steps(), 20);
+    std::vector<std::uint32_t> lower(20), upper(20), out(20);
+    for (std::size_t i = 0; i < 20; ++i) {
+        lower[i] = i % 2 ? 0xFF000000u : 0x00010203u + static_cast<std::uint32_t>(i);
+        upper[i] = i % 2 ? 0xFFFFFFFFu : 0x80C0E0F0u - static_cast<std::uint32_t>(i);
+    }
+    const auto draw = [&](std::int64_t steps, double softness) {
+        Composite({lower.data(), 5}, {upper.data(), 5}, map, {steps, softness}, {out.data(), 5});
+    };
+    for (const double softness : {0.0, 0.3, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "softness " << softness);
+        draw(10, softness);
+        for (std::size_t i = 0; i < 20; ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const double even = (((lower[i] >> shift) & 0xFFu) + ((upper[i] >> shift) & 0xFFu)) / 2.0;
+                ASSERT_LE(std::abs(static_cast<double>((out[i] >> shift) & 0xFFu) - even), 1.0)
+                    << "pixel " << i << " byte " << shift / 8;
+            }
+        // A quarter of the way, every pixel a quarter of the way: 0x00 to 0xFF is 0x40.
+        draw(5, softness);
+        EXPECT_EQ(out[1], 0xFF404040u);
+        draw(0, softness);
+        EXPECT_EQ(out, lower);
+        draw(20, softness);
+        EXPECT_EQ(out, upper);
+    }
 }
 
 TEST(Composite, MixPixelWeighsEachByteOnItsOwn)

@@ -55,13 +55,16 @@ inline EffectRun Interlace(std::int16_t passes, bool byRows)
 inline EffectRun Quadrant() { return {With(EffectId::Quadrant)}; }
 inline EffectRun Curtain(bool fromSides) { return {With(EffectId::Curtain, {{"from-sides", fromSides}})}; }
 inline EffectRun Split() { return {With(EffectId::Split)}; }
+inline EffectRun Dissolve(std::int32_t seed) { return {With(EffectId::Dissolve, {{"seed", seed}})}; }
+inline EffectRun Crossfade() { return {With(EffectId::Crossfade)}; }
 
 inline std::string NameOf(const EffectRun& run) { return run.effect.Describe(); }
 
 // The CopyPixel steps a run makes over a W x H source, as its loops give them:
 // a sweep or a split visits rows 0 ... H of W columns; an interlace pass of
 // spacing p visits H / p + 1 rows; the quadrants visit row HalfH twice; each
-// curtain pass makes two steps a position on a line one longer than the side.
+// curtain pass makes two steps a position on a line one longer than the side;
+// a dissolve or a crossfade visits each pixel of the grid once.
 inline std::int64_t ExpectedSteps(const EffectRun& run, std::int64_t W, std::int64_t H)
 {
     switch (run.effect.Id()) {
@@ -78,6 +81,9 @@ inline std::int64_t ExpectedSteps(const EffectRun& run, std::int64_t W, std::int
         return W * (H + 2);
     case EffectId::Curtain:
         return *run.effect.Value("from-sides") != 0 ? 2 * (W / 2 + 1) * (H + 1) : 2 * (H / 2 + 1) * (W + 1);
+    case EffectId::Dissolve:
+    case EffectId::Crossfade:
+        return W * H;
     }
     return -1;
 }
@@ -101,6 +107,9 @@ inline std::vector<NamedRun> AllRuns()
         {"CurtainSides", Curtain(true)},
         {"CurtainRows", Curtain(false)},
         {"Split", Split()},
+        {"Dissolve0", Dissolve(0)},
+        {"Dissolve7", Dissolve(7)},
+        {"Crossfade", Crossfade()},
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -36,6 +37,14 @@ TEST(RevealMap, ThresholdedAtKIsThePaneAfterKSteps)
         const RevealMap map = RevealMap::Of(effect, w, h);
         ASSERT_EQ(map.Steps(), CountSteps(w, h, [&](auto& Src, auto& Dst) { PlayEffect(effect, Src, Dst); }))
             << effect.Describe() << ' ' << w << 'x' << h;
+        if (effect.Info().fades) {
+            // Every pixel together: at step 0, to fade over the whole run.
+            ASSERT_TRUE(map.Fades());
+            ASSERT_TRUE(std::all_of(map.FirstSteps().begin(), map.FirstSteps().end(),
+                                    [](std::uint32_t first) { return first == 0; }));
+            continue;
+        }
+        ASSERT_FALSE(map.Fades());
 
         for (const std::int64_t k : {std::int64_t{0}, pick(0, map.Steps()), pick(0, map.Steps()), map.Steps()}) {
             SCOPED_TRACE(testing::Message() << effect.Describe() << ' ' << w << 'x' << h << " after " << k);
@@ -70,6 +79,24 @@ TEST(RevealMap, FirstStepsOfASmallSweepAndCurtain)
     EXPECT_EQ(std::vector<std::uint32_t>(curtain.FirstSteps().begin(), curtain.FirstSteps().end()),
               (std::vector<std::uint32_t>{4, 10, 5, 2, 8, 3}));
     EXPECT_EQ(curtain.Steps(), 12);
+}
+
+TEST(RevealMap, FirstStepsOfASmallDissolveAndCrossfade)
+{
+    // Each pixel's place in the dissolve's order (2,1 0,1 0,0 1,0 1,1 2,0).
+    const RevealMap dissolve = RevealMap::Of(EffectSettings(EffectId::Dissolve), 3, 2);
+    EXPECT_EQ(std::vector<std::uint32_t>(dissolve.FirstSteps().begin(), dissolve.FirstSteps().end()),
+              (std::vector<std::uint32_t>{2, 3, 5, 1, 4, 0}));
+    EXPECT_EQ(dissolve.Steps(), 6);
+    EXPECT_FALSE(dissolve.Fades());
+
+    // Every pixel at once, fading over the scan's six steps.
+    const RevealMap crossfade = RevealMap::Of(EffectSettings(EffectId::Crossfade), 3, 2);
+    EXPECT_EQ(std::vector<std::uint32_t>(crossfade.FirstSteps().begin(), crossfade.FirstSteps().end()),
+              (std::vector<std::uint32_t>(6, 0)));
+    EXPECT_EQ(crossfade.Steps(), 6);
+    EXPECT_EQ(crossfade.LastFirstStep(), 0u);
+    EXPECT_TRUE(crossfade.Fades());
 }
 
 TEST(RevealMap, AnOverflowKeepsTheStepsMadeBefore)

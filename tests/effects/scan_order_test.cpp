@@ -91,6 +91,23 @@ const OrderCase kOrders[] = {
     {"Split_1x2", Split(), 1, 2, "/ 0,2* 0,1 0,0"},
     {"Split_3x0", Split(), 3, 0, "0,0* / 1,0* 2,0*"},
     {"Split_4x1", Split(), 4, 1, "0,0 1,0 0,1* 1,1* / 2,1* 3,1* 2,0 3,0"},
+
+    // Dissolve: every pixel once, shuffled from the last place down by
+    // mt19937 seeded with the seed, each place drawn without bias (draws
+    // below 2^32 mod n drawn again). Worked out apart from the program, from
+    // mt19937's published definition. Nothing for an empty side.
+    {"Dissolve0_3x2", Dissolve(0), 3, 2, "2,1 0,1 0,0 1,0 1,1 2,0"},
+    {"Dissolve1_3x2", Dissolve(1), 3, 2, "0,1 2,1 2,0 0,0 1,1 1,0"},
+    {"Dissolve7_3x2", Dissolve(7), 3, 2, "0,0 2,1 1,1 1,0 2,0 0,1"},
+    {"Dissolve0_4x3", Dissolve(0), 4, 3, "3,2 0,1 0,0 1,1 2,2 1,0 2,0 1,2 2,1 3,0 3,1 0,2"},
+    {"Dissolve0_1x1", Dissolve(0), 1, 1, "0,0"},
+    {"Dissolve0_0x3", Dissolve(0), 0, 3, ""},
+    {"Dissolve0_3x0", Dissolve(0), 3, 0, ""},
+
+    // Crossfade: every pixel once, row by row, and nothing off the grid.
+    {"Crossfade_3x2", Crossfade(), 3, 2, "0,0 1,0 2,0 0,1 1,1 2,1"},
+    {"Crossfade_0x3", Crossfade(), 0, 3, ""},
+    {"Crossfade_3x0", Crossfade(), 3, 0, ""},
 };
 
 class ScanOrder : public ::testing::TestWithParam<OrderCase> {};

@@ -1,8 +1,7 @@
 // varcanza-render's command line on any arguments (one a line of the input):
 // it never crashes or throws, and a command it accepts is whole.
 
-#include "options.h"
-#include "slideshow_options.h"
+#include "command_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,34 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.command)
         return 0;
     const Command& command = *parsed.command;
-    switch (command.action) {
-    case Action::Export:
-        if (command.exporting.out.empty() || command.exporting.fps.num < 1 || command.exporting.fps.den < 1)
-            std::abort();
-        break;
-    case Action::Slideshow: {
-        const SlideshowOptions* show = command.slideshow.get();
-        if (show == nullptr || show->output.out.empty() || show->pictures.empty() == show->list.empty()
-            || show->output.width < 1 || show->output.height < 1 || show->hold < 0 || show->transition < 0
-            || show->output.fps.num < 1 || show->output.fps.den < 1)
-            std::abort();
-        break;
+    bool whole = true;
+    if (const auto* exporting = std::get_if<ExportOptions>(&command)) {
+        whole = !exporting->output.out.empty() && exporting->output.fps.num >= 1 && exporting->output.fps.den >= 1;
+    } else if (const auto* show = std::get_if<SlideshowOptions>(&command)) {
+        whole = !show->output.out.empty() && show->pictures.empty() != show->list.empty() && show->output.width >= 1
+            && show->output.height >= 1 && show->hold >= 0 && show->reveals.seconds >= 0 && show->output.fps.num >= 1
+            && show->output.fps.den >= 1;
+    } else if (const auto* map = std::get_if<WipeMapOptions>(&command)) {
+        whole = !map->out.empty() && map->width >= 1 && map->height >= 1 && (map->bits == 8 || map->bits == 16);
+    } else if (const auto* trace = std::get_if<TraceOptions>(&command)) {
+        whole = trace->width >= 0 && trace->height >= 0;
+    } else {
+        whole = !std::get<PrintText>(command).text.empty();
     }
-    case Action::WipeMap: {
-        const WipeMapOptions& map = command.wipeMap;
-        if (map.out.empty() || map.width < 1 || map.height < 1 || (map.bits != 8 && map.bits != 16))
-            std::abort();
-        break;
-    }
-    case Action::Trace:
-        if (command.trace.width < 0 || command.trace.height < 0)
-            std::abort();
-        break;
-    case Action::Help:
-    case Action::Version:
-        if (command.text.empty())
-            std::abort();
-        break;
-    }
+    if (!whole)
+        std::abort();
     return 0;
 }

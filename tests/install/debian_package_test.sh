@@ -39,16 +39,18 @@ for entry in \
     ./usr/share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png \
     ./usr/lib/frei0r-1/varcanza_sweep.so ./usr/lib/frei0r-1/varcanza_interlace.so \
     ./usr/lib/frei0r-1/varcanza_quadrant.so ./usr/lib/frei0r-1/varcanza_curtain.so \
-    ./usr/lib/frei0r-1/varcanza_split.so \
+    ./usr/lib/frei0r-1/varcanza_split.so ./usr/lib/frei0r-1/varcanza_dissolve.so ./usr/lib/frei0r-1/varcanza_crossfade.so \
     ./usr/share/kdenlive/transitions/frei0r_varcanza_sweep.xml \
     ./usr/share/kdenlive/transitions/frei0r_varcanza_interlace.xml \
     ./usr/share/kdenlive/transitions/frei0r_varcanza_quadrant.xml \
     ./usr/share/kdenlive/transitions/frei0r_varcanza_curtain.xml \
-    ./usr/share/kdenlive/transitions/frei0r_varcanza_split.xml; do
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_split.xml \
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_dissolve.xml \
+    ./usr/share/kdenlive/transitions/frei0r_varcanza_crossfade.xml; do
     grep -qxF "$entry" <<<"$contents" || fail "the package lacks $entry"
 done
 files=$(grep -v '/$' <<<"$contents" | wc -l)
-[ "$files" = 21 ] || fail "the package holds $files files, not 21:
+[ "$files" = 25 ] || fail "the package holds $files files, not 25:
 $contents"
 dpkg-deb -c "$deb" | grep -E '^-rwxr-xr-x .* \./usr/lib/varcanza/varcanza$' >/dev/null || fail "the program is not executable"
 echo "all passed"

@@ -23,7 +23,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 echo "-- layout of the installed tree"
 expected="bin/varcanza -> ../lib/varcanza/varcanza
 bin/varcanza-render -> ../lib/varcanza/varcanza-render
+lib/frei0r-1/varcanza_crossfade.so
 lib/frei0r-1/varcanza_curtain.so
+lib/frei0r-1/varcanza_dissolve.so
 lib/frei0r-1/varcanza_interlace.so
 lib/frei0r-1/varcanza_quadrant.so
 lib/frei0r-1/varcanza_split.so
@@ -36,7 +38,9 @@ lib/varcanza/varcanza-video.so
 share/applications/io.github.varcanza.Varcanza.desktop
 share/doc/varcanza/pictures.md
 share/icons/hicolor/32x32/apps/io.github.varcanza.Varcanza.png
+share/kdenlive/transitions/frei0r_varcanza_crossfade.xml
 share/kdenlive/transitions/frei0r_varcanza_curtain.xml
+share/kdenlive/transitions/frei0r_varcanza_dissolve.xml
 share/kdenlive/transitions/frei0r_varcanza_interlace.xml
 share/kdenlive/transitions/frei0r_varcanza_quadrant.xml
 share/kdenlive/transitions/frei0r_varcanza_split.xml

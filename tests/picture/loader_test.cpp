@@ -197,9 +197,11 @@ void LoaderTest::limits_data()
         << QStringLiteral("photo") << QSize() << QSize() << tooLarge.arg(8160).arg(6120);
     QTest::newRow("50 MP JPEG for an output as large")
         << QStringLiteral("photo") << QSize(8000, 6000) << QSize() << tooLarge.arg(8160).arg(6120);
-    // PNG is decoded whole, whatever the output needs.
-    QTest::newRow("50 MP PNG for 1080p") << QStringLiteral("png:8160x6120") << QSize(1920, 1080) << QSize()
-                                         << tooLarge.arg(8160).arg(6120);
+    // PNG is read a row at a time, each side divided by a whole factor.
+    QTest::newRow("50 MP PNG for 1080p") << QStringLiteral("png:8160x6120") << QSize(1920, 1080) << QSize(2040, 1530)
+                                         << QString();
+    QTest::newRow("50 MP PNG at its full size")
+        << QStringLiteral("png:8160x6120") << QSize() << QSize() << tooLarge.arg(8160).arg(6120);
     QTest::newRow("300 MP JPEG for a thumbnail") << QStringLiteral("claimed:20000x15000") << QSize(100, 100)
                                                  << QSize(2500, 1875) << QString();
     QTest::newRow("450 MP JPEG for a thumbnail")
@@ -279,9 +281,11 @@ void LoaderTest::unreadableFormatsNameTheReadableOnes_data()
 
     using Cause = LoadError::Cause;
     const QByteArray box("\0\0\0\x18" "ftyp", 8);
-    QTest::newRow("HEIC") << box + "heic\0\0\0\0mif1heic" << Cause::UnreadableFormat << QStringLiteral("a picture in HEIC");
-    QTest::newRow("HEIF") << box + "mif1\0\0\0\0mif1heic" << Cause::UnreadableFormat << QStringLiteral("a picture in HEIC");
-    QTest::newRow("AVIF") << box + "avif\0\0\0\0avifmif1" << Cause::UnreadableFormat << QStringLiteral("a picture in AVIF");
+    // Read through libheif: what follows their first box is no picture.
+    QTest::newRow("HEIC") << box + "heic\0\0\0\0mif1heic" << Cause::NotAPicture
+                          << QStringLiteral("not a picture in a format this program reads");
+    QTest::newRow("AVIF") << box + "avif\0\0\0\0avifmif1" << Cause::NotAPicture
+                          << QStringLiteral("not a picture in a format this program reads");
     QTest::newRow("JPEG XL") << QByteArray("\xff\x0a\xfa\x7f\x01\x90\x08\x06\x01\x00", 10) << Cause::UnreadableFormat
                              << QStringLiteral("a picture in JPEG XL");
     QTest::newRow("an MP4 video") << box + "isom\0\0\0\0isomiso2" << Cause::NotAPicture
@@ -306,7 +310,7 @@ void LoaderTest::unreadableFormatsNameTheReadableOnes()
         const QString english = CauseInEnglish(error);
         QVERIFY2(english.startsWith(named), qPrintable(english));
         for (const QString& language : {english, CauseInItalian(error)})
-            for (const char* readable : {"JPEG", "PNG", "WebP", "TIFF"})
+            for (const char* readable : {"JPEG", "PNG", "WebP", "TIFF", "HEIC", "AVIF"})
                 QVERIFY2(language.contains(QLatin1String(readable)), qPrintable(language));
     }
 }

@@ -31,6 +31,39 @@ QImage Stripes(QSize size)
     return picture;
 }
 
+// Red counts the columns and green the rows, so that a pixel names its place.
+QImage Grid(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(x & 255, y & 255, 128));
+    return picture;
+}
+
+// A portrait in bands of colour down its height: red at the top, blue at the
+// bottom, and bright stripes between.
+QImage BandedPortrait(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const QRgb colour = y < 100 ? qRgb(255, 0, 0)
+            : y >= size.height() - 100 ? qRgb(0, 0, 255)
+            : (y / 160) % 2 ? qRgb(250, 240, 80) : qRgb(60, 200, 230);
+        std::fill_n(reinterpret_cast<QRgb*>(picture.scanLine(y)), size.width(), colour);
+    }
+    return picture;
+}
+
+double MeanLuma(const QImage& image, QRect area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (double(area.width()) * area.height());
+}
+
 const QColor Background(10, 200, 30);
 
 } // namespace
@@ -41,6 +74,11 @@ class PictureTest : public QObject {
 private slots:
     void placement_data();
     void placement();
+    void coverCutsTheOddLineAtTheEnd_data();
+    void coverCutsTheOddLineAtTheEnd();
+    void blurShowsTheWholePictureOverItsBlurredFill();
+    void autoCoversLikeShapesAndBlursOthers_data();
+    void autoCoversLikeShapesAndBlursOthers();
     void transparencyShowsTheBackground();
     void aPictureSetReplacesThePixelsSetBefore();
     void changedPixelsAreTakenByQuarter();
@@ -109,6 +147,108 @@ void PictureTest::placement()
                                 .arg(points[i].y())
                                 .arg(got.name(), want.name())));
     }
+}
+
+// Each row: a picture covering a canvas, and the part of the picture (scaled
+// to `scaled` first, where that differs from its size) that the canvas shows,
+// compared exactly. An overflow that cannot be shared cuts its odd line at the
+// right or the bottom, as the page does.
+void PictureTest::coverCutsTheOddLineAtTheEnd_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("shown");
+
+    QTest::newRow("151 columns over: 75 cut left, 76 right")
+        << QSize(201, 50) << QSize(50, 50) << QSize(201, 50) << QRect(75, 0, 50, 50);
+    QTest::newRow("151 rows over: 75 cut above, 76 below")
+        << QSize(50, 201) << QSize(50, 50) << QSize(50, 201) << QRect(0, 75, 50, 50);
+    QTest::newRow("one column over: cut at the right")
+        << QSize(51, 50) << QSize(50, 50) << QSize(51, 50) << QRect(0, 0, 50, 50);
+    QTest::newRow("one row over: cut at the bottom")
+        << QSize(40, 31) << QSize(40, 30) << QSize(40, 31) << QRect(0, 0, 40, 30);
+    QTest::newRow("scaled, 11 columns over: 5 cut left, 6 right")
+        << QSize(103, 20) << QSize(40, 10) << QSize(51, 10) << QRect(5, 0, 40, 10);
+    QTest::newRow("scaled, 5 rows over: 2 cut above, 3 below")
+        << QSize(100, 30) << QSize(50, 10) << QSize(50, 15) << QRect(0, 2, 50, 10);
+}
+
+void PictureTest::coverCutsTheOddLineAtTheEnd()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, canvas);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, shown);
+
+    const QImage grid = Grid(picture);
+    const QImage source = scaled == picture ? grid : grid.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(Place(grid, canvas, Fit::Cover, Background), source.copy(shown).convertToFormat(QImage::Format_RGBX8888));
+}
+
+void PictureTest::blurShowsTheWholePictureOverItsBlurredFill()
+{
+    const QImage portrait = BandedPortrait({1080, 1920});
+    const QSize canvas(1920, 1080);
+    const QImage placed = Place(portrait, canvas, Fit::Blur, Background);
+    QCOMPARE(placed.format(), QImage::Format_RGBX8888);
+
+    // The picture contained, 607 x 1080 from column 656, exactly as a contain
+    // places it: its top rows red and its bottom rows blue, in the frame.
+    const QRect picture(656, 0, 607, 1080);
+    const QImage contained = Place(portrait, canvas, Fit::Contain, Background);
+    QCOMPARE(placed.copy(picture), contained.copy(picture));
+    QCOMPARE(placed.pixelColor(960, 0), QColor(255, 0, 0));
+    QCOMPARE(placed.pixelColor(960, 1079), QColor(0, 0, 255));
+    QCOMPARE(contained.pixelColor(655, 540), Background);
+
+    // Either side: the fill, neither the background nor flat, and darker than the picture.
+    for (const QRect side : {QRect(0, 0, 656, 1080), QRect(1263, 0, 657, 1080)}) {
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < 1080; y += 8) {
+            const int luma = qGray(placed.pixel(side.center().x(), y));
+            darkest = std::min(darkest, luma);
+            lightest = std::max(lightest, luma);
+            QVERIFY(placed.pixelColor(side.center().x(), y) != Background);
+        }
+        QVERIFY2(lightest - darkest > 20, qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
+        QVERIFY(MeanLuma(placed, side) < 0.7 * MeanLuma(placed, picture));
+    }
+
+    // Over no background, the fill of an opaque picture is opaque too.
+    const QImage seeThrough = Place(portrait, canvas, Fit::Blur, Qt::transparent);
+    QCOMPARE(seeThrough.format(), QImage::Format_RGBA8888);
+    QCOMPARE(seeThrough.pixelColor(10, 10).alpha(), 255);
+    QCOMPARE(seeThrough.pixelColor(960, 0), QColor(255, 0, 0));
+}
+
+void PictureTest::autoCoversLikeShapesAndBlursOthers_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<Fit>("chosen");
+
+    QTest::newRow("4:3 into 16:9: a quarter of the height cut") << QSize(4000, 3000) << QSize(1920, 1080) << Fit::Cover;
+    QTest::newRow("a column narrower than 4:3: more than a quarter cut")
+        << QSize(1439, 1080) << QSize(1920, 1080) << Fit::Blur;
+    QTest::newRow("3:2 into 16:9") << QSize(6000, 4000) << QSize(1920, 1080) << Fit::Cover;
+    QTest::newRow("a portrait into 16:9") << QSize(1080, 1920) << QSize(1920, 1080) << Fit::Blur;
+    QTest::newRow("a square into 16:9") << QSize(1000, 1000) << QSize(1920, 1080) << Fit::Blur;
+    QTest::newRow("a panorama into 16:9") << QSize(8000, 2000) << QSize(1920, 1080) << Fit::Blur;
+    QTest::newRow("a portrait into a portrait") << QSize(3000, 4000) << QSize(1080, 1350) << Fit::Cover;
+}
+
+void PictureTest::autoCoversLikeShapesAndBlursOthers()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, canvas);
+    QFETCH(Fit, chosen);
+
+    QCOMPARE(ChosenFit(Fit::Auto, picture, canvas), chosen);
+    QCOMPARE(ChosenFit(Fit::Contain, picture, canvas), Fit::Contain);
+    const QImage small = Grid(picture / 20);
+    QCOMPARE(Place(small, canvas / 20, Fit::Auto, Background),
+             Place(small, canvas / 20, ChosenFit(Fit::Auto, small.size(), canvas / 20), Background));
 }
 
 void PictureTest::transparencyShowsTheBackground()

@@ -5,9 +5,11 @@
 // exactly the first pixels of the effect's order, as many as the position
 // asks for. MLT mixes in YUV 4:2:2, whose pairs of pixels share their colour:
 // a pixel beside the edge of what is revealed (left or right) may come out
-// mixed, and only there.
+// mixed, and only there. A soft edge through melt is compared exactly with
+// the compositing step run here.
 
 #include "catalogue.h"
+#include "composite.h"
 #include "reveal_map.h"
 
 #include <QFile>
@@ -97,6 +99,8 @@ private slots:
     void initTestCase();
     void frames_data();
     void frames();
+    void softEdge_data();
+    void softEdge();
 
 private:
     QString Run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment);
@@ -150,8 +154,11 @@ void EditorHostsTest::frames_data()
     QTest::addColumn<QString>("effect");
     QTest::addColumn<int>("frames");
 
-    for (const EffectInfo& effect : Catalogue)
-        QTest::addRow("melt frei0r %s", effect.name.data()) << Host::MeltFrei0r << QString::fromLatin1(effect.name) << 5;
+    // A crossfade has no edge to find: softEdge checks its mixes.
+    for (const EffectInfo& effect : Catalogue) {
+        if (!effect.fades)
+            QTest::addRow("melt frei0r %s", effect.name.data()) << Host::MeltFrei0r << QString::fromLatin1(effect.name) << 5;
+    }
     QTest::addRow("melt frei0r interlace, options") << Host::MeltFrei0r << "interlace,passes=3,by-columns" << 5;
     QTest::addRow("melt luma curtain top-bottom") << Host::MeltLuma << "curtain,from-top-bottom" << 4;
     QTest::addRow("melt luma interlace 3 by columns") << Host::MeltLuma << "interlace,passes=3,by-columns" << 4;
@@ -273,6 +280,70 @@ void EditorHostsTest::frames()
     }
     QVERIFY2(!QFile::exists(out + QStringLiteral("/f%1.png").arg(frames + 1, 4, 10, QLatin1Char('0'))),
              "more frames than the mix has");
+}
+
+void EditorHostsTest::softEdge_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<double>("softness");
+    QTest::addRow("sweep softness 0.5") << static_cast<int>(EffectId::Sweep) << 0.5;
+    QTest::addRow("curtain softness 0.2") << static_cast<int>(EffectId::Curtain) << 0.2;
+    QTest::addRow("crossfade") << static_cast<int>(EffectId::Crossfade) << 0.0;
+}
+
+// melt with a plugin at a softness, over two pictures whose every pixel
+// differs, gives the frames that the compositing step draws here. MLT hands
+// a frei0r mixer RGBA and the PNG consumer takes RGB back, with no YUV between
+// them for pictures read by pixbuf: no rounding but ours, so exact.
+void EditorHostsTest::softEdge()
+{
+    QFETCH(int, effect);
+    QFETCH(double, softness);
+    const EffectInfo& info = InfoOf(static_cast<EffectId>(effect));
+    constexpr int Frames = 5;
+    QImage first(Width, Height, QImage::Format_RGBA8888), second(Width, Height, QImage::Format_RGBA8888);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            first.setPixel(x, y, qRgb(200, x * 3 % 256, y * 5 % 256));
+            second.setPixel(x, y, qRgb(y * 5 % 256, 40, (x * 3 + 100) % 256));
+        }
+    QVERIFY(first.save(dir_.filePath("soft-first.png")));
+    QVERIFY(second.save(dir_.filePath("soft-second.png")));
+    const QString out = dir_.filePath("soft-" + QString::fromLatin1(info.name));
+    QVERIFY(QDir().mkpath(out));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FREI0R_PATH", VARCANZA_FREI0R_DIR);
+    const QStringList arguments{"-silent", "-profile", dir_.filePath("profile"),
+                                "pixbuf:" + dir_.filePath("soft-first.png"), QStringLiteral("out=%1").arg(Frames - 1),
+                                "pixbuf:" + dir_.filePath("soft-second.png"), QStringLiteral("out=%1").arg(Frames - 1),
+                                "-mix", QString::number(Frames), "-mixer", "frei0r.varcanza_" + QString::fromLatin1(info.name),
+                                "position=0=0;-1=1", QStringLiteral("softness=%1").arg(softness),
+                                "-consumer", "avformat:" + out + "/f%04d.png", "vcodec=png"};
+    QCOMPARE(Run(melt_, arguments, environment), QString());
+
+    const RevealMap map = RevealMap::Of(EffectSettings(info.id), Width, Height);
+    const auto rows = [](const QImage& image) {
+        return ConstPixelRows{reinterpret_cast<const std::uint32_t*>(image.constBits()), image.bytesPerLine() / 4};
+    };
+    for (int i = 0; i < Frames; ++i) {
+        // MLT animates the position over the mix: frame i of n at i / (n - 1).
+        const auto steps = std::llround(static_cast<double>(i) / (Frames - 1) * static_cast<double>(map.Steps()));
+        QImage expected(Width, Height, QImage::Format_RGBA8888);
+        Composite(rows(first), rows(second), map, {steps, softness},
+                  {reinterpret_cast<std::uint32_t*>(expected.bits()), expected.bytesPerLine() / 4});
+        const QString path = out + QStringLiteral("/f%1.png").arg(i + 1, 4, 10, QLatin1Char('0'));
+        const QImage frame = QImage(path).convertToFormat(QImage::Format_RGBA8888);
+        QCOMPARE(frame.size(), QSize(Width, Height));
+        int wrong = 0;
+        QString firstWrong;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                if (frame.pixel(x, y) != expected.pixel(x, y) && wrong++ == 0)
+                    firstWrong = QStringLiteral("(%1, %2) is %3, not %4")
+                                     .arg(x).arg(y).arg(frame.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
+            }
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("frame %1: %2 pixels differ, first %3").arg(i).arg(wrong).arg(firstWrong)));
+    }
 }
 
 QTEST_GUILESS_MAIN(EditorHostsTest)

@@ -3,6 +3,7 @@
 // and in between, and instances used from several threads at once.
 
 #include "catalogue.h"
+#include "composite.h"
 #include "easing.h"
 #include "reveal_map.h"
 
@@ -99,14 +100,29 @@ struct Inputs {
     }
 };
 
-// What a frame must be: the second input where the first step is below the
-// steps at the position, rounded to the nearest step.
+// What a frame must be at a hard edge: the second input where the first step
+// is below the steps at the position, rounded to the nearest step. A map
+// that fades has no hard edge: the compositing step's frame (tested on its own).
 std::vector<std::uint32_t> Expected(const RevealMap& map, const Inputs& in, double shareOfSteps)
 {
     const auto steps = std::llround(shareOfSteps * static_cast<double>(map.Steps()));
     std::vector<std::uint32_t> frame(in.first.size());
+    if (map.Fades()) {
+        Composite({in.first.data(), map.Width()}, {in.second.data(), map.Width()}, map, {steps, 0.0},
+                  {frame.data(), map.Width()});
+        return frame;
+    }
     for (std::size_t i = 0; i < frame.size(); ++i)
         frame[i] = map.FirstSteps()[i] < steps ? in.second[i] : in.first[i];
+    return frame;
+}
+
+// A soft frame as the compositing step draws it.
+std::vector<std::uint32_t> Soft(const RevealMap& map, const Inputs& in, double shareOfSteps, double softness)
+{
+    std::vector<std::uint32_t> frame(in.first.size());
+    Composite({in.first.data(), map.Width()}, {in.second.data(), map.Width()}, map,
+              {std::llround(shareOfSteps * static_cast<double>(map.Steps())), softness}, {frame.data(), map.Width()});
     return frame;
 }
 
@@ -126,9 +142,15 @@ int ParamIndex(Plugin& plugin, std::string_view name)
 
 class EveryPlugin : public testing::TestWithParam<EffectId> {};
 
-INSTANTIATE_TEST_SUITE_P(Frei0r, EveryPlugin,
-                         testing::Values(EffectId::Sweep, EffectId::Interlace, EffectId::Quadrant, EffectId::Curtain,
-                                         EffectId::Split),
+std::vector<EffectId> EveryEffect()
+{
+    std::vector<EffectId> ids;
+    for (const EffectInfo& effect : Catalogue)
+        ids.push_back(effect.id);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frei0r, EveryPlugin, testing::ValuesIn(EveryEffect()),
                          [](const auto& info) { return std::string(InfoOf(info.param).name); });
 
 TEST_P(EveryPlugin, TellsAHostWhatItIs)
@@ -142,13 +164,14 @@ TEST_P(EveryPlugin, TellsAHostWhatItIs)
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
-    ASSERT_EQ(info.num_params, static_cast<int>(effect.optionCount) + 2);
+    ASSERT_EQ(info.num_params, static_cast<int>(effect.optionCount) + 3);
 
-    // position, the options as the catalogue lists them, easing.
+    // position, the options as the catalogue lists them, easing, softness.
     std::vector<std::pair<std::string, int>> expected{{"position", F0R_PARAM_DOUBLE}};
     for (const EffectOption& option : effect.Options())
         expected.emplace_back(option.name, option.kind == OptionKind::Switch ? F0R_PARAM_BOOL : F0R_PARAM_DOUBLE);
     expected.emplace_back("easing", F0R_PARAM_STRING);
+    expected.emplace_back("softness", F0R_PARAM_DOUBLE);
     for (int i = 0; i < info.num_params; ++i) {
         f0r_param_info_t param{};
         plugin.paramInfo(&param, i);
@@ -233,6 +256,69 @@ TEST_P(EveryPlugin, MixesTheRunsOrderAtThePosition)
     }
 }
 
+// Soft: every plugin's frame is the compositing step's, exactly, at the
+// softness asked for; and back at softness 0, the hard frame again.
+TEST_P(EveryPlugin, SoftFramesAreTheCompositingSteps)
+{
+    const EffectInfo& effect = InfoOf(GetParam());
+    Plugin plugin(effect);
+    constexpr int W = 21, H = 13;
+    const f0r_instance_t instance = plugin.construct(W, H);
+    ASSERT_NE(instance, nullptr);
+    const int softness = ParamIndex(plugin, "softness");
+    const RevealMap map = RevealMap::Of(EffectSettings(effect.id), W, H);
+    const Inputs in(W * H);
+    std::vector<std::uint32_t> out(in.first.size());
+    for (const double soft : {0.25, 0.5, 1.0}) {
+        plugin.SetDouble(instance, softness, soft);
+        for (const double position : {0.0, 0.2, 0.5, 0.77, 1.0}) {
+            plugin.SetDouble(instance, 0, position);
+            plugin.update2(instance, 0.0, in.first.data(), in.second.data(), nullptr, out.data());
+            EXPECT_EQ(out, Soft(map, in, position, soft)) << "softness " << soft << " at " << position;
+        }
+    }
+    plugin.SetDouble(instance, softness, 0.0);
+    plugin.SetDouble(instance, 0, 0.5);
+    plugin.update2(instance, 0.0, in.first.data(), in.second.data(), nullptr, out.data());
+    EXPECT_EQ(out, Expected(map, in, 0.5));
+    plugin.destruct(instance);
+}
+
+// A run that overflows its counters is told once an instance on stderr, the
+// plugin's only channel, and its frames show the steps made before.
+TEST(Frei0rInstances, AnOverflowIsToldOnceAnInstance)
+{
+    // A sweep of 32767 rows overflows after the row below the grid.
+    Plugin plugin(InfoOf(EffectId::Sweep));
+    const RevealMap map = RevealMap::Of(EffectSettings(EffectId::Sweep), 1, 32767);
+    ASSERT_TRUE(map.Overflowed());
+    const Inputs in(32767);
+    std::vector<std::uint32_t> out(in.first.size());
+    testing::internal::CaptureStderr();
+    for (int instanceCount = 0; instanceCount < 2; ++instanceCount) {
+        const f0r_instance_t instance = plugin.construct(1, 32767);
+        ASSERT_NE(instance, nullptr);
+        for (const double position : {0.5, 1.0}) {
+            plugin.SetDouble(instance, 0, position);
+            plugin.update2(instance, 0.0, in.first.data(), in.second.data(), nullptr, out.data());
+            EXPECT_EQ(out, Expected(map, in, position));
+        }
+        plugin.destruct(instance);
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string line = "Varcanza sweep: the run overflows its 16-bit counters at 1x32767; the transition shows "
+                             "the 32768 steps made before, and the pixels they never reach keep the first input\n";
+    EXPECT_EQ(told, line + line);
+
+    // A run that fits says nothing.
+    testing::internal::CaptureStderr();
+    const f0r_instance_t fits = plugin.construct(4, 4);
+    plugin.SetDouble(fits, 0, 1.0);
+    plugin.update2(fits, 0.0, in.first.data(), in.second.data(), nullptr, out.data());
+    plugin.destruct(fits);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // A small case worked by hand: a 4 x 2 sweep by rows makes 12 steps, the
 // last four on the row below the frame. Half of them show the first row and
 // two pixels of the second; two thirds, the whole frame.
@@ -257,12 +343,13 @@ TEST(Frei0rParameters, ValuesAsAHostSetsThem)
     Plugin plugin(InfoOf(EffectId::Interlace));
     const f0r_instance_t instance = plugin.construct(8, 8);
     const int passes = ParamIndex(plugin, "passes"), byRows = ParamIndex(plugin, "by-rows"),
-              easing = ParamIndex(plugin, "easing");
+              easing = ParamIndex(plugin, "easing"), softness = ParamIndex(plugin, "softness");
     // The defaults: position 0, 5 passes (0 to 1 over 1 to 20), by rows, linear.
     EXPECT_EQ(plugin.GetDouble(instance, 0), 0.0);
     EXPECT_NEAR(plugin.GetDouble(instance, passes), 4.0 / 19.0, 1e-12);
     EXPECT_EQ(plugin.GetDouble(instance, byRows), 1.0);
     EXPECT_EQ(plugin.GetString(instance, easing), "linear");
+    EXPECT_EQ(plugin.GetDouble(instance, softness), 0.0);
 
     struct Case {
         int index;
@@ -275,6 +362,7 @@ TEST(Frei0rParameters, ValuesAsAHostSetsThem)
              {passes, 0.0, 0.0}, {passes, 1.0, 1.0}, {passes, 0.5, 10.0 / 19.0},      // whole numbers: 1, 20, 11
              {passes, 0.21, 4.0 / 19.0}, {passes, 7.0, 1.0}, {passes, -3.0, 0.0},
              {byRows, 0.4, 0.0}, {byRows, 0.5, 1.0}, {byRows, 0.0, 0.0}, {byRows, 1.0, 1.0}, // true from 0.5
+             {softness, 0.3, 0.3}, {softness, 1.5, 1.0}, {softness, -0.1, 0.0}, {softness, nan, 0.0},
          }) {
         plugin.SetDouble(instance, c.index, c.set);
         EXPECT_NEAR(plugin.GetDouble(instance, c.index), c.read, 1e-12) << "parameter " << c.index << " set to " << c.set;

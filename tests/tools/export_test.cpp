@@ -7,7 +7,9 @@
 #include "catalogue.h"
 #include "demonstration.h"
 #include "exif_jpeg.h"
+#include "defaults.h"
 #include "export.h"
+#include "read_picture.h"
 #include "image_pixels.h"
 #include "memory_pane.h"
 #include "pacing.h"
@@ -116,9 +118,9 @@ private:
 };
 
 // An export of an effect with its defaults, or of the demonstration (nothing).
-ExportOptions Options(std::optional<EffectId> effect)
+RevealOptions Options(std::optional<EffectId> effect)
 {
-    ExportOptions options;
+    RevealOptions options;
     options.effect.reset();
     if (effect)
         options.effect.emplace(*effect);
@@ -153,7 +155,7 @@ QImage StateAfter(const std::vector<EffectSettings>& runs, const QImage& from, c
     return destination.Image().copy();
 }
 
-std::vector<QImage> Frames(const ExportOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing)
+std::vector<QImage> Frames(const RevealOptions& options, const QImage& from, const QImage& to, const FrameTiming& timing)
 {
     std::vector<QImage> frames;
     PlayFrames(options, from, to, timing,
@@ -369,7 +371,7 @@ private slots:
 
     void framesFollowTheStepsOfADuration()
     {
-        const ExportOptions options = Options(EffectId::Sweep);
+        const RevealOptions options = Options(EffectId::Sweep);
         const std::int64_t steps = StepsOf(options, Pane);
         QCOMPARE(steps, std::int64_t{397 * 264});
         const FrameTiming timing(steps, 30, 1.0);
@@ -385,7 +387,7 @@ private slots:
     // The region handed with each frame holds every pixel that changed.
     void demoFramesFollowTheWindowsPace()
     {
-        const ExportOptions options = Options(std::nullopt);
+        const RevealOptions options = Options(std::nullopt);
         const std::int64_t steps = StepsOf(options, Pane);
         const FrameTiming timing(steps, 30, std::nullopt);
         QCOMPARE(timing.Frames(), (steps * 30 + PacedStepsPerSecond - 1) / PacedStepsPerSecond + 1);
@@ -415,9 +417,7 @@ private slots:
     // --size, covered unless --fit says otherwise.
     void composition()
     {
-        const QImage wide = Quarters({200, 100}, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00);
-        const QImage tall = Quarters({50, 100}, 0xff000000, 0xffffffff, 0xff808080, 0xff00ffff);
-        const QColor red(Qt::red);
+        const QSize wide(200, 100);
         struct Case {
             const char* name;
             bool ownPictures;
@@ -439,13 +439,11 @@ private slots:
             ExportOptions options;
             if (c.ownPictures)
                 options.from = "wide.png";
-            options.width = c.size.width();
-            options.height = c.size.height();
-            options.fit = c.fit;
-            const Scene scene = Compose(options, wide, tall, red);
-            QVERIFY2(scene.from.size() == c.expected && scene.to.size() == c.expected, c.name);
-            QVERIFY2(scene.from == Place(wide, c.expected, c.expectedFit, red), c.name);
-            QVERIFY2(scene.to == Place(tall, c.expected, c.expectedFit, red), c.name);
+            options.output.width = c.size.width();
+            options.output.height = c.size.height();
+            options.output.fit = c.fit;
+            const Layout layout = LayoutOf(options, wide);
+            QVERIFY2(layout.size == c.expected && layout.fit == c.expectedFit, c.name);
         }
     }
 

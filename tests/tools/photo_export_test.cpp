@@ -94,8 +94,8 @@ private slots:
         if (pictures)
             options.from = "photo.jpg";
         if (asked.isValid()) {
-            options.width = asked.width();
-            options.height = asked.height();
+            options.output.width = asked.width();
+            options.output.height = asked.height();
         }
         const Layout layout = LayoutOf(options, from);
         QCOMPARE(layout.size, size);

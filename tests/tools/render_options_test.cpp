@@ -1,6 +1,6 @@
 // varcanza-render's arguments and the export's frame timing, without Qt.
 
-#include "options.h"
+#include "command_line.h"
 #include "progress_bar.h"
 #include "pacing.h"
 #include "timing.h"
@@ -18,6 +18,11 @@ namespace varcanza::render {
 namespace {
 
 ParseResult Parse(std::vector<std::string_view> args) { return ParseArguments(args); }
+
+// The command parsed, as the kind it must be (std::bad_variant_access if it is another).
+const ExportOptions& Exporting(const ParseResult& parsed) { return std::get<ExportOptions>(*parsed.command); }
+const TraceOptions& Tracing(const ParseResult& parsed) { return std::get<TraceOptions>(*parsed.command); }
+const std::string& Printed(const ParseResult& parsed) { return std::get<PrintText>(*parsed.command).text; }
 
 TEST(FrameTiming, PacedAsTheWindow)
 {
@@ -136,7 +141,7 @@ TEST(FrameTiming, FrameRates)
     }
     const auto parsed = Parse({"export", "demo", "--fps", "29.97", "-o", "x.webp"});
     ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.fps, FrameRate(30000, 1001));
+    EXPECT_EQ(Exporting(parsed).output.fps, FrameRate(30000, 1001));
 }
 
 // Frame k starts at round(k * 1000 * den / num) ms; frames follow the rate,
@@ -207,7 +212,7 @@ TEST(FrameTiming, Easing)
     }
     const auto parsed = Parse({"export", "sweep", "--duration", "2", "--easing", "ease-in-out", "-o", "x.webp"});
     ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->exporting.easing, Easing::EaseInOut);
+    EXPECT_EQ(Exporting(parsed).reveal.easing, Easing::EaseInOut);
 }
 
 // The progress line fits the terminal, whatever its width, and gives up
@@ -244,10 +249,10 @@ TEST(RenderOptions, TraceTakesAnEffectItsOptionsAndASizeOnly)
 {
     const auto parsed = Parse({"trace", "interlace", "--passes=5", "--by-rows", "false", "--size", "4x3"});
     ASSERT_TRUE(parsed.command) << parsed.error;
-    EXPECT_EQ(parsed.command->action, Action::Trace);
-    EXPECT_EQ(parsed.command->trace.effect.Describe(), "interlace --passes=5 --by-columns");
-    EXPECT_EQ(parsed.command->trace.width, 4);
-    EXPECT_EQ(parsed.command->trace.height, 3);
+    ASSERT_TRUE(std::holds_alternative<TraceOptions>(*parsed.command));
+    EXPECT_EQ(Tracing(parsed).effect.Describe(), "interlace --passes=5 --by-columns");
+    EXPECT_EQ(Tracing(parsed).width, 4);
+    EXPECT_EQ(Tracing(parsed).height, 3);
     EXPECT_FALSE(Parse({"trace", "demo", "--size", "4x3"}).command);
     EXPECT_FALSE(Parse({"trace", "sweep", "--by-rows=true", "--size", "4x3", "--out", "x.webp"}).command);
     EXPECT_FALSE(Parse({"trace", "sweep", "--size", "4x3x"}).command);
@@ -288,12 +293,12 @@ TEST(RenderOptions, EffectOptions)
         const auto parsed = Parse(c.args);
         ASSERT_TRUE(parsed.command) << c.effect << ": " << parsed.error;
         const auto effect
-            = c.args[0] == "trace" ? std::optional(parsed.command->trace.effect) : parsed.command->exporting.effect;
+            = c.args[0] == "trace" ? std::optional(Tracing(parsed).effect) : Exporting(parsed).reveal.effect;
         ASSERT_TRUE(effect) << c.effect;
         EXPECT_EQ(effect->Describe(), c.effect);
     }
     // Every option of every effect is on the command line, with its help.
-    const std::string help = Parse({"export", "--help"}).command->text;
+    const std::string help = Printed(Parse({"export", "--help"}));
     for (const EffectInfo& effect : Catalogue) {
         for (const EffectOption& option : effect.Options()) {
             EXPECT_NE(help.find("--" + std::string(option.name)), std::string::npos) << option.name;
@@ -308,43 +313,42 @@ TEST(RenderOptions, ExportWithEverything)
                                "25", "--duration", "1.5", "--quality", "80", "--quiet", "--size", "640x480", "--fit",
                                "contain", "--background", "#336699", "-y", "--out", "x.WebP"});
     ASSERT_TRUE(parsed.command) << parsed.error;
-    const ExportOptions& options = parsed.command->exporting;
-    EXPECT_EQ(parsed.command->action, Action::Export);
-    ASSERT_TRUE(options.effect);
-    EXPECT_EQ(options.effect->Describe(), "curtain --from-top-bottom");
+    const ExportOptions& options = Exporting(parsed);
+    ASSERT_TRUE(options.reveal.effect);
+    EXPECT_EQ(options.reveal.effect->Describe(), "curtain --from-top-bottom");
     EXPECT_EQ(options.from, "a.png");
     EXPECT_EQ(options.to, "b.jpg");
-    EXPECT_EQ(options.fps, FrameRate(25));
-    EXPECT_EQ(options.duration, 1.5);
-    EXPECT_EQ(options.quality, 80);
-    EXPECT_TRUE(options.quiet);
-    EXPECT_EQ(options.width, 640);
-    EXPECT_EQ(options.height, 480);
-    EXPECT_EQ(options.fit, Fit::Contain);
-    EXPECT_EQ(options.background, "#336699");
-    EXPECT_TRUE(options.overwrite);
-    EXPECT_EQ(options.outputKind, OutputKind::WebP);
-    EXPECT_EQ(options.out, "x.WebP");
+    EXPECT_EQ(options.output.fps, FrameRate(25));
+    EXPECT_EQ(options.reveal.duration, 1.5);
+    EXPECT_EQ(options.output.quality, 80);
+    EXPECT_TRUE(options.output.quiet);
+    EXPECT_EQ(options.output.width, 640);
+    EXPECT_EQ(options.output.height, 480);
+    EXPECT_EQ(options.output.fit, Fit::Contain);
+    EXPECT_EQ(options.output.background, "#336699");
+    EXPECT_TRUE(options.output.overwrite);
+    EXPECT_EQ(options.output.kind, OutputKind::WebP);
+    EXPECT_EQ(options.output.out, "x.WebP");
 }
 
 TEST(RenderOptions, ExportDefaults)
 {
     const auto parsed = Parse({"export", "demo", "-o", "demo.webp"});
     ASSERT_TRUE(parsed.command) << parsed.error;
-    const ExportOptions& options = parsed.command->exporting;
-    EXPECT_FALSE(options.effect); // the demonstration
+    const ExportOptions& options = Exporting(parsed);
+    EXPECT_FALSE(options.reveal.effect); // the demonstration
     EXPECT_TRUE(options.from.empty());
     EXPECT_TRUE(options.to.empty());
-    EXPECT_EQ(options.width, 0);
-    EXPECT_FALSE(options.fit);
-    EXPECT_TRUE(options.background.empty());
-    EXPECT_EQ(options.fps, FrameRate(30, 1));
-    EXPECT_FALSE(options.duration);
-    EXPECT_EQ(options.easing, Easing::Linear);
-    EXPECT_FALSE(options.quality);
-    EXPECT_FALSE(options.quiet);
-    EXPECT_FALSE(options.overwrite);
-    EXPECT_EQ(options.out, "demo.webp");
+    EXPECT_EQ(options.output.width, 0);
+    EXPECT_FALSE(options.output.fit);
+    EXPECT_TRUE(options.output.background.empty());
+    EXPECT_EQ(options.output.fps, FrameRate(30, 1));
+    EXPECT_FALSE(options.reveal.duration);
+    EXPECT_EQ(options.reveal.easing, Easing::Linear);
+    EXPECT_FALSE(options.output.quality);
+    EXPECT_FALSE(options.output.quiet);
+    EXPECT_FALSE(options.output.overwrite);
+    EXPECT_EQ(options.output.out, "demo.webp");
 }
 
 // With a picture of one's own, a photo's length; else the window's pace.
@@ -366,12 +370,12 @@ TEST(RenderOptions, DurationDefaults)
     for (const Case& c : cases) {
         const auto parsed = Parse(c.args);
         ASSERT_TRUE(parsed.command) << parsed.error;
-        EXPECT_EQ(parsed.command->exporting.duration, c.duration) << c.args[2] << " " << c.args[3];
+        EXPECT_EQ(Exporting(parsed).reveal.duration, c.duration) << c.args[2] << " " << c.args[3];
     }
     const auto held = Parse({"export", "sweep", "--hold", "1.5", "--loop", "3", "-o", "x.gif"});
     ASSERT_TRUE(held.command) << held.error;
-    EXPECT_EQ(held.command->exporting.hold, 1.5);
-    EXPECT_EQ(held.command->exporting.loops, 3);
+    EXPECT_EQ(Exporting(held).hold, 1.5);
+    EXPECT_EQ(Exporting(held).output.loops, 3);
 }
 
 TEST(RenderOptions, HelpAndVersion)
@@ -379,8 +383,7 @@ TEST(RenderOptions, HelpAndVersion)
     for (const auto command : {"export", "trace"}) {
         const auto parsed = Parse({command, "--help"});
         ASSERT_TRUE(parsed.command) << parsed.error;
-        EXPECT_EQ(parsed.command->action, Action::Help);
-        const std::string& text = parsed.command->text;
+        const std::string& text = Printed(parsed);
         EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 40) << text;
         // Two examples close it.
         const auto examples = text.find("Examples:\n");
@@ -388,11 +391,10 @@ TEST(RenderOptions, HelpAndVersion)
         EXPECT_EQ(std::count(text.begin() + static_cast<std::ptrdiff_t>(examples), text.end(), '\n'), 3) << text;
         EXPECT_NE(text.find(std::string("varcanza-render ") + command, examples), std::string::npos) << text;
     }
-    EXPECT_EQ(Parse({"export", "sweep", "-h"}).command->action, Action::Help);
+    EXPECT_FALSE(Printed(Parse({"export", "sweep", "-h"})).empty());
     const auto version = Parse({"--version"});
     ASSERT_TRUE(version.command) << version.error;
-    EXPECT_EQ(version.command->action, Action::Version);
-    EXPECT_EQ(version.command->text, "varcanza-render " VARCANZA_VERSION "\n");
+    EXPECT_EQ(Printed(version), "varcanza-render " VARCANZA_VERSION "\n");
 }
 
 // The kind of output, by the name of --out: a file by its ending, then a
@@ -419,12 +421,12 @@ TEST(RenderOptions, ExportOutputs)
     for (const Case& c : cases) {
         const auto parsed = Parse({"export", "split", "-o", c.out});
         ASSERT_TRUE(parsed.command) << c.out << ": " << parsed.error;
-        EXPECT_EQ(parsed.command->exporting.outputKind, c.kind) << c.out;
+        EXPECT_EQ(Exporting(parsed).output.kind, c.kind) << c.out;
         if (c.frame12) {
-            EXPECT_EQ(parsed.command->exporting.pattern.Format(12), c.frame12) << c.out;
+            EXPECT_EQ(Exporting(parsed).output.pattern.Format(12), c.frame12) << c.out;
         }
     }
-    EXPECT_EQ(Parse({"export", "split", "-o", "f/%d.png"}).command->exporting.pattern.Format(123456), "f/123456.png");
+    EXPECT_EQ(Exporting(Parse({"export", "split", "-o", "f/%d.png"})).output.pattern.Format(123456), "f/123456.png");
 }
 
 TEST(RenderOptions, FramePatterns)

@@ -6,7 +6,7 @@
 
 #include "decoded_animation.h"
 #include "exif_jpeg.h"
-#include "export_error.h"
+#include "render_error.h"
 #include "picture_folder.h"
 
 #include <QDateTime>
@@ -230,7 +230,7 @@ private slots:
         try {
             ListFolder(dir.path(), "'empty'", FolderOrder::Taken, false);
             QFAIL("a folder without pictures was taken");
-        } catch (const ExportError& error) {
+        } catch (const RenderError& error) {
             QCOMPARE(QString(error.what()), "'empty': no picture or clip in this folder (its sub-folders are read with --recursive)");
         }
     }

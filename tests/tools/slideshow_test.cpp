@@ -321,23 +321,23 @@ private slots:
         std::vector<Slide> slides(9);
         slides[4].effect = EffectSettings(EffectId::Split);
         SlideshowOptions options;
-        std::vector<EffectSettings> reveals = RevealsOf(slides, options);
+        std::vector<EffectSettings> reveals = RevealsOf(slides, options.reveals);
         QCOMPARE(reveals.size(), std::size_t{8});
         for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u, 7u})
             QVERIFY(reveals[i] == DemonstrationEffects[i % DemonstrationEffects.size()]);
         QVERIFY(reveals[3] == EffectSettings(EffectId::Split));
 
-        options.effects = {EffectSettings(EffectId::Quadrant), EffectSettings(EffectId::Curtain)};
-        reveals = RevealsOf(slides, options);
-        QVERIFY(reveals[0] == options.effects[0] && reveals[1] == options.effects[1] && reveals[2] == options.effects[0]);
+        options.reveals.effects = {EffectSettings(EffectId::Quadrant), EffectSettings(EffectId::Curtain)};
+        reveals = RevealsOf(slides, options.reveals);
+        QVERIFY(reveals[0] == options.reveals.effects[0] && reveals[1] == options.reveals.effects[1] && reveals[2] == options.reveals.effects[0]);
         QVERIFY(reveals[3] == EffectSettings(EffectId::Split));
 
-        options.effects.clear();
-        options.randomSeed = 7;
-        const auto seven = RevealsOf(slides, options);
-        QVERIFY(seven == RevealsOf(slides, options));
-        options.randomSeed = 8;
-        QVERIFY(seven != RevealsOf(slides, options));
+        options.reveals.effects.clear();
+        options.reveals.randomSeed = 7;
+        const auto seven = RevealsOf(slides, options.reveals);
+        QVERIFY(seven == RevealsOf(slides, options.reveals));
+        options.reveals.randomSeed = 8;
+        QVERIFY(seven != RevealsOf(slides, options.reveals));
         QVERIFY(seven[3] == EffectSettings(EffectId::Split));
         for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u, 7u})
             QVERIFY(std::find(DemonstrationEffects.begin(), DemonstrationEffects.end(), seven[i]) != DemonstrationEffects.end());

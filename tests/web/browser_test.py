@@ -222,7 +222,7 @@ class WebPage(Session):
         self.assertEqual(words["title"], "Try an effect")
         self.assertEqual(words["download"], "Download")
         # The effect menu is the catalogue's, by name.
-        self.assertEqual([value for value, _ in words["effects"]], ["sweep", "interlace", "quadrant", "curtain", "split"])
+        self.assertEqual([value for value, _ in words["effects"]], ["sweep", "interlace", "quadrant", "curtain", "split", "dissolve", "crossfade"])
         self.assertEqual(words["effects"][0][1], "Sweep")
 
         # Each pane shows its picture, and not the other one.
@@ -380,6 +380,58 @@ class WebPage(Session):
         self.assertIn("x 10, y 0", seek["progress"])
         self.assertNoConsoleErrors()
 
+    def test_5b_softness_fades_the_edge_and_a_crossfade_mixes(self):
+        self.choose("effect", "sweep")
+        soften = """
+            const control = document.getElementById('softness');
+            control.value = arguments[0];
+            control.dispatchEvent(new Event('input'));
+            return document.getElementById('softness-value').textContent;
+        """
+        seek = """
+            const p = document.getElementById('position');
+            p.value = arguments[0];
+            p.dispatchEvent(new Event('input'));
+        """
+        # Pixels neither of the lower picture nor of the upper pane's: mixed.
+        mixed = """
+            const pane = kit.pane('picture2'), upper = kit.pane('picture1');
+            let count = 0;
+            for (let i = 0; i < pane.length; i += 4) {
+                const same = (picture) => pane[i] === picture[i] && pane[i + 1] === picture[i + 1] && pane[i + 2] === picture[i + 2];
+                count += !same(kit.lower) && !same(upper);
+            }
+            return count;
+        """
+        self.assertEqual(self.js(soften, "0.5"), "50%")
+        steps = int(self.js("return document.getElementById('position').max"))
+        self.js(seek, steps // 2)
+        self.assertGreater(self.js(mixed), 397 * 263 // 4, "no soft edge half-way")
+        self.screenshot("soft.png")
+        # Hard again at the same step: not a pixel mixed.
+        self.js(soften, "0")
+        self.assertEqual(self.js(mixed), 0)
+        self.js(seek, steps)
+        self.assertEqual(self.js("return kit.differ(kit.pane('picture2'), kit.pane('picture1'), 0, 397)"), 0)
+
+        # A crossfade half-way is the even mix of the two pictures, within a level.
+        self.choose("effect", "crossfade")
+        steps = int(self.js("return document.getElementById('position').max"))
+        self.assertEqual(steps, 397 * 263)
+        self.js(seek, steps // 2)
+        worst = self.js("""
+            const pane = kit.pane('picture2'), upper = kit.pane('picture1');
+            let worst = 0;
+            for (let i = 0; i < pane.length; i++) {
+                if (i % 4 !== 3)
+                    worst = Math.max(worst, Math.abs(pane[i] - (kit.lower[i] + upper[i]) / 2));
+            }
+            return worst;
+        """)
+        self.assertLessEqual(worst, 1)
+        self.assertIn("softness=0", self.js("return location.href"))
+        self.assertNoConsoleErrors()
+
     def test_6_picture_dropped_on_the_lower_pane_shows_there(self):
         picture = base64.b64encode(png(OWN_WIDTH, OWN_HEIGHT, lambda x, y: BLUE)).decode()
         self.js("""
@@ -432,6 +484,26 @@ class WebPage(Session):
                 self.assertIn(name, status)
         self.assertTrue(any("encoders/gifenc" in path for _, path, _ in self.requests))
 
+        # A crossfade's GIF is made of whole mixed frames: half-way, near the
+        # even mix of the two pictures and far from either.
+        self.choose("effect", "crossfade")
+        self.choose("format", "gif")
+        self.choose("size", "720p")
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.driver.find_element(By.ID, "download").click()
+        self.wait_for(lambda: self.js("return document.getElementById('cancel').hidden"), 60,
+                      "the crossfade's download never ended", every=0.2)
+        self.wait_for(lambda: (self.downloads / "varcanza-crossfade.gif").exists(), 10, "no varcanza-crossfade.gif")
+        decoded = frames(self.downloads / "varcanza-crossfade.gif", 1280, 720)
+        lower, upper = (covered(PICTURES / p, 1280, 720) for p in ("01.jpg", "02.jpg"))
+        mix = bytes((a + b + 1) // 2 for a, b in zip(lower, upper))
+        middle = decoded[(len(decoded) - 1) // 2]
+        for frame, want, what in [(decoded[0], lower, "first"), (middle, mix, "middle"), (decoded[-1], upper, "last")]:
+            self.assertLess(far_pixels(frame, want), 0.01, f"crossfade GIF: the {what} frame is far from its picture")
+        self.assertGreater(far_pixels(middle, lower), 0.1, "the middle frame is the lower picture")
+        self.assertGreater(far_pixels(middle, upper), 0.1, "the middle frame is the upper picture")
+
         # A long download, cancelled once it has begun: the page is ready for the next.
         self.choose("size", "1080p")
         self.choose("speed", "0.25")
@@ -459,10 +531,15 @@ class WebPage(Session):
         self.choose("fit", "contain")
         self.choose("format", "webm")
         self.choose("size", "1080p")
+        self.js("""
+            const control = document.getElementById('softness');
+            control.value = '0.35';
+            control.dispatchEvent(new Event('input'));
+        """)
         link = self.js("return location.href")
         steps = self.js("return document.getElementById('position').max")
         for part in ["effect=interlace,passes=3,by-rows=0", "speed=2", "easing=ease-in", "fit=contain", "format=webm",
-                     "size=1080p", "lang=en"]:
+                     "size=1080p", "softness=0.35", "lang=en"]:
             self.assertIn(part, link)
         self.choose("effect", "split")
         self.assertIn("effect=split", self.js("return location.href"))
@@ -473,16 +550,20 @@ class WebPage(Session):
             return [value('effect'), document.querySelector("input[data-option='passes']").value,
                     document.querySelector("input[name='option-by-rows']:checked").value,
                     value('speed'), value('easing'), value('fit'), value('format'), value('size'),
-                    document.documentElement.lang, document.getElementById('position').max];
+                    value('softness'), document.documentElement.lang, document.getElementById('position').max];
         """)
         # The run is the one chosen by hand: as many steps.
-        self.assertEqual(restored, ["interlace", "3", "0", "2", "ease-in", "contain", "webm", "1080p", "en", steps])
+        self.assertEqual(restored, ["interlace", "3", "0", "2", "ease-in", "contain", "webm", "1080p", "0.35", "en",
+                                    steps])
 
-        # A link with an effect the page does not know opens on the first one and says so.
-        self.open(self.base + "?lang=en&effect=twirl&speed=4")
+        # A link with an effect the page does not know opens on the page's
+        # first effect, and says which.
+        self.open(self.base + "?lang=en&effect=wobble&speed=4")
         self.assertEqual(self.js("return [document.getElementById('effect').value, document.getElementById('speed').value]"),
                          ["curtain", "4"])
-        self.assertIn("twirl", self.js("return document.getElementById('message').textContent"))
+        note = self.js("return document.getElementById('message').textContent")
+        self.assertIn("wobble", note)
+        self.assertIn("showing “Curtain”", note)
         self.assertNoConsoleErrors()
 
 
@@ -511,6 +592,32 @@ class Phone(Session):
                 self.assertEqual((layout["lang"], layout["download"]), ("it", "Scarica"))
                 self.assertEqual(layout["captions"], ["Avvia Conversione", "Info"])
         self.screenshot("phone.png")
+
+        # The play controls scrolled up into view, and used, and the page
+        # scrolled to its end: both panes stay whole on the screen.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 400, "height": self.HEIGHT, "deviceScaleFactor": 1, "mobile": True})
+        for control in ("play", "position", "softness", "download"):
+            with self.subTest(control=control):
+                if control == "download":
+                    self.js("scrollTo(0, document.documentElement.scrollHeight)")
+                else:
+                    self.js("document.getElementById(arguments[0]).scrollIntoView({block: 'center'})", control)
+                if control == "play":
+                    self.driver.find_element(By.ID, "play").click()
+                view = self.js("""
+                    const box = (id) => document.getElementById(id).getBoundingClientRect();
+                    return {scrolled: scrollY, height: innerHeight, control: [box(arguments[0]).top, box(arguments[0]).bottom],
+                            panes: ['picture1', 'picture2'].map((id) => [box(id).top, box(id).bottom])};
+                """, control)
+                self.assertGreater(view["scrolled"], 0, "the page did not scroll")
+                for top, bottom in view["panes"]:
+                    self.assertGreaterEqual(top, 0, view)
+                    self.assertLessEqual(bottom, view["height"], view)
+                # The control itself is not under the window.
+                self.assertGreaterEqual(view["control"][0], view["panes"][1][1], view)
+                self.assertLessEqual(view["control"][1], view["height"], view)
+        self.screenshot("phone-controls.png")
         self.assertNoConsoleErrors()
 
     def test_page_from_the_disk_says_how_to_open_it(self):

@@ -19,6 +19,8 @@ const EFFECTS = [
     {name: 'quadrant'},
     ...[true, false].map((fromSides) => ({name: 'curtain', fromSides})),
     {name: 'split'},
+    ...[0, 7].map((seed) => ({name: 'dissolve', seed})),
+    {name: 'crossfade'},
 ];
 
 // Empty, one pixel, odd and even sides, the panes' own size, and sides
@@ -33,6 +35,8 @@ function traceArguments(effect, width, height) {
         args.push(`--passes=${effect.passes}`);
     if (effect.fromSides !== undefined)
         args.push(`--from-sides=${effect.fromSides}`);
+    if (effect.seed !== undefined)
+        args.push(`--seed=${effect.seed}`);
     args.push('--size', `${width}x${height}`);
     return args;
 }
@@ -58,6 +62,8 @@ function pageEffect(effect) {
         text.push(effect.byRows ? 'by-rows' : 'by-columns');
     if (effect.fromSides !== undefined)
         text.push(effect.fromSides ? 'from-sides' : 'from-top-bottom');
+    if (effect.seed !== undefined)
+        text.push(`seed=${effect.seed}`);
     return text.join(',');
 }
 

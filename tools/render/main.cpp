@@ -1,5 +1,7 @@
+// varcanza-render: reads the command line and runs the command it names.
+
+#include "command_line.h"
 #include "export.h"
-#include "options.h"
 #include "slideshow.h"
 #include "wipe_map.h"
 
@@ -69,21 +71,17 @@ int main(int argc, char* argv[])
                      command.c_str());
         return 2;
     }
-    switch (parsed.command->action) {
-    case render::Action::Help:
-    case render::Action::Version:
-        std::fputs(parsed.command->text.c_str(), stdout);
+    const render::Command& command = *parsed.command;
+    if (const auto* print = std::get_if<render::PrintText>(&command)) {
+        std::fputs(print->text.c_str(), stdout);
         return 0;
-    case render::Action::Trace:
-        return Trace(parsed.command->trace);
-    case render::Action::Export:
-    case render::Action::Slideshow:
-    case render::Action::WipeMap:
-        break;
     }
-    // Export, slideshow and wipe-map read and write pictures through Qt; no window system is needed.
-    // Qt's own notes (such as one about XDG_RUNTIME_DIR) would only mix with
-    // the progress bar: export reports every failure itself.
+    if (const auto* trace = std::get_if<render::TraceOptions>(&command))
+        return Trace(*trace);
+    // Export, slideshow and wipe-map read and write pictures through Qt; no
+    // window system is needed. Qt's own notes (such as one about
+    // XDG_RUNTIME_DIR) would only mix with the progress bar: the commands
+    // report every failure themselves.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
@@ -91,9 +89,9 @@ int main(int argc, char* argv[])
     });
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
-    if (parsed.command->action == render::Action::Slideshow)
-        return render::RunSlideshow(*parsed.command->slideshow);
-    if (parsed.command->action == render::Action::WipeMap)
-        return render::RunWipeMap(parsed.command->wipeMap);
-    return render::RunExport(parsed.command->exporting);
+    if (const auto* show = std::get_if<render::SlideshowOptions>(&command))
+        return render::RunSlideshow(*show);
+    if (const auto* map = std::get_if<render::WipeMapOptions>(&command))
+        return render::RunWipeMap(*map);
+    return render::RunExport(std::get<render::ExportOptions>(command));
 }

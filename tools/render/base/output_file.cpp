@@ -1,6 +1,6 @@
 #include "output_file.h"
 
-#include "export_error.h"
+#include "render_error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,11 +25,11 @@ void CheckTarget(const std::string& path, bool overwrite, const std::string& wha
     if (!info.exists() && !info.isSymLink())
         return;
     if (info.isDir())
-        throw ExportError("cannot write " + what + ": a folder is in the way");
+        throw RenderError("cannot write " + what + ": a folder is in the way");
     if (!info.isFile())
-        throw ExportError("cannot write " + what + ": something other than a file is in the way");
+        throw RenderError("cannot write " + what + ": something other than a file is in the way");
     if (!overwrite)
-        throw ExportError(what + " already exists; give -y (--overwrite) to replace it");
+        throw RenderError(what + " already exists; give -y (--overwrite) to replace it");
 }
 
 std::string Rename(const std::string& from, const std::string& to, bool overwrite)
@@ -116,7 +116,7 @@ OutputFile::~OutputFile()
     }
 }
 
-void OutputFile::Fail(const std::string& cause) const { throw ExportError("cannot write " + what_ + ": " + cause); }
+void OutputFile::Fail(const std::string& cause) const { throw RenderError("cannot write " + what_ + ": " + cause); }
 
 void OutputFile::Write(const void* data, std::size_t size)
 {

@@ -61,7 +61,7 @@ public:
     // Close and Place, replacing the target only if made to overwrite.
     std::int64_t Commit();
 
-    // Throws ExportError with the target and `cause`.
+    // Throws RenderError with the target and `cause`.
     [[noreturn]] void Fail(const std::string& cause) const;
 
 private:

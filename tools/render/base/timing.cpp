@@ -104,10 +104,11 @@ std::int64_t FrameTiming::StepsAt(std::int64_t frame) const
     return std::clamp<std::int64_t>(std::llround(share * static_cast<double>(steps_)), 0, steps_);
 }
 
-std::int64_t FrameTiming::StartMs(std::int64_t frame) const
+std::int64_t FrameStartMs(std::int64_t frame, FrameRate fps)
 {
-    // round(frame * 1000 * den / num), halves up
-    return (frame * 2000 * fps_.den + fps_.num) / (2 * fps_.num);
+    return (frame * 2000 * fps.den + fps.num) / (2 * fps.num);
 }
+
+std::int64_t FrameTiming::StartMs(std::int64_t frame) const { return FrameStartMs(frame, fps_); }
 
 } // namespace varcanza::render

@@ -1,5 +1,8 @@
 #pragma once
 
+// Frame timing: frame rates as fractions, when a frame starts in
+// milliseconds, and which frames an export writes with how many steps each.
+
 #include "easing.h"
 
 #include <cstdint>
@@ -17,7 +20,6 @@ struct FrameRate {
 
     constexpr FrameRate(std::int64_t frames = 30, std::int64_t seconds = 1) : num(frames), den(seconds) {}
 
-    constexpr double PerSecond() const { return static_cast<double>(num) / static_cast<double>(den); }
     // "30", "49/2", "30000/1001".
     std::string Text() const;
 
@@ -26,6 +28,14 @@ struct FrameRate {
 
 inline constexpr std::int64_t MinFps = 1;
 inline constexpr std::int64_t MaxFps = 1000;
+// The most frames a command writes, and the longest time a command line may give, in seconds.
+inline constexpr std::int64_t MaxFrames = 100'000;
+inline constexpr double MaxDuration = 86'400.0;
+
+// When frame k of a steady `fps` starts: round(k * 1000 * den / num)
+// milliseconds, halves up. Every writer's frame lasts from its start to the
+// next one's, so that durations never drift from the frame count.
+std::int64_t FrameStartMs(std::int64_t frame, FrameRate fps);
 
 // Reads a rate from 1 to 1000 frames a second: a whole number ("30"), a
 // decimal of up to three places ("24.5" is 49/2), or a fraction
@@ -46,10 +56,9 @@ std::optional<FrameRate> ParseFrameRate(std::string_view text);
 //  - spread over D seconds: N = round(D * num / den) frames (at least 2);
 //    frame k shows round(Ease(k / (N - 1)) * S) steps: none in the first, all
 //    in the last (linear: exactly floor(k * S / (N - 1))).
-// Frame k starts at round(k * 1000 * den / num) milliseconds and lasts until
-// frame k + 1 starts. A hold of H seconds keeps the last frame for
-// round(H * num / den) frames more: the animation lasts until frame
-// N + HeldFrames() would start.
+// Frame k starts at FrameStartMs(k) and lasts until frame k + 1 starts. A
+// hold of H seconds keeps the last frame for round(H * num / den) frames
+// more: the animation lasts until frame N + HeldFrames() would start.
 class FrameTiming {
 public:
     FrameTiming(std::int64_t steps, FrameRate fps, std::optional<double> duration, Easing easing = Easing::Linear,
@@ -60,7 +69,6 @@ public:
     std::int64_t Frames() const { return frames_; }
     // The frames after the run that show it finished.
     std::int64_t HeldFrames() const { return held_; }
-    FrameRate Fps() const { return fps_; }
     // When the animation ends, in milliseconds.
     std::int64_t EndMs() const { return StartMs(frames_ + held_); }
 

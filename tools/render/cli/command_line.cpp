@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "picture_limits.h"
+#include "subcommands.h"
 #include "varcanza_info.h"
 
 #include <algorithm>
@@ -156,29 +158,6 @@ std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int3
     return {};
 }
 
-std::string ReadFrameRate(std::string_view text, FrameRate& fps)
-{
-    const auto rate = ParseFrameRate(text);
-    if (!rate)
-        return "bad value for --fps: '" + std::string(text)
-            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
-    fps = *rate;
-    return {};
-}
-
-std::string ReadAnimationOptions(std::optional<int> quality, std::optional<int> loops, ExportOptions& options)
-{
-    options.quality = quality;
-    if (options.quality && options.outputKind != OutputKind::WebP)
-        return "--quality applies only to a .webp --out";
-    if (loops) {
-        if (options.outputKind != OutputKind::WebP && options.outputKind != OutputKind::Gif)
-            return "--loop applies only to a .gif or .webp --out";
-        options.loops = *loops;
-    }
-    return {};
-}
-
 bool IsSwitchFlag(std::string_view arg)
 {
     if (!arg.starts_with("--"))
@@ -249,8 +228,8 @@ ParseResult ParseArguments(std::span<const std::string_view> args)
     std::string named;
     const auto fail = [&named](std::string message) { return ParseResult{std::nullopt, std::move(message), named}; };
     Command command;
-    CLI::App app("Plays Varcanza's reveal effects off screen: traces their pixel order or exports them "
-                 "as animations.",
+    CLI::App app("Plays Varcanza's reveal effects off screen: traces their pixel order, exports a reveal or a "
+                 "slideshow of pictures as an animation, a video or frames, and writes wipe maps for video editors.",
                  "varcanza-render");
     app.set_version_flag("--version", "varcanza-render " VARCANZA_VERSION);
     app.require_subcommand(1, 1);
@@ -260,7 +239,7 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
     std::vector<std::pair<CLI::App*, FinishCommand>> subcommands;
     std::vector<std::string> names;
     for (const AddCommand add : Subcommands) {
-        FinishCommand finish = add(app, command);
+        FinishCommand finish = add(app);
         CLI::App* added = app.get_subcommands({}).back();
         names.push_back(added->get_name());
         subcommands.emplace_back(added, std::move(finish));
@@ -284,15 +263,12 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        command.action = Action::Help;
-        command.text = app.help();
-        while (command.text.ends_with("\n\n"))
-            command.text.pop_back();
-        return {command, {}, named};
+        std::string text = app.help();
+        while (text.ends_with("\n\n"))
+            text.pop_back();
+        return {PrintText{std::move(text)}, {}, named};
     } catch (const CLI::CallForVersion&) {
-        command.action = Action::Version;
-        command.text = app.version() + "\n";
-        return {command, {}, named};
+        return {PrintText{app.version() + "\n"}, {}, named};
     } catch (const CLI::ParseError& error) {
         std::string message = error.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
@@ -302,7 +278,7 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
     }
     for (const auto& [subcommand, finish] : subcommands) {
         if (subcommand->parsed()) {
-            if (std::string error = finish(); !error.empty())
+            if (std::string error = finish(command); !error.empty())
                 return fail(std::move(error));
             return {command, {}, named};
         }

@@ -1,10 +1,10 @@
-// varcanza-render slideshow: many pictures, a reveal between each two, holds,
-// easing and sound, as one animation or video.
+// The command line of varcanza-render slideshow: the pictures or their list,
+// the holds and reveals, the sound, and the output's options.
 
-#include "command_line.h"
+#include "subcommands.h"
+
 #include "demonstration.h"
 #include "slide_list.h"
-#include "slideshow_options.h"
 
 #include <charconv>
 #include <memory>
@@ -14,9 +14,8 @@ namespace varcanza::render {
 namespace {
 
 struct SlideshowText {
-    std::string size = "1920x1080", fit = "cover", fps = "30", easing, hold, transition, effects, seed;
+    std::string easing, hold, transition, effects, seed;
     std::string sort = "taken", clipAudio = "none";
-    std::optional<int> quality, loops;
 };
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
@@ -28,11 +27,9 @@ std::string ReadSeconds(const CLI::App& command, const std::string& option, cons
     return {};
 }
 
-bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
-
 std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& text, SlideshowOptions& options)
 {
-    ExportOptions& output = options.output;
+    const OutputOptions& output = options.output;
     if (options.pictures.empty() == options.list.empty())
         return options.list.empty() ? "no pictures: give them as arguments, or a list of them with --list FILE"
                                     : "give the pictures as arguments or with --list, not both";
@@ -42,16 +39,12 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         if (picture.empty())
             return "an empty picture name";
     }
-    if (std::string error = ReadCanvasSize(text.size, output.width, output.height); !error.empty())
-        return error;
-    output.fit = text.fit == "contain" ? Fit::Contain : text.fit == "none" ? Fit::None : Fit::Cover;
-    if (std::string error = ReadFrameRate(text.fps, output.fps); !error.empty())
-        return error;
+    SlideReveals& reveals = options.reveals;
     if (command.count("--easing") > 0)
-        output.easing = *FindEasing(text.easing);
+        reveals.easing = *FindEasing(text.easing);
     if (auto error = ReadSeconds(command, "--hold", text.hold, options.hold); !error.empty())
         return error;
-    if (auto error = ReadSeconds(command, "--transition", text.transition, options.transition); !error.empty())
+    if (auto error = ReadSeconds(command, "--transition", text.transition, reveals.seconds); !error.empty())
         return error;
     if (command.count("--effects") > 0) {
         if (text.effects == "random") {
@@ -61,26 +54,22 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
                 if (text.seed.empty() || ec != std::errc{} || end != text.seed.data() + text.seed.size())
                     return "bad value for --seed: '" + text.seed + "'; expected a whole number from 0";
             }
-            options.randomSeed = seed;
-        } else if (auto error = ParseEffectList(text.effects, options.effects); !error.empty()) {
+            reveals.randomSeed = seed;
+        } else if (auto error = ParseEffectList(text.effects, reveals.effects); !error.empty()) {
             return "bad value for --effects: " + error;
         }
     }
-    if (command.count("--seed") > 0 && !options.randomSeed)
+    if (command.count("--seed") > 0 && !reveals.randomSeed)
         return "--seed applies only to --effects random";
-    if (auto error = ReadOutputKind(output); !error.empty())
-        return error;
-    if (auto error = ReadAnimationOptions(text.quality, text.loops, output); !error.empty())
-        return error;
     if (command.count("--audio") > 0 && options.audio.empty())
         return "empty value for --audio";
-    if (!options.audio.empty() && !IsVideo(output.outputKind))
+    if (!options.audio.empty() && !IsVideo(output.kind))
         return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (options.audio.empty() && (options.audioLoop || options.fitToAudio))
         return std::string(options.audioLoop ? "--audio-loop" : "--fit-to-audio") + " needs --audio";
     options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
     options.clipAudio = text.clipAudio == "mix";
-    if (options.clipAudio && !IsVideo(output.outputKind))
+    if (options.clipAudio && !IsVideo(output.kind))
         return "--clip-audio mix needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (options.audioLoop && options.fitToAudio)
         return "--audio-loop and --fit-to-audio do not go together: a show fitted to the sound never runs past it";
@@ -139,21 +128,14 @@ std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& 
     return {};
 }
 
-FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
+FinishCommand AddSlideshowCommand(CLI::App& program)
 {
-    command.slideshow = std::make_shared<SlideshowOptions>();
-    SlideshowOptions& options = *command.slideshow;
+    auto options = std::make_shared<SlideshowOptions>();
     auto text = std::make_shared<SlideshowText>();
     CLI::App* show = program.add_subcommand(
         "slideshow", "write pictures in turn, a reveal between each two, as a video (with sound), a WebP, a GIF or PNG frames");
-    show->add_option("PICTURE", options.pictures, "the pictures, clips and folders, in order")->type_name("");
-    show->add_option("--list", options.list,
-                     "a text file of the pictures, one a line (see below)")
-        ->type_name("FILE");
-    show->add_option("-o,--out", options.output.out,
-                     "x.mp4 (H.264), x.webm (VP9), x.webp, x.gif, or PNG frames: a folder or a pattern such as frames/%04d.png")
-        ->required()
-        ->type_name("PATH");
+    show->add_option("PICTURE", options->pictures, "the pictures, clips and folders, in order")->type_name("");
+    show->add_option("--list", options->list, "a text file of the pictures, one a line (see below)")->type_name("FILE");
     show->add_option("--hold", text->hold, "seconds each picture is shown whole (default 3)")->type_name("SECONDS");
     show->add_option("--transition", text->transition, "seconds of each reveal (default 1)")->type_name("SECONDS");
     show->add_option("--effects", text->effects,
@@ -166,45 +148,32 @@ FinishCommand AddSlideshowCommand(CLI::App& program, Command& command)
                      "how each reveal's steps spread over its time: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
-    show->add_option("--size", text->size, "the show's size (default 1920x1080)")->type_name("WxH");
-    show->add_option("--fit", text->fit, "how each picture fills it: cover (the default), contain, or none")
-        ->check(CLI::IsMember({"cover", "contain", "none"}).description(""))
-        ->type_name("HOW");
-    show->add_option("--background", options.output.background,
-                     "the colour around a picture that does not fill the show, such as white, transparent or #336699 "
-                     "(default #efefef)")
-        ->type_name("COLOUR");
-    show->add_option("--fps", text->fps, "frames a second, from 1 to 1000, such as 30 (the default), 25 or 29.97")
-        ->type_name("N");
-    show->add_option("--audio", options.audio, "a sound file (MP3, Ogg, FLAC, WAV, M4A) for an .mp4 or .webm: "
-                                              "it starts with the show and fades out at its end")
+    show->add_option("--audio", options->audio, "a sound file (MP3, Ogg, FLAC, WAV, M4A) for an .mp4 or .webm: "
+                                               "it starts with the show and fades out at its end")
         ->type_name("FILE");
-    show->add_flag("--audio-loop", options.audioLoop, "play a sound shorter than the show again from its start");
-    show->add_flag("--fit-to-audio", options.fitToAudio, "stretch the holds so that the show lasts as long as the sound");
+    show->add_flag("--audio-loop", options->audioLoop, "play a sound shorter than the show again from its start");
+    show->add_flag("--fit-to-audio", options->fitToAudio, "stretch the holds so that the show lasts as long as the sound");
     show->add_option("--sort", text->sort,
                      "a folder's pictures as taken (the default) or by name, in natural order: img2 before img10")
         ->check(CLI::IsMember({"taken", "name"}).description(""))
         ->type_name("ORDER");
-    show->add_flag("--recursive", options.recursive, "a folder's sub-folders too");
+    show->add_flag("--recursive", options->recursive, "a folder's sub-folders too");
     show->add_option("--clip-audio", text->clipAudio,
                      "a clip's own sound: none (the default) or mix, heard under the music in an .mp4 or .webm")
         ->check(CLI::IsMember({"none", "mix"}).description(""))
         ->type_name("HOW");
-    show->add_flag("--skip-bad", options.skipBad, "leave out a picture that cannot be read, with a note, instead of stopping");
-    show->add_option("--loop", text->loops, "GIF and WebP: play N times, 0 for ever (the default)")
-        ->check(CLI::Range(0, 65535).description(""))
-        ->type_name("N");
-    show->add_option("--quality", text->quality, "lossy WebP of quality 0 to 100 (default: lossless)")
-        ->check(CLI::Range(0, 100).description(""))
-        ->type_name("Q");
-    show->add_flag("-y,--overwrite", options.output.overwrite, "replace an existing output (and an earlier run's frames)");
-    show->add_flag("-q,--quiet", options.output.quiet, "no progress bar and no closing line");
+    show->add_flag("--skip-bad", options->skipBad,
+                   "leave out a picture that cannot be read, with a note, instead of stopping");
+    auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080");
     show->footer(SlideshowExamples);
 
-    return [&command, show, text] {
-        if (std::string error = ReadSlideshowOptions(*show, *text, *command.slideshow); !error.empty())
+    return [show, output, options, text](Command& command) {
+        SlideshowOptions read = *options;
+        if (std::string error = output->Read(read.output); !error.empty())
             return error;
-        command.action = Action::Slideshow;
+        if (std::string error = ReadSlideshowOptions(*show, *text, read); !error.empty())
+            return error;
+        command = std::move(read);
         return std::string();
     };
 }

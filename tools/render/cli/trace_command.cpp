@@ -1,6 +1,7 @@
-// varcanza-render trace: an effect's pixel order, one "x y" a line.
+// The command line of varcanza-render trace: an effect's pixel order, one
+// "x y" a line.
 
-#include "command_line.h"
+#include "subcommands.h"
 #include "memory_pane.h"
 
 #include <memory>
@@ -55,7 +56,7 @@ Examples:
 
 } // namespace
 
-FinishCommand AddTraceCommand(CLI::App& program, Command& command)
+FinishCommand AddTraceCommand(CLI::App& program)
 {
     CLI::App* trace
         = program.add_subcommand("trace", "print every position an effect's pixel copy visits, one \"x y\" a line");
@@ -69,8 +70,8 @@ FinishCommand AddTraceCommand(CLI::App& program, Command& command)
         ->type_name("WxH");
     trace->footer(TraceExamples);
 
-    return [&command, effect, size] {
-        TraceOptions& options = command.trace;
+    return [effect, size](Command& command) {
+        TraceOptions options;
         std::optional<EffectSettings> settings;
         if (std::string error = effect->Read(settings); !error.empty())
             return error;
@@ -80,7 +81,7 @@ FinishCommand AddTraceCommand(CLI::App& program, Command& command)
             return "bad size '" + *size + "': expected WxH, each from 0 to 1000000";
         if (std::string error = CheckSides(options.effect, options.width, options.height); !error.empty())
             return error;
-        command.action = Action::Trace;
+        command = options;
         return std::string();
     };
 }

@@ -1,7 +1,7 @@
-// varcanza-render wipe-map: an effect's order as a grey picture for video
-// editors' wipes (see wipe_map.h).
+// The command line of varcanza-render wipe-map: an effect's order as a grey
+// picture for video editors' wipes (see wipe_map.h).
 
-#include "command_line.h"
+#include "subcommands.h"
 
 #include <filesystem>
 #include <memory>
@@ -14,21 +14,18 @@ constexpr const char* WipeMapExamples = R"(
 Examples:
   varcanza-render wipe-map curtain --from-top-bottom --size 1920x1080 -o curtain.pgm
   varcanza-render wipe-map interlace --passes 3 --by-columns --size 1920x1080 --depth 8 -o interlace.png
-  varcanza-render wipe-map --all --size 1920x1080 -o lumas/
+  varcanza-render wipe-map --all -o lumas/
 )";
 
 struct WipeMapText {
-    std::string size, format;
+    std::string size = "1920x1080", format;
     bool all = false;
 };
 
 std::string ReadWipeMapOptions(const CLI::App& command, const WipeMapText& text, WipeMapOptions& options)
 {
-    if (!ParseSize(text.size, options.width, options.height) || options.width < 1 || options.height < 1
-        || options.width > MaxCanvasSide || options.height > MaxCanvasSide
-        || std::int64_t{options.width} * options.height > MaxCanvasPixels)
-        return "bad value for --size: expected WxH, each side from 1 to " + std::to_string(MaxCanvasSide) + ", at most "
-            + std::to_string(MaxCanvasPixels / 1'000'000) + " megapixels";
+    if (std::string error = ReadCanvasSize(text.size, options.width, options.height); !error.empty())
+        return error;
     if (options.out.empty())
         return "empty value for --out";
     const std::string shown = "--out '" + options.out + "'";
@@ -52,7 +49,7 @@ std::string ReadWipeMapOptions(const CLI::App& command, const WipeMapText& text,
 
 } // namespace
 
-FinishCommand AddWipeMapCommand(CLI::App& program, Command& command)
+FinishCommand AddWipeMapCommand(CLI::App& program)
 {
     CLI::App* wipeMap = program.add_subcommand(
         "wipe-map", "write an effect's order as a grey picture (.pgm or .png) for video editors' wipes: black first");
@@ -60,28 +57,29 @@ FinishCommand AddWipeMapCommand(CLI::App& program, Command& command)
     // EFFECT, or --all for every one.
     wipeMap->get_option("EFFECT")->required(false);
     auto text = std::make_shared<WipeMapText>();
-    WipeMapOptions& options = command.wipeMap;
+    auto options = std::make_shared<WipeMapOptions>();
     wipeMap->add_flag("--all", text->all,
                       "every effect with its useful options into the folder --out, named for an editor's list");
-    wipeMap->add_option("--size", text->size, "the map's size (the project's), each side from 1 to 16384, at most 40 megapixels")
-        ->required()
+    wipeMap
+        ->add_option("--size", text->size,
+                     "the map's size (the project's; default 1920x1080), each side from 1 to 16384, at most 40 megapixels")
         ->type_name("WxH");
-    wipeMap->add_option("-o,--out", options.out, "a .pgm (binary, maxval 65535) or .png (grey) file; with --all, a folder")
+    wipeMap->add_option("-o,--out", options->out, "a .pgm (binary, maxval 65535) or .png (grey) file; with --all, a folder")
         ->required()
         ->type_name("PATH");
-    wipeMap->add_option("--depth", options.bits, "bits a sample: 16 (the default) or 8 for hosts that read only 8")
+    wipeMap->add_option("--depth", options->bits, "bits a sample: 16 (the default) or 8 for hosts that read only 8")
         ->check(CLI::IsMember({8, 16}).description(""))
         ->type_name("BITS");
-    wipeMap->add_flag("--invert", options.invert, "the order backwards: white first (pixels never reached stay white)");
+    wipeMap->add_flag("--invert", options->invert, "the order backwards: white first (pixels never reached stay white)");
     wipeMap->add_option("--format", text->format, "with --all: pgm (the default) or png")
         ->check(CLI::IsMember({"pgm", "png"}).description(""))
         ->type_name("FORMAT");
-    wipeMap->add_flag("-y,--overwrite", options.overwrite, "replace existing maps");
-    wipeMap->add_flag("-q,--quiet", options.quiet, "no closing line");
+    wipeMap->add_flag("-y,--overwrite", options->overwrite, "replace existing maps");
+    wipeMap->add_flag("-q,--quiet", options->quiet, "no closing line");
     wipeMap->footer(WipeMapExamples);
 
-    return [&command, wipeMap, effect, text] {
-        WipeMapOptions& options = command.wipeMap;
+    return [wipeMap, effect, text, options](Command& command) {
+        WipeMapOptions read = *options;
         const bool named = wipeMap->count("EFFECT") > 0;
         if (text->all) {
             if (named)
@@ -90,16 +88,16 @@ FinishCommand AddWipeMapCommand(CLI::App& program, Command& command)
                 if (option->get_group() == "Effect options" && option->count() > 0)
                     return option->get_name() + " does not apply to --all";
             }
-            options.effect.reset();
+            read.effect.reset();
         } else {
             if (!named)
                 return std::string("give an EFFECT or --all");
-            if (std::string error = effect->Read(options.effect); !error.empty())
+            if (std::string error = effect->Read(read.effect); !error.empty())
                 return error;
         }
-        if (std::string error = ReadWipeMapOptions(*wipeMap, *text, options); !error.empty())
+        if (std::string error = ReadWipeMapOptions(*wipeMap, *text, read); !error.empty())
             return error;
-        command.action = Action::WipeMap;
+        command = std::move(read);
         return std::string();
     };
 }

@@ -3,15 +3,11 @@
 namespace varcanza::render {
 
 ClipSlide::ClipSlide(const QString& path, QSize canvas, Fit fit, const QColor& background)
-    : clip_(path), canvas_(canvas), fit_(fit), background_(background)
+    : clip_(path), canvas_(canvas), fit_(ChosenFit(fit, clip_.Size(), canvas)), background_(background)
 {
     // Decoded straight at the size the placement shows, so that Place only
-    // crops or centres it.
-    scaled_ = fit == Fit::None ? clip_.Size()
-                               : clip_.Size()
-                                     .scaled(canvas, fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding
-                                                                       : Qt::KeepAspectRatio)
-                                     .expandedTo({1, 1});
+    // crops or centres it (and lays a blurred fill under it).
+    scaled_ = fit_ == Fit::None ? clip_.Size() : clip_.Size().scaled(canvas, ScaledModeFor(fit_)).expandedTo({1, 1});
 }
 
 QImage ClipSlide::At(double seconds)

@@ -13,8 +13,8 @@
 
 namespace varcanza::render {
 
-// A clip on a canvas of the show's size, placed as `fit` says (motion none),
-// over `background`: a frame at a time, at times that never go back.
+// A clip on a canvas of the show's size, placed as `fit` says (Auto chosen
+// by the clip's shape; motion none), over `background`: a frame at a time, at times that never go back.
 class ClipSlide {
 public:
     // Opens the clip; throws ClipUnreadable with the cause.

@@ -1,6 +1,6 @@
 #include "picture_folder.h"
 
-#include "export_error.h"
+#include "render_error.h"
 #include "output_file.h"
 
 #include <libexif/exif-data.h>
@@ -49,7 +49,7 @@ void Collect(const QDir& top, const QString& folder, bool recursive, QSet<QStrin
     visited.insert(real);
     const QDir dir(folder);
     if (!dir.isReadable())
-        throw ExportError(shown + ": cannot read "
+        throw RenderError(shown + ": cannot read "
                           + (real == QFileInfo(top.path()).canonicalFilePath()
                                  ? std::string("this folder")
                                  : "its folder '" + LocalPath(top.relativeFilePath(folder)) + "'"));
@@ -154,7 +154,7 @@ FolderSlides ListFolder(const QString& folder, const std::string& shown, FolderO
     FolderSlides slides;
     Collect(top, top.path(), recursive, visited, found, slides.passedOver, shown);
     if (found.empty())
-        throw ExportError(shown + ": no picture or clip in this folder"
+        throw RenderError(shown + ": no picture or clip in this folder"
                           + (recursive ? std::string() : " (its sub-folders are read with --recursive)"));
     const auto byName = [](const Found& a, const Found& b) { return NaturalLess(a.name, b.name); };
     if (order == FolderOrder::Taken) {

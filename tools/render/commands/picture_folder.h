@@ -30,7 +30,7 @@ struct FolderSlides {
 // sub-folder's too (each real folder once, however many links lead to it).
 // A picture is what Qt's image plugins recognise by its content, or a name
 // ending in .heic, .heif or .avif; a clip is named .mp4, .m4v, .mov, .webm or
-// .mkv. Throws ExportError naming `shown` for a folder that cannot be read or
+// .mkv. Throws RenderError naming `shown` for a folder that cannot be read or
 // that holds no picture or clip.
 FolderSlides ListFolder(const QString& folder, const std::string& shown, FolderOrder order, bool recursive);
 

@@ -4,15 +4,12 @@
 // revealed over by the next, written as one animation or video. Needs a
 // QGuiApplication (for the picture formats).
 
-#include "placement.h"
 #include "slideshow_options.h"
 
-#include <QColor>
-#include <QImage>
-#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,32 +23,28 @@ struct Slide {
     std::string shown; // in messages: "'b.jpg'", or "'b.jpg' (--list 'show.txt', line 3)"
     double hold = 0;
     std::optional<EffectSettings> effect; // the reveal that brings it in, if its line says
-    bool clip = false;     // a video clip (IsClipName), which plays for its own length
-    bool holdSet = false;  // `hold` from a list line's hold=, which trims a clip
-    bool sound = false;    // a clip with a sound track
+    bool clip = false;    // a video clip (IsClipName), which plays for its own length
+    bool holdSet = false; // `hold` from a list line's hold=, which trims a clip
+    bool sound = false;   // a clip with a sound track
 };
 
 // The show's pictures and clips from the command line or the list file, each
 // list name taken relative to the list's folder; a folder gives what
 // ListFolder finds in it, each with the hold and effect of its argument or
-// line, and one note (unless quiet) for the files passed over. Throws
-// ExportError for a list that cannot be read or has a mistake (naming its
+// line, and one note through `note` for the files passed over. Throws
+// RenderError for a list that cannot be read or has a mistake (naming its
 // line), and for a folder without pictures.
-std::vector<Slide> GatherSlides(const SlideshowOptions& options);
+std::vector<Slide> GatherSlides(const SlideshowOptions& options,
+                                const std::function<void(const std::string&)>& note = {});
 
 // The reveal that brings in picture i (from 1) of `slides`: its list line's
 // effect=, else --effects in turn, else drawn at random, else the
 // demonstration's runs in turn.
-std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const SlideshowOptions& options);
-
-// A picture as the show uses it: read (scaled down while decoding when it is
-// much larger than `size`, upright as its EXIF orientation says) and placed
-// on a canvas of `size`. Throws ExportError naming the slide.
-QImage PrepareSlide(const Slide& slide, QSize size, Fit fit, const QColor& background);
+std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const SlideReveals& reveals);
 
 // The whole command: errors are printed as one line. Returns the exit
-// status: 0, 1 for a failure, 2 for a bad --background, 128 + n when signal
-// n stopped it.
+// status: 0, 1 for a failure, 2 for a bad --background or a video to a
+// terminal, 128 + n when signal n stopped it.
 int RunSlideshow(const SlideshowOptions& options);
 
 } // namespace varcanza::render

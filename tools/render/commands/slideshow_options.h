@@ -1,34 +1,39 @@
 #pragma once
 
-// What varcanza-render slideshow asks for (read by slideshow_command.cpp).
+// SlideshowOptions: what varcanza-render slideshow asks for.
 
 #include "catalogue.h"
-#include "options.h"
+#include "easing.h"
+#include "output_options.h"
 #include "picture_folder.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varcanza::render {
 
-struct SlideshowOptions {
-    // Where and how the frames go: out, its kind and pattern, size, fit,
-    // background, fps, easing, quality, quiet and overwrite as export reads
-    // them (its effect, pictures and duration are not used).
-    ExportOptions output;
-    // The pictures, clips and folders in order, from the command line or
-    // from the lines of `list` (relative to the list's folder).
-    std::vector<std::string> pictures;
-    std::string list;
-    double hold = 3.0;       // seconds each picture is shown whole (a list line may say otherwise)
-    double transition = 1.0; // seconds of each reveal
+// What the reveals between the pictures are.
+struct SlideReveals {
     // The reveals in turn (a list line's effect= comes first); empty: the
     // demonstration's runs in turn.
     std::vector<EffectSettings> effects;
     // Each reveal drawn from the demonstration's runs by a generator seeded so.
     std::optional<std::uint64_t> randomSeed;
+    double seconds = 1.0;           // each reveal's length
+    Easing easing = Easing::Linear; // how each reveal's steps spread over it
+};
+
+struct SlideshowOptions {
+    OutputOptions output; // its size always given (1920 x 1080 by default); fit: Cover by default
+    SlideReveals reveals;
+    // The pictures, clips and folders in order, from the command line or
+    // from the lines of `list` (relative to the list's folder).
+    std::vector<std::string> pictures;
+    std::string list;
+    double hold = 3.0; // seconds each picture is shown whole (a list line may say otherwise)
     std::string audio; // a sound file for the video, or empty
     bool audioLoop = false;
     bool fitToAudio = false;

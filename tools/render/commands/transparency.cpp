@@ -1,6 +1,8 @@
 #include "transparency.h"
 
+#include "composite.h"
 #include "demonstration.h"
+#include "image_pixels.h"
 #include "memory_pane.h"
 
 #include <cstring>
@@ -56,16 +58,16 @@ const QImage& TransparentFrames::Frame(const QImage& canvas, const QRegion& set,
 
 void TransparentFrames::Update(const QImage& canvas, QRect rect)
 {
+    if (rect.isEmpty())
+        return;
+    // The pictures as the reveal shows them, whose alpha is the frame's; the colours are the canvas's.
+    Composite(RowsOf(from_), RowsOf(to_), map_, {runSteps_}, RowsOf(shown_),
+              {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         const auto* colours = reinterpret_cast<const std::uint32_t*>(canvas.constScanLine(y));
-        const auto* lower = reinterpret_cast<const std::uint32_t*>(from_.constScanLine(y));
-        const auto* upper = reinterpret_cast<const std::uint32_t*>(to_.constScanLine(y));
         auto* out = reinterpret_cast<std::uint32_t*>(shown_.scanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const std::uint32_t alpha = (map_.ShownAfter(x, y, runSteps_) ? upper[x] : lower[x]) & 0xFF000000u;
-            out[x] = (colours[x] & 0x00FFFFFFu) | alpha;
-        }
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            out[x] = (colours[x] & 0x00FFFFFFu) | (out[x] & 0xFF000000u); // RGBA8888 read as a word: alpha is the high byte
     }
 }
-
 } // namespace varcanza::render

@@ -1,9 +1,9 @@
 #pragma once
 
-// A see-through export: the effects copy colours only (a pane's pixels are
-// opaque), so the transparency of what is shown is followed beside them.
-// A pixel shows the upper picture, with its alpha, once the run has first
-// copied it: the reveal map says after which step.
+// TransparentFrames: the frames of a see-through export. The effects copy
+// colours only (a pane's pixels are opaque), so the transparency of what is
+// shown is followed beside them: a pixel shows the upper picture, with its
+// alpha, once the run has reached it, as the reveal map says.
 
 #include "catalogue.h"
 #include "reveal_map.h"

@@ -1,7 +1,9 @@
 #include "wipe_map.h"
 
-#include "export_error.h"
 #include "output_file.h"
+#include "render_error.h"
+#include "render_job.h"
+#include "stop_signals.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -122,7 +124,7 @@ QByteArray PngBytes(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter png(&buffer, "png");
     if (!png.write(image))
-        throw ExportError("cannot make the PNG: " + png.errorString().toStdString());
+        throw RenderError("cannot make the PNG: " + png.errorString().toStdString());
     return bytes;
 }
 
@@ -131,7 +133,9 @@ QByteArray PngBytes(const QImage& image)
 std::string WipeMapFile(const EffectSettings& effect, std::int32_t width, std::int32_t height,
                         const WipeMapLevels& levels, WipeMapFormat format)
 {
-    const std::vector<std::uint16_t> grey = GreyLevels(RevealMap::Of(effect, width, height), levels);
+    const RevealMap map = RevealMap::Of(effect, width, height);
+    RenderJob::CheckComplete(map);
+    const std::vector<std::uint16_t> grey = GreyLevels(map, levels);
     if (format == WipeMapFormat::Pgm)
         return PgmFile(width, height, grey, levels.bits);
     const QByteArray png = PngBytes(GreyImage(width, height, grey, levels.bits));
@@ -177,47 +181,40 @@ std::vector<NamedEffect> EditorWipeMaps()
 
 int RunWipeMap(const WipeMapOptions& options)
 {
-    const WipeMapLevels levels{options.bits, options.invert};
-    const char* ending = options.format == WipeMapFormat::Png ? ".png" : ".pgm";
-    std::vector<std::pair<std::string, EffectSettings>> targets;
-    if (options.effect) {
-        targets.emplace_back(options.out, *options.effect);
-    } else {
-        const std::string folder = options.out.back() == '/' ? options.out : options.out + "/";
-        for (const NamedEffect& map : EditorWipeMaps())
-            targets.emplace_back(folder + map.name + ending, map.effect);
-    }
-    try {
-        if (!options.effect) {
+    RenderJob job("wipe-map", options.quiet);
+    return job.Run([&] {
+        const WipeMapLevels levels{options.bits, options.invert};
+        const char* ending = options.format == WipeMapFormat::Png ? ".png" : ".pgm";
+        std::vector<std::pair<std::string, EffectSettings>> targets;
+        if (options.effect) {
+            targets.emplace_back(options.out, *options.effect);
+        } else {
+            const std::string folder = options.out.back() == '/' ? options.out : options.out + "/";
+            for (const NamedEffect& map : EditorWipeMaps())
+                targets.emplace_back(folder + map.name + ending, map.effect);
             // The folder, if it is not there yet: only the last part of its path.
-            const QString folder = QtPath(options.out);
-            if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-                throw ExportError("cannot make the folder --out '" + options.out + "'");
+            const QString made = QtPath(options.out);
+            if (!QFileInfo(made).isDir() && !QDir().mkdir(made))
+                throw RenderError("cannot make the folder --out '" + options.out + "'");
         }
         std::vector<std::unique_ptr<OutputFile>> files;
         std::int64_t bytes = 0;
         for (const auto& [path, effect] : targets) {
+            ThrowIfStopped();
+            RenderJob::RemoveStaleTemporariesOf(path);
             files.push_back(std::make_unique<OutputFile>(path, options.overwrite, "'" + path + "'"));
             const std::string file = WipeMapFile(effect, options.width, options.height, levels, options.format);
+            ThrowIfStopped();
             files.back()->Write(file.data(), file.size());
             bytes += files.back()->Close();
         }
+        ThrowIfStopped();
         for (const auto& file : files)
             file->Place(options.overwrite);
-        if (!options.quiet) {
-            const std::string what = options.effect ? options.out : std::to_string(targets.size()) + " maps in " + options.out;
-            std::fprintf(stderr, "wrote %s: %d x %d, %d-bit, %lld bytes\n", what.c_str(), options.width, options.height,
-                         options.bits, static_cast<long long>(bytes));
-        }
-        return 0;
-    } catch (const ExportError& error) {
-        std::fprintf(stderr, "varcanza-render: %s\n", error.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "varcanza-render: out of memory; nothing was written\n");
-    } catch (const std::length_error&) {
-        std::fprintf(stderr, "varcanza-render: the run is too long for a map; nothing was written\n");
-    }
-    return 1;
+        const std::string what = options.effect ? options.out : std::to_string(targets.size()) + " maps in " + options.out;
+        job.Summary(what + ": " + std::to_string(options.width) + " x " + std::to_string(options.height) + ", "
+                    + std::to_string(options.bits) + "-bit, " + std::to_string(bytes) + " bytes");
+    });
 }
 
 } // namespace varcanza::render

@@ -14,16 +14,33 @@
 // pixels never reached stay white.
 
 #include "catalogue.h"
-#include "options.h"
 #include "reveal_map.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace varcanza::render {
+
+// A wipe map's file format, from the name of --out or, with --all, --format.
+enum class WipeMapFormat { Pgm, Png };
+
+// What varcanza-render wipe-map asks for: one effect's map to a .pgm or .png
+// file, or with --all every effect's into a folder.
+struct WipeMapOptions {
+    std::optional<EffectSettings> effect; // empty for --all
+    std::int32_t width = 1920;
+    std::int32_t height = 1080;
+    int bits = 16;       // 16 or 8
+    bool invert = false; // the order backwards
+    WipeMapFormat format = WipeMapFormat::Pgm;
+    std::string out; // the file, or for --all the folder
+    bool overwrite = false;
+    bool quiet = false;
+};
 
 struct WipeMapLevels {
     int bits = 16;       // 16 or 8
@@ -39,7 +56,8 @@ std::string PgmFile(std::int32_t width, std::int32_t height, const std::vector<s
 // A grey picture: Format_Grayscale16, or Format_Grayscale8 for 8 bits.
 QImage GreyImage(std::int32_t width, std::int32_t height, const std::vector<std::uint16_t>& grey, int bits);
 
-// The file's bytes: the map of `effect` at `width` x `height`.
+// The file's bytes: the map of `effect` at `width` x `height`. Throws
+// RenderError for a run that overflows its 16-bit counters.
 std::string WipeMapFile(const EffectSettings& effect, std::int32_t width, std::int32_t height,
                         const WipeMapLevels& levels, WipeMapFormat format);
 
@@ -55,7 +73,8 @@ std::vector<NamedEffect> EditorWipeMaps();
 // varcanza-render wipe-map: writes the map, or with --all every map, as
 // export writes: under temporary names, each put in place when all are
 // complete; an existing file is replaced only with --overwrite. Reports on
-// stderr; returns the exit status (1 on failure, every target as it was).
+// stderr; returns the exit status (1 on failure, 128 + n when signal n stopped
+// it; every target as it was).
 int RunWipeMap(const WipeMapOptions& options);
 
 } // namespace varcanza::render

@@ -40,7 +40,7 @@ struct AnimationSettings {
 
 // Where an export's frames go, one after the other. Nothing shows at the
 // target until Finish; a writer destroyed before it leaves nothing behind.
-// Failures throw ExportError.
+// Failures throw RenderError.
 class FrameWriter {
 public:
     virtual ~FrameWriter() = default;

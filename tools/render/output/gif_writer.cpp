@@ -1,6 +1,6 @@
 #include "gif_writer.h"
 
-#include "export_error.h"
+#include "render_error.h"
 
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -100,7 +100,7 @@ int GifWriter::WriteBytes(GifFileType* gif, const unsigned char* bytes, int size
         return 0;
     try {
         writer->file_.Write(bytes, static_cast<std::size_t>(size));
-    } catch (const ExportError& error) {
+    } catch (const RenderError& error) {
         // No exception crosses giflib; the call that wrote fails instead.
         writer->writeError_ = error.what();
         return 0;
@@ -111,7 +111,7 @@ int GifWriter::WriteBytes(GifFileType* gif, const unsigned char* bytes, int size
 void GifWriter::FailWith(int gifError)
 {
     if (!writeError_.empty())
-        throw ExportError(writeError_);
+        throw RenderError(writeError_);
     file_.Fail(std::string("giflib: ") + (GifErrorString(gifError) ? GifErrorString(gifError) : "unknown error"));
 }
 
@@ -151,11 +151,11 @@ void GifWriter::Add(const Frame& frame)
         throw std::bad_alloc();
     Freed<liq_result, liq_result_destroy> result;
     if (liq_image_quantize(image.p, quantizer_, &result.p) != LIQ_OK)
-        throw ExportError("the GIF quantizer failed on frame " + std::to_string(frames_));
+        throw RenderError("the GIF quantizer failed on frame " + std::to_string(frames_));
     liq_set_dithering_level(result.p, 1.0f);
     indices_.resize(pixels_.size());
     if (liq_write_remapped_image(result.p, image.p, indices_.data(), indices_.size()) != LIQ_OK)
-        throw ExportError("the GIF quantizer failed on frame " + std::to_string(frames_));
+        throw RenderError("the GIF quantizer failed on frame " + std::to_string(frames_));
     const liq_palette* palette = liq_get_palette(result.p);
 
     // The palette, its size a power of two as GIF asks; the transparent

@@ -1,6 +1,6 @@
 #include "png_frames_writer.h"
 
-#include "export_error.h"
+#include "render_error.h"
 #include "output_file.h"
 
 #include <QBuffer>
@@ -36,9 +36,9 @@ void PngFramesWriter::CheckFrames()
 {
     const QFileInfo info(QtPath(folder_));
     if (!info.isDir())
-        throw ExportError("cannot write --out '" + out_ + "': no folder '" + folder_ + "'");
+        throw RenderError("cannot write --out '" + out_ + "': no folder '" + folder_ + "'");
     if (!info.isWritable())
-        throw ExportError("cannot write --out '" + out_ + "': the folder '" + folder_ + "' is not writable");
+        throw RenderError("cannot write --out '" + out_ + "': the folder '" + folder_ + "' is not writable");
     std::int64_t taken = 0;
     std::string firstTaken;
     for (std::int64_t k = 0; k < frames_; ++k) {
@@ -48,7 +48,7 @@ void PngFramesWriter::CheckFrames()
             firstTaken = name;
     }
     if (taken > 0 && !overwrite_)
-        throw ExportError("'" + firstTaken + "'"
+        throw RenderError("'" + firstTaken + "'"
                           + (taken > 1 ? " and " + std::to_string(taken - 1) + " more frames already exist"
                                        : " already exists")
                           + "; give -y (--overwrite) to replace " + (taken > 1 ? "them" : "it"));
@@ -83,7 +83,7 @@ void PngFramesWriter::MakeFolder()
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (!std::filesystem::create_directory(*it, error))
-            throw ExportError("cannot write --out '" + out_ + "': cannot make the folder '" + it->string()
+            throw RenderError("cannot write --out '" + out_ + "': cannot make the folder '" + it->string()
                               + "': " + error.message());
         madeFolders_.insert(madeFolders_.begin(), it->string());
     }
@@ -110,7 +110,7 @@ void PngFramesWriter::Add(const Frame& frame)
     QImageWriter png(&buffer, "png");
     png.setQuality(PngQuality);
     if (!png.write(frame.canvas))
-        throw ExportError("cannot make frame " + std::to_string(written_.size()) + ": " + png.errorString().toStdString());
+        throw RenderError("cannot make frame " + std::to_string(written_.size()) + ": " + png.errorString().toStdString());
 
     const std::string name = pattern_.Format(static_cast<std::int64_t>(written_.size()));
     // Any file at the name was checked for at the start; Finish moves it aside.
@@ -145,15 +145,15 @@ std::int64_t PngFramesWriter::Finish()
             const std::string target = pattern_.Format(static_cast<std::int64_t>(placed));
             if (QFileInfo::exists(QtPath(target)) || QFileInfo(QtPath(target)).isSymLink()) {
                 if (!overwrite_)
-                    throw ExportError("cannot write frame '" + target + "': it appeared while the export ran");
+                    throw RenderError("cannot write frame '" + target + "': it appeared while the export ran");
                 const std::string away = written_[placed]->TemporaryPath() + ".old";
                 if (const std::string error = Rename(target, away, false); !error.empty())
-                    throw ExportError("cannot write frame '" + target + "': " + error);
+                    throw RenderError("cannot write frame '" + target + "': " + error);
                 aside.emplace_back(target, away);
             }
             written_[placed]->Place(false);
         }
-    } catch (const ExportError&) {
+    } catch (const RenderError&) {
         for (std::size_t k = 0; k < placed; ++k)
             std::remove(pattern_.Format(static_cast<std::int64_t>(k)).c_str());
         for (const auto& [target, away] : aside)

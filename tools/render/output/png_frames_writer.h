@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame_writer.h"
-#include "options.h"
+#include "frame_pattern.h"
 #include "output_file.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "video_clip.h"
 
-#include "export_error.h"
+#include "render_error.h"
 #include "output_file.h"
 #include "video_module.h"
 
@@ -30,7 +30,7 @@ VideoClip::VideoClip(const QString& path)
 {
     try {
         module_ = &LoadVideoModule("cannot read a clip");
-    } catch (const ExportError& error) {
+    } catch (const RenderError& error) {
         throw ClipUnreadable(error.what());
     }
     VarcanzaClipInfo info{};

@@ -1,6 +1,6 @@
 #include "video_module.h"
 
-#include "export_error.h"
+#include "render_error.h"
 #include "output_file.h"
 #include "video_clip.h"
 #include "video_module_api.h"
@@ -43,7 +43,7 @@ const VideoModuleFunctions& LoadVideoModule(const std::string& purpose)
         return m;
     }();
     if (!module.error.empty())
-        throw ExportError(purpose + ": " + module.error);
+        throw RenderError(purpose + ": " + module.error);
     return module;
 }
 
@@ -58,9 +58,9 @@ void Check(int status, const Message& message, const std::string& audio)
     case VARCANZA_VIDEO_NO_MEMORY:
         throw std::bad_alloc();
     case VARCANZA_VIDEO_BAD_AUDIO:
-        throw ExportError("--audio '" + audio + "': " + message.data());
+        throw RenderError("--audio '" + audio + "': " + message.data());
     default:
-        throw ExportError(message.data());
+        throw RenderError(message.data());
     }
 }
 
@@ -134,7 +134,7 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
     c.width = settings.canvas.width();
     c.height = settings.canvas.height();
     if (settings.fps.num > INT32_MAX || settings.fps.den > INT32_MAX)
-        throw ExportError("--fps " + settings.fps.Text() + ": too fine a fraction for a video");
+        throw RenderError("--fps " + settings.fps.Text() + ": too fine a fraction for a video");
     c.fps_num = static_cast<std::int32_t>(settings.fps.num);
     c.fps_den = static_cast<std::int32_t>(settings.fps.den);
     c.container = settings.kind == VideoKind::Mp4 ? VARCANZA_VIDEO_MP4 : VARCANZA_VIDEO_WEBM;

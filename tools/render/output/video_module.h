@@ -52,18 +52,18 @@ struct VideoSettings {
 // A writer of MP4 or WebM. Videos are written by a module of their own
 // beside the program, loaded only when a video is asked for: libavcodec and
 // libavformat bring over a hundred libraries, which every start of
-// varcanza-render would otherwise load. Throws ExportError when the module
+// varcanza-render would otherwise load. Throws RenderError when the module
 // cannot be loaded or the video cannot be started; a bad sound file gives
 // "--audio 'FILE': CAUSE".
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 
 // The length of a sound file in seconds, read through to its end; throws
-// ExportError "--audio 'FILE': CAUSE" for a file that is not sound this
+// RenderError "--audio 'FILE': CAUSE" for a file that is not sound this
 // program reads.
 double AudioLength(const std::string& path);
 
 // The module's functions, resolved once when first asked for; the module
-// stays loaded until the program ends. Throws ExportError "PURPOSE: why"
+// stays loaded until the program ends. Throws RenderError "PURPOSE: why"
 // when the module cannot be used.
 struct VideoModuleFunctions {
     decltype(&varcanza_video_interface) interface = nullptr;

@@ -1,6 +1,6 @@
 #include "webp_writer.h"
 
-#include "export_error.h"
+#include "render_error.h"
 
 #include <new>
 
@@ -30,7 +30,7 @@ WebPWriter::WebPWriter(const std::string& path, bool overwrite, QSize size, std:
 {
     mux_ = WebPMuxNew();
     if (mux_ == nullptr || !WebPConfigInit(&config_) || !WebPConfigInit(&unchangedConfig_))
-        throw ExportError("cannot start the WebP encoder (a libwebp of another version?)");
+        throw RenderError("cannot start the WebP encoder (a libwebp of another version?)");
     if (quality) {
         config_.lossless = 0;
         config_.quality = static_cast<float>(*quality);
@@ -59,7 +59,7 @@ void WebPWriter::Add(const Frame& frame)
     WebPPicture picture;
     WebPMemoryWriter memory;
     if (!WebPPictureInit(&picture))
-        throw ExportError("cannot start the WebP encoder (a libwebp of another version?)");
+        throw RenderError("cannot start the WebP encoder (a libwebp of another version?)");
     WebPMemoryWriterInit(&memory);
     struct Release {
         WebPPicture& picture;
@@ -94,7 +94,7 @@ void WebPWriter::Add(const Frame& frame)
     if (!imported)
         throw std::bad_alloc();
     if (!WebPEncode(&config, &picture))
-        throw ExportError("the WebP encoder failed on frame " + std::to_string(frames_) + " (libwebp error "
+        throw RenderError("the WebP encoder failed on frame " + std::to_string(frames_) + " (libwebp error "
                           + std::to_string(picture.error_code) + ")");
 
     WebPMuxFrameInfo info{};
@@ -107,7 +107,7 @@ void WebPWriter::Add(const Frame& frame)
     info.dispose_method = WEBP_MUX_DISPOSE_NONE;
     info.blend_method = blend ? WEBP_MUX_BLEND : WEBP_MUX_NO_BLEND;
     if (WebPMuxPushFrame(mux_, &info, 1) != WEBP_MUX_OK)
-        throw ExportError("the WebP encoder could not add frame " + std::to_string(frames_));
+        throw RenderError("the WebP encoder could not add frame " + std::to_string(frames_));
     ++frames_;
 }
 
@@ -122,7 +122,7 @@ std::int64_t WebPWriter::Finish()
         || WebPMuxSetCanvasSize(mux_, size_.width(), size_.height()) != WEBP_MUX_OK
         || WebPMuxAssemble(mux_, &data) != WEBP_MUX_OK) {
         WebPDataClear(&data);
-        throw ExportError("the WebP encoder could not assemble the animation");
+        throw RenderError("the WebP encoder could not assemble the animation");
     }
     struct Clear {
         WebPData& data;

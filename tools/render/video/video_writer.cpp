@@ -3,7 +3,7 @@
 #include "av_error.h"
 #include "module_entry.h"
 
-#include "export_error.h"
+#include "render_error.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -46,7 +46,7 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         what_ = "to standard output";
 #ifndef _WIN32
         if (::isatty(STDOUT_FILENO))
-            throw ExportError("will not write a video to a terminal: send standard output to a file or a pipe");
+            throw RenderError("will not write a video to a terminal: send standard output to a file or a pipe");
 #endif
     } else {
         what_ = std::string("--out '") + settings.path + "'";
@@ -58,7 +58,7 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
         if (encoder == nullptr)
-            throw ExportError(std::string("cannot write sound in ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
+            throw RenderError(std::string("cannot write sound in ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
                               + (mp4 ? "AAC" : "Opus") + " encoder");
         if (settings.audio_path != nullptr)
             audio_ = std::make_unique<AudioSource>(settings.audio_path, AudioRate,
@@ -88,7 +88,7 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
     const bool mp4 = settings.container == VARCANZA_VIDEO_MP4;
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName_);
     if (encoder == nullptr)
-        throw ExportError(std::string("cannot write ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
+        throw RenderError(std::string("cannot write ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
                           + encoderName_ + " encoder");
     codec_ = avcodec_alloc_context3(encoder);
     packet_ = av_packet_alloc();
@@ -143,7 +143,7 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
                              codec_->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
                              nullptr);
     if (scaler_ == nullptr)
-        throw ExportError("cannot start the colour conversion to yuv420p");
+        throw RenderError("cannot start the colour conversion to yuv420p");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
@@ -202,7 +202,7 @@ void VideoWriter::Fail(const std::string& what, int error) const
     Fail(what.empty() ? AvErrorText(error) : what + ": " + AvErrorText(error));
 }
 
-void VideoWriter::Fail(const std::string& cause) const { throw ExportError("cannot write " + what_ + ": " + cause); }
+void VideoWriter::Fail(const std::string& cause) const { throw RenderError("cannot write " + what_ + ": " + cause); }
 
 void VideoWriter::Add(const std::uint8_t* pixels, std::ptrdiff_t stride)
 {

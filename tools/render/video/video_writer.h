@@ -33,7 +33,7 @@ namespace varcanza::render {
 // clips' sounds are mixed into it (or make it, without music).
 // yuv420p halves the colour resolution, so both sides must be even: the
 // writer drops an odd last column or row. It lives in the video module,
-// behind the C interface of video_module_api.h; failures throw ExportError
+// behind the C interface of video_module_api.h; failures throw RenderError
 // (AudioError for the sound file).
 class VideoWriter final {
 public:

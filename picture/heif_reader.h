@@ -1,0 +1,44 @@
+#pragma once
+
+// HEIC and AVIF pictures (the HEIF container, HEVC or AV1 inside), read
+// through libheif: upright as their transform boxes say, at 8 bits a channel.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+struct heif_context;
+struct heif_image_handle;
+
+namespace varcanza {
+
+class HeifReader {
+public:
+    // Reads the file's boxes, not its pixels. Open() is false where the file
+    // is no HEIF picture that libheif can read (cut short before its index of
+    // pixels, or holding no picture).
+    explicit HeifReader(const QString& path);
+    ~HeifReader();
+    HeifReader(const HeifReader&) = delete;
+    HeifReader& operator=(const HeifReader&) = delete;
+
+    // Whether the file's first bytes say HEIC, HEIF or AVIF.
+    static bool IsHeif(const QByteArray& head);
+
+    bool Open() const { return handle_ != nullptr; }
+    // The primary picture's size as it is shown, after its rotation and crop.
+    QSize Size() const;
+    // The primary picture decoded whole and upright (turned once, as its
+    // boxes say: EXIF orientation, which such files may also carry, must not
+    // be applied again), 8 bits a channel (10- and 12-bit pictures brought
+    // down), with its ICC profile as its colour space: RGBX8888, or
+    // RGBA8888 when it has alpha. Null when its pixels cannot be decoded.
+    QImage Decode() const;
+
+private:
+    heif_context* context_ = nullptr;
+    heif_image_handle* handle_ = nullptr;
+};
+
+} // namespace varcanza

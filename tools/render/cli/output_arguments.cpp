@@ -1,0 +1,120 @@
+// The output's options, shared by export and slideshow.
+
+#include "subcommands.h"
+
+#include <filesystem>
+
+namespace varcanza::render {
+
+namespace {
+
+// Reads the kind of output (and the pattern of PNG frames) from --out.
+std::string ReadOutputKind(OutputOptions& output)
+{
+    const std::string_view out = output.out;
+    const std::string shown = "--out '" + output.out + "'";
+    if (out.empty())
+        return "empty value for --out";
+    if (out == "-") {
+        // A pipe takes a video, which a player can start on before its end.
+        output.kind = OutputKind::Mp4;
+        return {};
+    }
+    // A file by its ending, a folder or a pattern, in that order: so that
+    // "100%.webp" and a folder named "a%d" are what they look like.
+    static const std::pair<std::string_view, OutputKind> endings[]{
+        {".webp", OutputKind::WebP}, {".gif", OutputKind::Gif}, {".mp4", OutputKind::Mp4}, {".webm", OutputKind::WebM}};
+    for (const auto& [ending, kind] : endings) {
+        if (EndsWithNoCase(out, ending)) {
+            output.kind = kind;
+            return {};
+        }
+    }
+    std::error_code ignored;
+    if (out.back() == '/' || std::filesystem::is_directory(std::filesystem::path(out), ignored)) {
+        output.kind = OutputKind::PngFrames;
+        output.pattern = {output.out + (out.back() == '/' ? "" : "/"), 4, ".png"};
+        return {};
+    }
+    if (out.find('%') != std::string_view::npos) {
+        std::string error;
+        const auto pattern = ParseFramePattern(out, error);
+        if (!pattern)
+            return "bad pattern " + shown + ": " + error;
+        output.kind = OutputKind::PngFrames;
+        output.pattern = *pattern;
+        return {};
+    }
+    return "bad " + shown
+        + ": expected a name ending in .webp, .gif, .mp4 or .webm, a folder, or a PNG pattern such as frames/%04d.png";
+}
+
+} // namespace
+
+OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize)
+    : command_(command), size_(std::move(defaultSize))
+{
+    command
+        .add_option("-o,--out", given_.out,
+                    "x.webp, x.gif, x.mp4 (H.264), x.webm (VP9), or PNG frames: a folder or a pattern such as "
+                    "frames/%04d.png")
+        ->required()
+        ->type_name("PATH");
+    command.add_option("--format", format_, "with -o -: a video to standard output, mp4 (fragmented, the default) or webm")
+        ->check(CLI::IsMember({"mp4", "webm"}).description(""))
+        ->type_name("VIDEO");
+    command.add_option("--size", size_, sizeHelp)->type_name("WxH");
+    command
+        .add_option("--fit", fit_,
+                    "how the pictures fill it: cover (the default), contain, or none (own size from the top-left corner)")
+        ->check(CLI::IsMember({"cover", "contain", "none"}).description(""))
+        ->type_name("HOW");
+    command
+        .add_option("--background", given_.background,
+                    "the colour behind the pictures, such as white, #336699 or transparent (default #efefef)")
+        ->type_name("COLOUR");
+    command.add_option("--fps", fps_, "frames a second, from 1 to 1000, such as 30 (the default), 24.5 or 29.97")
+        ->type_name("N");
+    command.add_option("--loop", loops_, "GIF and WebP: play N times, 0 for ever (the default)")
+        ->check(CLI::Range(0, 65535).description(""))
+        ->type_name("N");
+    command.add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default: lossless)")
+        ->check(CLI::Range(0, 100).description(""))
+        ->type_name("Q");
+    command.add_flag("-y,--overwrite", given_.overwrite, "replace an existing output (and an earlier run's frames)");
+    command.add_flag("-q,--quiet", given_.quiet, "no progress bar and no closing line");
+}
+
+std::string OutputArguments::Read(OutputOptions& output) const
+{
+    output = given_;
+    if (command_.count("--size") > 0 || !size_.empty()) {
+        if (std::string error = ReadCanvasSize(size_, output.width, output.height); !error.empty())
+            return error;
+    }
+    if (command_.count("--fit") > 0)
+        output.fit = fit_ == "cover" ? Fit::Cover : fit_ == "contain" ? Fit::Contain : Fit::None;
+    const auto rate = ParseFrameRate(fps_);
+    if (!rate)
+        return "bad value for --fps: '" + fps_
+            + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
+    output.fps = *rate;
+    if (std::string error = ReadOutputKind(output); !error.empty())
+        return error;
+    if (command_.count("--format") > 0) {
+        if (output.out != "-")
+            return "--format applies only to -o - (standard output); a file's name says its format";
+        output.kind = format_ == "webm" ? OutputKind::WebM : OutputKind::Mp4;
+    }
+    output.quality = quality_;
+    if (output.quality && output.kind != OutputKind::WebP)
+        return "--quality applies only to a .webp --out";
+    if (loops_) {
+        if (output.kind != OutputKind::WebP && output.kind != OutputKind::Gif)
+            return "--loop applies only to a .gif or .webp --out";
+        output.loops = *loops_;
+    }
+    return {};
+}
+
+} // namespace varcanza::render

@@ -1,0 +1,95 @@
+#pragma once
+
+// How varcanza-render's subcommands build their part of the command line
+// (CLI11): each subcommand is a function that adds its options and returns
+// the step that finishes reading them; they share the output's options, the
+// effect argument with the catalogue's options, and number readers.
+
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varcanza::render {
+
+// Called after a parse in which its subcommand was given: finishes reading
+// the options into `command`. Returns an error, or "".
+using FinishCommand = std::function<std::string(Command& command)>;
+// Adds a subcommand to the program's parser.
+using AddCommand = FinishCommand (*)(CLI::App& program);
+
+FinishCommand AddTraceCommand(CLI::App& program);
+FinishCommand AddExportCommand(CLI::App& program);
+FinishCommand AddSlideshowCommand(CLI::App& program);
+FinishCommand AddWipeMapCommand(CLI::App& program);
+
+bool ParseInteger(std::string_view text, std::int32_t& value);
+// A decimal number without exponent ("1.5"), finite.
+bool ParseNumber(std::string_view text, double& value);
+// "WxH" of two integers.
+bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height);
+
+// The value of --size: a canvas within the limits. Returns an error, or "".
+std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
+
+// The options that say what a writing command's output is, declared once for
+// export and slideshow: -o/--out, --format, --size, --fit, --background,
+// --fps, --loop, --quality, -y/--overwrite and -q/--quiet.
+class OutputArguments {
+public:
+    // `sizeHelp` tells what --size is and its default; `defaultSize` ("WxH")
+    // is used without --size, or none.
+    OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize = {});
+    OutputArguments(const OutputArguments&) = delete;
+    OutputArguments& operator=(const OutputArguments&) = delete;
+
+    // After a parse: the output's options, or the error.
+    std::string Read(OutputOptions& output) const;
+
+private:
+    CLI::App& command_;
+    OutputOptions given_; // the values CLI11 stores as they are
+    std::string size_, fit_, fps_ = "30", format_;
+    std::optional<int> quality_, loops_;
+};
+
+// The EFFECT argument of a subcommand and the effects' options, made from the
+// catalogue: a switch is a pair of flags "--NAME" / "--OFFNAME" (also
+// "--NAME=false"), a count is "--NAME N". Each option may be given only to an
+// effect that takes it.
+class EffectArguments {
+public:
+    // `demo` lets EFFECT be "demo", the demonstration's runs in turn.
+    EffectArguments(CLI::App& command, bool demo);
+    EffectArguments(const EffectArguments&) = delete;
+    EffectArguments& operator=(const EffectArguments&) = delete;
+
+    // After a parse: the effect named, with the options given (nothing for
+    // the demonstration), or the error.
+    std::string Read(std::optional<EffectSettings>& effect) const;
+
+private:
+    struct Slot {
+        const EffectOption* option;
+        CLI::Option* flag;
+        bool on = true;          // a switch's value
+        std::int32_t count = 0;  // a count's value
+    };
+
+    CLI::App& command_;
+    bool demo_;
+    std::string name_;
+    std::deque<Slot> slots_; // CLI11 keeps their addresses
+};
+
+// The switches' names as flags ("--by-rows"), which also take "true" or
+// "false" as the next argument.
+bool IsSwitchFlag(std::string_view arg);
+
+} // namespace varcanza::render

@@ -1,0 +1,96 @@
+#pragma once
+
+// RenderJob: what every writing command (export, slideshow, wipe-map) shares:
+// stop signals, notes, stale temporaries, the frames to the writer with their
+// times and changed areas, the progress bar, the closing line and the report
+// of a failure.
+
+#include "frame_writer.h"
+#include "open_writer.h"
+#include "output_options.h"
+#include "progress_bar.h"
+#include "reveal_map.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace varcanza::render {
+
+class RenderJob {
+public:
+    // Catches the stop signals (SIGINT, SIGTERM, SIGHUP) from here on.
+    // `command` names the subcommand in the progress bar; `quiet` leaves out
+    // notes, the bar and the closing line.
+    RenderJob(std::string command, bool quiet);
+    RenderJob(const RenderJob&) = delete;
+    RenderJob& operator=(const RenderJob&) = delete;
+    ~RenderJob();
+
+    // Runs the command's work and returns the exit status: 0, or for a
+    // failure, after one line on stderr, the RenderError's status, 128 + n
+    // for stop signal n, and 1 for anything else.
+    int Run(const std::function<void()>& work);
+
+    // "varcanza-render: note: TEXT" on stderr, unless quiet.
+    void Note(const std::string& text) const;
+    bool Quiet() const { return quiet_; }
+
+    // Removes the temporary files of `target` that a run killed before its
+    // clean-up left beside it.
+    static void RemoveStaleTemporariesOf(const std::string& target);
+    // Throws RenderError for a map whose run overflowed its 16-bit counters.
+    static void CheckComplete(const RevealMap& map);
+
+    // Refuses (status 2) a video to standard output that is a terminal,
+    // before any work is done; Open checks it too.
+    static void CheckTarget(const OutputOptions& output);
+
+    // Starts writing `frames` frames (at the output's rate) of `size`: its
+    // stale temporaries removed, the writer opened, the progress bar shown.
+    // Notes an odd size that a video makes even when the size was asked for.
+    void Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
+              const SoundTrack& sound = {});
+    // Whether the output writes a picture held as the same frame again (see HasSteadyRate).
+    bool SteadyRate() const { return HasSteadyRate(output_.kind); }
+    // Writes `canvas` as the next frame, shown for `shownFor` frames of the
+    // rate; its pixels differ from the frame before only within `hint`.
+    // Checks for a stop signal first.
+    void Add(const QImage& canvas, const QRegion& hint, std::int64_t shownFor = 1);
+    // Writes the frame of `clip` nearest `seconds`, filling the whole frame,
+    // straight from the clip as the next frame when the writer takes it so
+    // (FrameWriter::AddClip); false, having written nothing, when it does not.
+    // Not for the first frame.
+    bool AddClip(VideoClip& clip, double seconds);
+    // Puts the output in place and prints the closing line: "wrote TARGET:
+    // DETAIL, F frames, S s, W x H, SIZE" (DETAIL and its comma if given).
+    void Finish(const std::string& detail = {});
+
+    // Prints "wrote TEXT" on stderr, unless quiet.
+    void Summary(const std::string& text) const;
+
+private:
+    int Fail(const std::string& message, int status);
+
+    std::string command_;
+    bool quiet_;
+    OutputOptions output_;
+    QSize size_;
+    std::int64_t frames_ = 0;
+    std::unique_ptr<FrameWriter> writer_;
+    std::optional<ChangeTracker> tracker_;
+    std::optional<ProgressBar> progress_;
+    std::int64_t shown_ = 0; // the frames of the rate written so far
+    std::int64_t added_ = 0; // the frames in the output
+};
+
+// A size in bytes as people read it: "820 bytes", "64 KB", "3.2 MB".
+std::string Bytes(std::int64_t bytes);
+
+} // namespace varcanza::render

@@ -1,0 +1,40 @@
+#include "open_writer.h"
+
+#include "gif_writer.h"
+#include "png_frames_writer.h"
+#include "video_module.h"
+#include "webp_writer.h"
+
+namespace varcanza::render {
+
+std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
+                                        const SoundTrack& sound)
+{
+    switch (output.kind) {
+    case OutputKind::WebP:
+        return std::make_unique<WebPWriter>(output.out, output.overwrite, size, output.quality,
+                                            AnimationSettings{output.loops, transparent});
+    case OutputKind::Gif:
+        return std::make_unique<GifWriter>(output.out, output.overwrite, size, AnimationSettings{output.loops, transparent});
+    case OutputKind::Mp4:
+    case OutputKind::WebM: {
+        VideoSettings video;
+        video.path = output.out;
+        video.overwrite = output.overwrite;
+        video.kind = output.kind == OutputKind::Mp4 ? VideoKind::Mp4 : VideoKind::WebM;
+        video.canvas = size;
+        video.fps = output.fps;
+        video.alpha = transparent;
+        video.frames = frames;
+        video.audio = sound.path;
+        video.audioLoop = sound.loop;
+        video.clipSounds = sound.clips;
+        return OpenVideoWriter(video);
+    }
+    case OutputKind::PngFrames:
+        return std::make_unique<PngFramesWriter>(output.out, output.pattern, frames, output.overwrite);
+    }
+    return nullptr;
+}
+
+} // namespace varcanza::render

@@ -1,0 +1,52 @@
+#pragma once
+
+// What a writing command's output is: the file (or frames, or standard
+// output) and its format, size, frame rate, background and how it is written.
+
+#include "frame_pattern.h"
+#include "placement.h"
+#include "timing.h"
+
+#include <QColor>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace varcanza::render {
+
+// Where the frames go, by the name of --out: one animated WebP or GIF, an
+// H.264 MP4 or a VP9 WebM video, or a PNG a frame named by a pattern (a folder
+// given alone means FOLDER/%04d.png).
+enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
+
+struct OutputOptions {
+    std::string out; // "-": standard output
+    OutputKind kind = OutputKind::WebP;
+    FramePattern pattern; // for PngFrames
+    // The canvas's size; 0 x 0 when the command chooses it.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::optional<Fit> fit;   // how a picture fills the canvas; without it, the command's default
+    std::string background;   // a colour name Qt reads; empty for the default
+    FrameRate fps{30};
+    int loops = 0;            // how many times a GIF or WebP plays; 0: for ever
+    std::optional<int> quality; // lossy WebP; lossless without it
+    bool quiet = false;       // no notes, no progress bar, no closing line
+    bool overwrite = false;
+};
+
+inline bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
+
+// Whether every frame is written at the frame rate (a video, PNG frames): a
+// picture held is the same frame again. An animation (WebP, GIF) shows it
+// once, for the time it is held.
+inline bool HasSteadyRate(OutputKind kind) { return kind != OutputKind::WebP && kind != OutputKind::Gif; }
+
+// The colour behind the pictures as --background asks (the default without
+// it). Throws RenderError with status 2 for a name Qt does not read, or a
+// see-through colour for an MP4, which has no transparency; `command` names
+// the subcommand whose help the message points to.
+QColor BackgroundOf(const OutputOptions& output, const std::string& command);
+
+} // namespace varcanza::render
