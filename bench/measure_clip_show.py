@@ -12,7 +12,8 @@ show's CRF and preset, yuv420p): 14 s, 420 frames. Baselines: `ffmpeg -i clip
 the same show from a list with the clip's line replaced by the first photo
 held 0 s (the same two reveals and holds, 4 s). Each command runs RUNS times,
 alternating, after one unrecorded warm-up run of each. Peak memory is each
-process's maximum resident set.
+process's maximum resident set; processor time, its user and system time,
+which a busy machine moves less than the wall-clock time.
 
 Prints one section of the report (bench/report.py) on stdout.
 
@@ -67,17 +68,19 @@ def main(render, runs):
         }
         for command in commands.values():
             timed(command)
-        figures = {name: {"s": [], "kib": []} for name in commands}
+        figures = {name: {"s": [], "kib": [], "cpu_s": []} for name in commands}
         for _ in range(runs):
             for name, command in commands.items():
-                seconds, kib, _ = timed(command)
+                seconds, kib, cpu = timed(command)
                 figures[name]["s"].append(seconds)
                 figures[name]["kib"].append(kib)
+                figures[name]["cpu_s"].append(cpu)
         check(work / "show.mp4", SIZE, (CLIP_SECONDS + 4) * FPS)
         check(work / "photos.mp4", SIZE, 4 * FPS)
         check(work / "ffmpeg.mp4", SIZE, CLIP_SECONDS * FPS)
     median = {name: {key: statistics.median(values) for key, values in figure.items()} for name, figure in figures.items()}
     parts = median["ffmpeg"]["s"] + median["photos"]["s"]
+    cpu_parts = median["ffmpeg"]["cpu_s"] + median["photos"]["cpu_s"]
     section = {
         "section": "A video clip in a slideshow",
         "about": "`bench/measure_clip_show.py`: a photo, a 10-s 1920 x 1080 clip at 30 frames a second and another "
@@ -90,6 +93,12 @@ def main(render, runs):
              "baseline": {"what": "ffmpeg re-encoding the clip, plus the photos' share", "figure": parts, "unit": "s",
                           "measured": "same run",
                           "shown": f"{parts:.2f} s ({median['ffmpeg']['s']:.2f} s + {median['photos']['s']:.2f} s)"},
+             "goal": {"ratio_at_most": 1.0}},
+            {"measure": f"The same, processor time (user and system; median of {runs})",
+             "figure": median["show"]["cpu_s"], "unit": "s",
+             "baseline": {"what": "ffmpeg re-encoding the clip, plus the photos' share", "figure": cpu_parts,
+                          "unit": "s", "measured": "same run",
+                          "shown": f"{cpu_parts:.2f} s ({median['ffmpeg']['cpu_s']:.2f} s + {median['photos']['cpu_s']:.2f} s)"},
              "goal": {"ratio_at_most": 1.0}},
             {"measure": "Peak memory of the show with the clip", "figure": median["show"]["kib"] / 1024, "unit": "MiB",
              "baseline": {"what": "ffmpeg re-encoding the clip", "figure": median["ffmpeg"]["kib"] / 1024,
