@@ -8,6 +8,7 @@
 #include "exif_jpeg.h"
 #include "render_error.h"
 #include "picture_folder.h"
+#include "slide_timing.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -369,6 +370,31 @@ private slots:
         QVERIFY2(mixed.Level(1.2, 2.8) > 0.05, qPrintable(QString::number(mixed.Level(1.2, 2.8))));
         QVERIFY2(mixed.Level(0.0, 0.9) < 0.01, qPrintable(QString::number(mixed.Level(0.0, 0.9))));
         QVERIFY2(mixed.Level(3.1, 3.9) < 0.01, qPrintable(QString::number(mixed.Level(3.1, 3.9))));
+    }
+
+    // --fit-to-audio stretches the pictures' holds only: a clip lasts its own length.
+    void fittedHoldsWithClips_data()
+    {
+        QTest::addColumn<std::vector<double>>("holds");
+        QTest::addColumn<std::vector<bool>>("clips");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<std::vector<double>>("fitted");
+        QTest::newRow("pictures share what the clip leaves")
+            << std::vector<double>{1, 4, 1} << std::vector<bool>{false, true, false} << 12.0 << std::vector<double>{3, 4, 3};
+        QTest::newRow("pictures of no hold, equally")
+            << std::vector<double>{0, 4, 0} << std::vector<bool>{false, true, false} << 10.0 << std::vector<double>{2, 4, 2};
+        QTest::newRow("the clip longer than the sound")
+            << std::vector<double>{1, 9} << std::vector<bool>{false, true} << 8.0 << std::vector<double>{};
+        QTest::newRow("only clips") << std::vector<double>{4, 4} << std::vector<bool>{true, true} << 20.0
+                                    << std::vector<double>{};
+    }
+    void fittedHoldsWithClips()
+    {
+        QFETCH(std::vector<double>, holds);
+        QFETCH(std::vector<bool>, clips);
+        QFETCH(double, seconds);
+        QFETCH(std::vector<double>, fitted);
+        QCOMPARE(SlideTiming::FittedHolds(holds, 1.0, seconds, clips), fitted);
     }
 
     // A clip that cannot be decoded is refused by name before anything is written.

@@ -198,10 +198,18 @@ int RunSlideshow(const SlideshowOptions& options)
         const double transition = options.reveals.seconds;
         if (options.fitToAudio) {
             const double seconds = AudioLength(options.audio);
-            holds = SlideTiming::FittedHolds(holds, transition, seconds);
+            // A clip lasts what it lasts: the pictures' holds take up the rest.
+            std::vector<bool> clips;
+            for (const Slide& slide : slides)
+                clips.push_back(slide.clip);
+            holds = SlideTiming::FittedHolds(holds, transition, seconds, clips);
             if (holds.empty())
                 throw RenderError("--audio '" + options.audio + "' lasts " + SecondsText(seconds)
-                                  + ", shorter than the reveals alone: give a shorter --transition");
+                                  + (std::find(clips.begin(), clips.end(), false) == clips.end()
+                                         ? ", and the show has only clips, whose lengths are their own"
+                                         : std::find(clips.begin(), clips.end(), true) != clips.end()
+                                         ? ", shorter than the reveals and clips alone: give a shorter --transition"
+                                         : ", shorter than the reveals alone: give a shorter --transition"));
         }
         const SlideTiming timing(holds, transition, output.fps.num, output.fps.den);
         if (timing.Frames() < 1)
