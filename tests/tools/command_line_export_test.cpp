@@ -1,13 +1,22 @@
-// varcanza-render as a user meets it: a video piped to standard output, the
-// notes it gives (and -q keeps back), the folder -o DIR/ makes, what a killed
-// run left behind cleaned away (and nothing else), trace's size limits.
+// varcanza-render as a user meets it: a video piped to standard output (and
+// refused onto a terminal), the notes it gives (and -q keeps back), the
+// folders -o makes, what a killed run left behind cleaned away (and nothing
+// else) by every writing command, pipes refused where a file is asked for,
+// trace's size limits.
 
 #include "render_tool.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,6 +66,27 @@ Stream Probe(const QString& path)
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A picture shipped beside the program.
+QString Shipped(const char* name) { return QFileInfo(QStringLiteral(VARCANZA_RENDER)).absolutePath() + '/' + name; }
+
+// Each writing command, quick and quiet, with {out} for its -o.
+QStringList QuickCommand(const QString& command)
+{
+    if (command == "export")
+        return {"export", "split", "--duration", "0.2", "-q", "-o", "{out}"};
+    if (command == "slideshow")
+        return {"slideshow", Shipped("01.jpg"), Shipped("02.jpg"), "--size", "32x24", "--hold", "0.1",
+                "--transition", "0.2", "-q", "-o", "{out}"};
+    return {"wipe-map", "sweep", "--size", "32x24", "-q", "-o", "{out}"};
+}
+
+QStringList With(QStringList arguments, const QString& out)
+{
+    for (QString& argument : arguments)
+        argument.replace("{out}", out);
+    return arguments;
 }
 
 } // namespace
@@ -150,15 +180,107 @@ private slots:
         }
     }
 
-    // -o DIR/ makes the folder, and those above it, when missing.
-    void makesTheFolder()
+    void makesTheFolders_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("out");   // under a new folder
+        QTest::addColumn<QStringList>("made"); // what the innermost folder holds
+        const QStringList frames{"0000.png", "0001.png", "0002.png", "0003.png", "0004.png", "0005.png"};
+        QTest::newRow("export: frames in a folder") << "export" << "new/deeper/" << frames;
+        QTest::newRow("export: frames by a pattern") << "export" << "new/deeper/%04d.png" << frames;
+        QTest::newRow("export: an animation") << "export" << "new/deeper/x.webp" << QStringList{"x.webp"};
+        QTest::newRow("export: a video") << "export" << "new/deeper/x.mp4" << QStringList{"x.mp4"};
+        QTest::newRow("slideshow: an animation") << "slideshow" << "new/deeper/x.gif" << QStringList{"x.gif"};
+        QTest::newRow("wipe-map: a map") << "wipe-map" << "new/deeper/x.pgm" << QStringList{"x.pgm"};
+    }
+
+    // One rule for -o: the folders it names that are missing are made, for
+    // every kind of output and every command.
+    void makesTheFolders()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, out);
+        QFETCH(QStringList, made);
+        QTemporaryDir folder;
+        const ToolRun run = RunRender(With(QuickCommand(command), folder.filePath(out)));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(Entries(folder.filePath("new/deeper")), made);
+    }
+
+    // A failure leaves no folder made for it behind.
+    void failureRemovesTheFoldersMade()
     {
         QTemporaryDir folder;
-        const ToolRun run
-            = RunRender({"export", "split", "--duration", "0.2", "-q", "-o", folder.filePath("new/deeper/")});
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(Entries(folder.filePath("new/deeper")),
-                 (QStringList{"0000.png", "0001.png", "0002.png", "0003.png", "0004.png", "0005.png"}));
+        // The video cannot start: its sound is missing.
+        const ToolRun failed = RunRender({"slideshow", Shipped("01.jpg"), Shipped("01.jpg"), "--effects", "sweep",
+                                          "--size", "32x24", "--hold", "0.1", "--transition", "0.2", "--audio",
+                                          folder.filePath("none.wav"), "-q", "-o", folder.filePath("new/deeper/x.mp4")});
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.err.contains("none.wav"), qPrintable(failed.err));
+        QCOMPARE(Entries(folder.path()), QStringList());
+    }
+
+    void terminalRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("export") << "export";
+        QTest::newRow("slideshow") << "slideshow";
+    }
+
+    // -o - onto a terminal is refused as a usage error (2) by every command
+    // that writes a video, before any work, and nothing reaches the terminal.
+    void terminalRefused()
+    {
+        QFETCH(QString, command);
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(terminal >= 0);
+        QVERIFY(::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+        QProcess process;
+        process.setStandardOutputFile(QString::fromLocal8Bit(::ptsname(terminal)));
+        process.start(QStringLiteral(VARCANZA_RENDER), With(QuickCommand(command), "-"));
+        const bool finished = process.waitForFinished(300'000);
+        ::close(terminal);
+        QVERIFY(finished);
+        QCOMPARE(process.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(err.startsWith("varcanza-render: -o - writes a video to standard output, which is a terminal"),
+                 qPrintable(err));
+    }
+
+    void pipesRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // {pipe}: a named pipe no one writes to
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export --from") << QStringList{"export", "sweep", "--from", "{pipe}", "-o", "{dir}/x.gif"}
+                                       << "--from '{pipe}': not a regular file";
+        QTest::newRow("export --to") << QStringList{"export", "sweep", "--to", "{pipe}", "-o", "{dir}/x.gif"}
+                                     << "--to '{pipe}': not a regular file";
+        QTest::newRow("a slideshow's picture")
+            << QStringList{"slideshow", Shipped("01.jpg"), "{pipe}", "--size", "32x24", "-o", "{dir}/x.gif"}
+            << "'{pipe}': not a regular file";
+        QTest::newRow("a slideshow's list") << QStringList{"slideshow", "--list", "{pipe}", "-o", "{dir}/x.gif"}
+                                            << "--list '{pipe}': not a regular file";
+        QTest::newRow("a slideshow's sound")
+            << QStringList{"slideshow", Shipped("01.jpg"), Shipped("02.jpg"), "--size", "32x24", "--audio", "{pipe}",
+                           "-o", "{dir}/x.mp4"}
+            << "--audio '{pipe}': not a regular file";
+    }
+
+    // A named pipe where a file is read is refused before it is opened: the
+    // command never waits for data that may never come.
+    void pipesRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        for (QString& argument : arguments)
+            argument.replace("{pipe}", pipe).replace("{dir}", folder.path());
+        const ToolRun run = RunRender(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "varcanza-render: " + QString(message).replace("{pipe}", pipe) + "\n");
+        QCOMPARE(Entries(folder.path()), QStringList{"pipe"});
     }
 
     // Before writing, the temporary files of the same output that a killed
@@ -188,6 +310,53 @@ private slots:
             expected << QString("%1.png").arg(k, 4, 10, QChar('0'));
         expected.sort();
         QCOMPARE(Entries(folder.path()), expected);
+    }
+
+    void staleTemporariesOfEveryCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("export") << "export" << "x.gif";
+        QTest::newRow("slideshow") << "slideshow" << "x.webp";
+        QTest::newRow("wipe-map") << "wipe-map" << "x.pgm";
+    }
+
+    // Every writing command removes what a killed run of the same target
+    // left, and only that.
+    void staleTemporariesOfEveryCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        QTemporaryDir folder;
+        const QString stale = "." + target + ".1k3z9q.part";
+        const QString kept = ".y" + target.mid(1) + ".1k3z9q.part"; // another output's
+        Write(folder.filePath(stale), "x");
+        Write(folder.filePath(kept), "x");
+        const ToolRun run = RunRender(With(QuickCommand(command), folder.filePath(target)));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(Entries(folder.path()), (QStringList{kept, target}));
+    }
+
+    void closingLine_data()
+    {
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QString>("line"); // after "wrote OUT: "
+        QTest::newRow("one picture") << QStringList{Shipped("01.jpg")} << "1 picture, 3 frames, 0.10 s, 32 x 24, ";
+        QTest::newRow("two pictures") << QStringList{Shipped("01.jpg"), Shipped("02.jpg")}
+                                      << "2 pictures, 12 frames, 0.40 s, 32 x 24, ";
+    }
+
+    // The slideshow's closing line counts its pictures as people do.
+    void closingLine()
+    {
+        QFETCH(QStringList, pictures);
+        QFETCH(QString, line);
+        QTemporaryDir folder;
+        const QString out = folder.filePath("x.mp4");
+        const ToolRun run = RunRender(QStringList{"slideshow"} + pictures
+                                      + QStringList{"--size", "32x24", "--hold", "0.1", "--transition", "0.2", "-o", out});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.startsWith("wrote " + out + ": " + line) && run.err.count('\n') == 1, qPrintable(run.err));
     }
 
     void traceSizes_data()

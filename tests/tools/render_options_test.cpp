@@ -1,6 +1,10 @@
 // varcanza-render's arguments and the export's frame timing, without Qt.
 
 #include "command_line.h"
+#include "int16.h"
+#include "render_error.h"
+#include "render_job.h"
+#include "stop_signals.h"
 #include "progress_bar.h"
 #include "pacing.h"
 #include "timing.h"
@@ -10,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
+#include <new>
+#include <system_error>
 
 #include <string>
 #include <vector>
@@ -22,6 +30,7 @@ ParseResult Parse(std::vector<std::string_view> args) { return ParseArguments(ar
 // The command parsed, as the kind it must be (std::bad_variant_access if it is another).
 const ExportOptions& Exporting(const ParseResult& parsed) { return std::get<ExportOptions>(*parsed.command); }
 const TraceOptions& Tracing(const ParseResult& parsed) { return std::get<TraceOptions>(*parsed.command); }
+const SlideshowOptions& Showing(const ParseResult& parsed) { return std::get<SlideshowOptions>(*parsed.command); }
 const std::string& Printed(const ParseResult& parsed) { return std::get<PrintText>(*parsed.command).text; }
 
 TEST(FrameTiming, PacedAsTheWindow)
@@ -311,7 +320,7 @@ TEST(RenderOptions, ExportWithEverything)
 {
     const auto parsed = Parse({"export", "curtain", "--from-sides=false", "--from", "a.png", "--to=b.jpg", "--fps",
                                "25", "--duration", "1.5", "--quality", "80", "--quiet", "--size", "640x480", "--fit",
-                               "contain", "--background", "#336699", "-y", "--out", "x.WebP"});
+                               "contain", "--background", "#336699", "-y", "--softness", "0.25", "--out", "x.WebP"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = Exporting(parsed);
     ASSERT_TRUE(options.reveal.effect);
@@ -320,6 +329,7 @@ TEST(RenderOptions, ExportWithEverything)
     EXPECT_EQ(options.to, "b.jpg");
     EXPECT_EQ(options.output.fps, FrameRate(25));
     EXPECT_EQ(options.reveal.duration, 1.5);
+    EXPECT_EQ(options.reveal.softness, 0.25);
     EXPECT_EQ(options.output.quality, 80);
     EXPECT_TRUE(options.output.quiet);
     EXPECT_EQ(options.output.width, 640);
@@ -349,6 +359,72 @@ TEST(RenderOptions, ExportDefaults)
     EXPECT_FALSE(options.output.quiet);
     EXPECT_FALSE(options.output.overwrite);
     EXPECT_EQ(options.output.out, "demo.webp");
+}
+
+// How a slideshow's pictures move, fill the frame and are titled; each row
+// the arguments after "slideshow a.jpg b.jpg -o x.mp4" and what they give.
+TEST(RenderOptions, SlideshowLooks)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        MotionKind motion;
+        double zoom;
+        std::uint64_t seed;
+        std::optional<Fit> fit;
+        std::string title, font;
+    };
+    const Case cases[] = {
+        {{}, MotionKind::None, DefaultZoom, 0, std::nullopt, "", ""},
+        {{"--motion", "ken-burns", "--seed", "9"}, MotionKind::KenBurns, DefaultZoom, 9, std::nullopt, "", ""},
+        {{"--motion=zoom-out", "--zoom", "1.5"}, MotionKind::ZoomOut, 1.5, 0, std::nullopt, "", ""},
+        {{"--motion", "pan", "--zoom", "1"}, MotionKind::Pan, 1.0, 0, std::nullopt, "", ""},
+        {{"--fit", "blur"}, MotionKind::None, DefaultZoom, 0, Fit::Blur, "", ""},
+        {{"--fit", "auto"}, MotionKind::None, DefaultZoom, 0, Fit::Auto, "", ""},
+        {{"--fit", "cover", "--title", "Estate 2026", "--font", "DejaVu Serif"}, MotionKind::None, DefaultZoom, 0,
+         Fit::Cover, "Estate 2026", "DejaVu Serif"},
+        {{"--effects", "random", "--seed", "3"}, MotionKind::None, DefaultZoom, 3, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> args{"slideshow", "a.jpg", "b.jpg", "-o", "x.mp4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto parsed = Parse(args);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        const SlideshowOptions& options = Showing(parsed);
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(options.motion.kind, c.motion);
+        EXPECT_EQ(options.motion.zoom, c.zoom);
+        EXPECT_EQ(options.motion.seed, c.seed);
+        EXPECT_EQ(options.output.fit, c.fit);
+        EXPECT_EQ(options.title, c.title);
+        EXPECT_EQ(options.font, c.font);
+    }
+
+    struct Bad {
+        std::vector<std::string_view> args;
+        std::string named;
+    };
+    const Bad bad[] = {
+        {{"--motion", "spin"}, "--motion"},
+        {{"--zoom", "0.9"}, "bad value for --zoom: '0.9'"},
+        {{"--zoom", "4.01"}, "--zoom"},
+        {{"--zoom", "big"}, "--zoom"},
+        {{"--fit", "stretch"}, "--fit"},
+        {{"--seed", "3"}, "--seed applies only to --effects random, to a dissolve and to --motion ken-burns"},
+        {{"--motion", "zoom-in", "--seed", "3"}, "--seed applies only"},
+        {{"--title", " "}, "empty value for --title"},
+    };
+    for (const Bad& c : bad) {
+        std::vector<std::string_view> args{"slideshow", "a.jpg", "b.jpg", "-o", "x.mp4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.command) << c.named;
+        EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+    }
+
+    // Export takes the new fits too, and keeps cover as its default.
+    const auto blurred = Parse({"export", "sweep", "--from", "a.jpg", "--fit", "blur", "-o", "x.mp4"});
+    ASSERT_TRUE(blurred.command) << blurred.error;
+    EXPECT_EQ(Exporting(blurred).output.fit, Fit::Blur);
 }
 
 // With a picture of one's own, a photo's length; else the window's pace.
@@ -500,6 +576,13 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--fps", "29.9701", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "1/0", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--easing", "ease-in", "--out", "x.webp"}, "--easing needs a --duration"},
+        {{"export", "sweep", "--softness", "1.5", "--out", "x.webp"}, "bad value for --softness: '1.5'"},
+        {{"export", "sweep", "--softness", "-0.1", "--out", "x.webp"}, "--softness"},
+        {{"export", "sweep", "--softness", "soft", "--out", "x.webp"}, "--softness"},
+        {{"export", "demo", "--softness", "0.2", "--out", "x.webp"}, "--softness applies to one effect, not to demo"},
+        {{"export", "dissolve", "--seed", "-1", "--out", "x.webp"}, "--seed"},
+        {{"slideshow", "a.png", "--softness", "2", "--out", "x.webp"}, "--softness"},
+        {{"slideshow", "a.png", "--effects", "dissolve", "--seed", "2147483648", "--out", "x.webp"}, "0 to 2147483647"},
         {{"export", "demo", "--easing", "bounce", "--duration", "1", "--out", "x.webp"}, "--easing"},
         {{"export", "demo", "--duration", "0", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "-1", "--out", "x.webp"}, "--duration"},
@@ -528,9 +611,13 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--from", "", "--out", "x.webp"}, "--from"},
         {{"export", "demo", "--to", "", "--out", "x.webp"}, "--to"},
         {{"export", "demo", "--speed", "2", "--out", "x.webp"}, "--speed"},
-        // A mistyped option names the one meant, before anything else is said.
+        // A mistyped option names the one meant, before anything else is said:
+        // one slip (a letter added, dropped or swapped) before the start of a
+        // longer name, whichever the command declares first.
         {{"export", "demo", "--sizes", "100x100", "--out", "x.webp"}, "unknown option --sizes; did you mean --size?"},
         {{"export", "demo", "--output", "x.gif"}, "unknown option --output; did you mean --out?"},
+        {{"export", "demo", "--form", "a.jpg", "--out", "x.gif"}, "unknown option --form; did you mean --from?"},
+        {{"export", "demo", "--fromat", "webm", "--out", "-"}, "unknown option --fromat; did you mean --format?"},
         {{"export", "demo", "--overwirte", "--out", "x.gif"}, "did you mean --overwrite?"},
         {{"export", "demo", "--by-colums", "--out", "x.gif"}, "did you mean --by-columns?"},
         {{"export", "demo", "--backgroud=red", "--out", "x.gif"}, "did you mean --background?"},
@@ -543,6 +630,60 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         EXPECT_FALSE(parsed.command) << c.named;
         EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    }
+}
+
+// The sizes a command takes without --size: a wipe map's and a slideshow's
+// 1080p, an export's its own choice (0 x 0).
+TEST(RenderOptions, DefaultSizes)
+{
+    const auto all = Parse({"wipe-map", "--all", "-o", "maps/"});
+    ASSERT_TRUE(all.command) << all.error;
+    EXPECT_EQ(std::get<WipeMapOptions>(*all.command).width, 1920);
+    EXPECT_EQ(std::get<WipeMapOptions>(*all.command).height, 1080);
+    const auto one = Parse({"wipe-map", "sweep", "-o", "sweep.pgm"});
+    ASSERT_TRUE(one.command) << one.error;
+    EXPECT_EQ(std::get<WipeMapOptions>(*one.command).width, 1920);
+    const auto show = Parse({"slideshow", "a.jpg", "-o", "x.mp4"});
+    ASSERT_TRUE(show.command) << show.error;
+    EXPECT_EQ(std::get<SlideshowOptions>(*show.command).output.width, 1920);
+    EXPECT_EQ(std::get<SlideshowOptions>(*show.command).output.height, 1080);
+    EXPECT_EQ(Exporting(Parse({"export", "sweep", "-o", "x.webp"})).output.width, 0);
+}
+
+// Whatever a command's work throws ends it with one line on stderr and a
+// status: its own for a RenderError, 128 + n for stop signal n, 1 for the
+// rest, whether the report knows the type or not.
+TEST(RenderJob, EveryFailureIsOneLineAndAStatus)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        int status;
+        std::string line; // the start of the one line
+    };
+    const Case cases[] = {
+        {"done", [] {}, 0, ""},
+        {"a render error", [] { throw RenderError("--out 'x': no room", 1); }, 1, "varcanza-render: --out 'x': no room\n"},
+        {"a refused value", [] { throw RenderError("bad value", 2); }, 2, "varcanza-render: bad value\n"},
+        {"a stop signal", [] { throw Stopped{SIGTERM}; }, 128 + SIGTERM,
+         "varcanza-render: stopped by SIGTERM; nothing was written\n"},
+        {"no memory", [] { throw std::bad_alloc(); }, 1, "varcanza-render: out of memory; nothing was written\n"},
+        {"an overflow", [] { throw Overflow(); }, 1, "varcanza-render: the run ended in an overflow"},
+        {"a thread that would not start",
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }, 1,
+         "varcanza-render: unexpected failure: "},
+        {"not an exception", [] { throw 42; }, 1, "varcanza-render: unexpected failure; nothing was written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderJob job("export", true);
+        testing::internal::CaptureStderr();
+        const int status = job.Run(c.work);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(said.starts_with(c.line)) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.line.empty() ? 0 : 1) << said;
     }
 }
 

@@ -7,12 +7,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <numeric>
 
 using namespace varcanza;
@@ -56,6 +58,8 @@ private slots:
     void tool();
     void toolRefusals_data();
     void toolRefusals();
+    void overflowIsReported();
+    void stoppedLeavesNothing();
 
 private:
     int Run(const QStringList& arguments, QString* error = nullptr);
@@ -253,6 +257,43 @@ void WipeMapTest::toolRefusals()
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY2(error.contains("see varcanza-render wipe-map --help"), qPrintable(error));
     QCOMPARE(QDir(dir_.path()).entryList({"x.*"}, QDir::Files), QStringList());
+}
+
+// A run that overflows its 16-bit counters (a row sweep wider than 32767,
+// which only a caller past the command line's limits can ask for) is a
+// failure, not a map of the part before the overflow.
+void WipeMapTest::overflowIsReported()
+{
+    WipeMapOptions options;
+    options.effect = Parsed("sweep");
+    options.width = 33000;
+    options.height = 1;
+    options.quiet = true;
+    options.out = dir_.filePath("overflow.pgm").toStdString();
+    QCOMPARE(RunWipeMap(options), 1);
+    QVERIFY(!QFileInfo::exists(dir_.filePath("overflow.pgm")));
+    QCOMPARE(QDir(dir_.path()).entryList({".overflow.pgm*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Stopped while it writes the maps: the exit status of the signal, one line,
+// and no map or temporary file left behind.
+void WipeMapTest::stoppedLeavesNothing()
+{
+    QTemporaryDir folder;
+    QProcess process;
+    process.start(VARCANZA_RENDER, QStringList{"wipe-map", "--all", "-q", "-o", folder.path() + "/"});
+    QVERIFY(process.waitForStarted());
+    const QDir maps(folder.path());
+    const auto writing = [&maps] { return !maps.entryList({".*.part"}, QDir::Files | QDir::Hidden).isEmpty(); };
+    QTRY_VERIFY_WITH_TIMEOUT(writing() || process.state() == QProcess::NotRunning, 60'000);
+    QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+    process.terminate();
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + SIGTERM);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("varcanza-render: stopped by SIGTERM; nothing was written\n"));
+    QCOMPARE(maps.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(WipeMapTest)

@@ -19,6 +19,39 @@
 
 namespace varcanza::render {
 
+MadeFolders::~MadeFolders()
+{
+    for (const std::string& folder : made_)
+        QDir().rmdir(QtPath(folder)); // only if empty
+}
+
+void MadeFolders::Make(const std::string& given, const std::string& what)
+{
+    std::filesystem::path folder = std::filesystem::path(given).lexically_normal();
+    if (folder.filename().empty())
+        folder = folder.parent_path(); // "a/b/" is the folder "a/b"
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!std::filesystem::create_directory(*it, error))
+            throw RenderError("cannot write " + what + ": cannot make the folder '" + it->string()
+                              + "': " + (error ? error.message() : "something else is there"));
+        made_.insert(made_.begin(), it->string());
+    }
+}
+
+void MadeFolders::MakeParentOf(const std::string& file, const std::string& what)
+{
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty())
+        Make(parent.string(), what);
+}
+
 void CheckTarget(const std::string& path, bool overwrite, const std::string& what)
 {
     const QFileInfo info(QtPath(path));

@@ -1,5 +1,8 @@
 #pragma once
 
+// Files written whole or not at all (OutputFile), the folders made for them,
+// and the clean-up of what a killed run left.
+
 #include <functional>
 
 #include <QFile>
@@ -34,6 +37,28 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target);
 // clean-up (killed, say) left behind: regular files whose names OutputFile
 // gives a target for which `isTarget` holds, and nothing else.
 void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string& target)>& isTarget);
+
+// The folders made for an output because they were missing: the folder given
+// and every one above it that is not there. Unless kept, those still empty
+// are removed again when this is destroyed, so that a failed run leaves none.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    ~MadeFolders();
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+
+    // Makes `folder` ("a/b" or "a/b/") and those above it that are missing;
+    // throws RenderError "cannot write WHAT: cannot make the folder ...".
+    void Make(const std::string& folder, const std::string& what);
+    // Makes the folder that `file` is to be written in.
+    void MakeParentOf(const std::string& file, const std::string& what);
+    // Keeps what was made: the output is in place.
+    void Keep() { made_.clear(); }
+
+private:
+    std::vector<std::string> made_; // innermost first
+};
 
 // A file written under a temporary name beside its target (hidden, made
 // there exclusively, as a new file is made) and put in place by Place or

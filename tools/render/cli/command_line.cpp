@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -111,15 +112,18 @@ std::string UnknownOption(const CLI::App& command, std::span<const std::string_v
         const std::string name(isLong ? arg.substr(0, arg.find('=')) : arg.substr(0, 2));
         if (std::find(known.begin(), known.end(), name) != known.end())
             continue;
+        // Weighed in half edits: a letter dropped, added, changed or two
+        // swapped is two; a name that one is the start of the other
+        // ("--output" for "--out", "--form" for "--format") is three, so that
+        // a name one slip away ("--from" for "--form") comes first.
         std::string nearest;
-        std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
+        std::size_t best = 2 * (std::max<std::size_t>(2, name.size() / 3) + 1);
         for (const std::string& candidate : known) {
-            // A name that one is the start of the other ("--output", "--out") is as near as a typo.
             const bool prefix = candidate.size() > 3 && name.size() > 3
                 && (name.starts_with(candidate) || candidate.starts_with(name));
-            const std::size_t distance = prefix ? 1 : EditDistance(name, candidate);
-            if (distance < best) {
-                best = distance;
+            const std::size_t weight = std::min(2 * EditDistance(name, candidate), prefix ? std::size_t{3} : std::numeric_limits<std::size_t>::max());
+            if (weight < best) {
+                best = weight;
                 nearest = candidate;
             }
         }
@@ -140,6 +144,24 @@ bool ParseNumber(std::string_view text, double& value)
 {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     return ec == std::errc{} && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
+}
+
+void AddSoftnessOption(CLI::App& command, std::string& text)
+{
+    command
+        .add_option("--softness", text,
+                    "each pixel fades in over this share of the run, from 0 (a hard edge, the default) to 1; "
+                    "a crossfade always fades")
+        ->type_name("S");
+}
+
+std::string ReadSoftness(const CLI::App& command, const std::string& text, double& softness)
+{
+    if (command.count("--softness") == 0)
+        return {};
+    if (!ParseNumber(text, softness) || softness < 0 || softness > 1)
+        return "bad value for --softness: '" + text + "'; expected a number from 0 to 1, such as 0.25";
+    return {};
 }
 
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)

@@ -64,7 +64,7 @@ FinishCommand AddWipeMapCommand(CLI::App& program)
         ->add_option("--size", text->size,
                      "the map's size (the project's; default 1920x1080), each side from 1 to 16384, at most 40 megapixels")
         ->type_name("WxH");
-    wipeMap->add_option("-o,--out", options->out, "a .pgm (binary, maxval 65535) or .png (grey) file; with --all, a folder")
+    wipeMap->add_option("-o,--out", options->out, "a .pgm (binary, maxval 65535) or .png (grey) file; with --all, a folder; missing folders are made")
         ->required()
         ->type_name("PATH");
     wipeMap->add_option("--depth", options->bits, "bits a sample: 16 (the default) or 8 for hosts that read only 8")
@@ -94,6 +94,10 @@ FinishCommand AddWipeMapCommand(CLI::App& program)
                 return std::string("give an EFFECT or --all");
             if (std::string error = effect->Read(read.effect); !error.empty())
                 return error;
+            if (read.effect && read.effect->Info().fades)
+                return std::string(read.effect->Info().name)
+                    + std::string(" changes every pixel together: it has no order to map (an editor's own dissolve "
+                                  "or crossfade plays it)");
         }
         if (std::string error = ReadWipeMapOptions(*wipeMap, *text, read); !error.empty())
             return error;

@@ -114,8 +114,10 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
                     : written.width() != size.width()                                    ? "column"
                                                                                          : "row"));
     }
-    if (output.out != "-" && output.kind != OutputKind::PngFrames)
+    if (output.out != "-" && output.kind != OutputKind::PngFrames) {
+        folders_.MakeParentOf(output.out, "--out '" + output.out + "'");
         RemoveStaleTemporariesOf(output.out);
+    }
     writer_ = OpenWriter(output, size, frames, transparent, sound);
     if (writer_->StoresChanges())
         tracker_.emplace(size);
@@ -155,6 +157,7 @@ void RenderJob::Finish(const std::string& detail)
 {
     ThrowIfStopped();
     const std::int64_t bytes = writer_->Finish();
+    folders_.Keep();
     progress_->End();
     const std::string target = output_.kind == OutputKind::PngFrames
         ? output_.pattern.Format(0) + " to " + output_.pattern.Format(added_ - 1)

@@ -7,6 +7,7 @@
 
 #include "frame_writer.h"
 #include "open_writer.h"
+#include "output_file.h"
 #include "output_options.h"
 #include "progress_bar.h"
 #include "reveal_map.h"
@@ -52,7 +53,8 @@ public:
     // before any work is done; Open checks it too.
     static void CheckTarget(const OutputOptions& output);
 
-    // Starts writing `frames` frames (at the output's rate) of `size`: its
+    // Starts writing `frames` frames (at the output's rate) of `size`: the
+    // output's missing folders made (removed again if the command fails), its
     // stale temporaries removed, the writer opened, the progress bar shown.
     // Notes an odd size that a video makes even when the size was asked for.
     void Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
@@ -83,6 +85,7 @@ private:
     OutputOptions output_;
     QSize size_;
     std::int64_t frames_ = 0;
+    MadeFolders folders_; // destroyed after the writer, whose files are in them
     std::unique_ptr<FrameWriter> writer_;
     std::optional<ChangeTracker> tracker_;
     std::optional<ProgressBar> progress_;

@@ -10,6 +10,7 @@
 #include "render_error.h"
 #include "render_job.h"
 #include "reveal_map.h"
+#include "shown_picture.h"
 #include "slide_list.h"
 #include "slide_timing.h"
 #include "stop_signals.h"
@@ -93,7 +94,7 @@ std::string SecondsText(double seconds)
 // A slide ready to be shown (a clip's first frame, and the clip), and the
 // map of the reveal that brings it in.
 struct Prepared {
-    QImage picture;
+    ShownPicture picture;
     RevealMap reveal;
     std::unique_ptr<ClipSlide> clip;
 };
@@ -132,9 +133,11 @@ void AddSlides(const QString& path, const std::string& shown, const Slide& setti
 std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::function<void(const std::string&)>& note)
 {
     std::vector<Slide> slides;
+    const Fit fit = options.output.fit.value_or(Fit::Auto);
     if (options.list.empty()) {
         for (const std::string& picture : options.pictures)
-            AddSlides(QtPath(picture), "'" + picture + "'", {{}, {}, options.hold, std::nullopt}, options, note, slides);
+            AddSlides(QtPath(picture), "'" + picture + "'",
+                      {{}, {}, options.hold, std::nullopt, options.motion, fit, {}}, options, note, slides);
         return slides;
     }
     const SlideList list = ParseSlideList(ReadListText(options.list));
@@ -143,7 +146,13 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
     const QDir folder = QFileInfo(QtPath(options.list)).absoluteDir();
     for (const SlideLine& line : list.slides) {
         const QString path = folder.filePath(QString::fromUtf8(line.picture));
-        Slide settings{{}, {}, line.hold.value_or(options.hold), line.effect};
+        std::optional<EffectSettings> effect = line.effect;
+        // A dissolve whose line names no seed takes --seed.
+        if (effect && !line.seedGiven && options.reveals.effectSeed && effect->Info().OptionIndex("seed"))
+            effect->Set("seed", *options.reveals.effectSeed);
+        const MotionOptions motion{line.motion.value_or(options.motion.kind), line.zoom.value_or(options.motion.zoom),
+                                   options.motion.seed};
+        Slide settings{{}, {}, line.hold.value_or(options.hold), effect, motion, line.fit.value_or(fit), line.caption};
         settings.holdSet = line.hold.has_value();
         AddSlides(path, "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
                   settings, options, note, slides);
@@ -219,24 +228,40 @@ int RunSlideshow(const SlideshowOptions& options)
                               + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
         const std::vector<EffectSettings> reveals = RevealsOf(slides, options.reveals);
         const QSize size(output.width, output.height);
-        const Fit fit = output.fit.value_or(Fit::Cover);
+        const QString font = QString::fromStdString(options.font);
 
         // The picture being prepared on the second thread. Declared after
         // everything it reads, so that leaving early waits for it first.
         std::future<Prepared> next;
         const auto prepare = [&](std::size_t i) {
             return std::async(std::launch::async, [&, i] {
-                Prepared prepared;
-                if (slides[i].clip) {
+                const Slide& slide = slides[i];
+                if (slide.clip) {
+                    // A clip stands still in its reveals (its first frame in,
+                    // its last out), without captions.
                     try {
-                        prepared.clip = std::make_unique<ClipSlide>(slides[i].path, size, fit, background);
-                        prepared.picture = prepared.clip->At(0);
+                        auto clip = std::make_unique<ClipSlide>(slide.path, size, slide.fit, background);
+                        Prepared prepared{ShownPicture(clip->At(0), size, Fit::None, background, {}, static_cast<int>(i)),
+                                          {}, std::move(clip)};
+                        if (i > 0) {
+                            prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
+                            RenderJob::CheckComplete(prepared.reveal);
+                        }
+                        return prepared;
                     } catch (const ClipUnreadable& error) {
-                        throw RenderError(slides[i].shown + ": " + error.what());
+                        throw RenderError(slide.shown + ": " + error.what());
                     }
-                } else {
-                    prepared.picture = Place(ReadPicture(slides[i].path, slides[i].shown, size, fit), size, fit, background);
                 }
+                std::vector<Caption> captions;
+                if (i == 0 && !options.title.empty())
+                    captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title, font);
+                if (!slide.caption.empty())
+                    captions.emplace_back(QString::fromStdString(slide.caption), size, CaptionRole::Caption, font);
+                const QImage picture
+                    = ReadPicture(slide.path, slide.shown, ShownPicture::DecodeSizeFor(size, slide.motion), slide.fit);
+                Prepared prepared{ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i),
+                                               std::move(captions)),
+                                  {}, nullptr};
                 if (i > 0) {
                     prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
                     RenderJob::CheckComplete(prepared.reveal);
@@ -247,6 +272,14 @@ int RunSlideshow(const SlideshowOptions& options)
         next = prepare(0);
         Prepared current = next.get();
         ThrowIfStopped();
+
+        // Where frame k falls in picture i's time on screen, from its reveal
+        // in to the end of its reveal out: the middle of the frame, as a share.
+        const auto shareOf = [&timing](int i, std::int64_t k) {
+            const std::int64_t start = i == 0 ? 0 : timing.RevealStart(i - 1);
+            const std::int64_t end = i + 1 < timing.Pictures() ? timing.HoldStart(i + 1) : timing.Frames();
+            return end > start ? (static_cast<double>(k - start) + 0.5) / static_cast<double>(end - start) : 0.0;
+        };
 
         // The clips' sounds, each while its clip shows.
         SoundTrack sound{options.audio, options.audioLoop, {}};
@@ -259,7 +292,7 @@ int RunSlideshow(const SlideshowOptions& options)
         // Whether a video is of the size asked for: a clip filling it may then be taken straight.
         const bool evenSize = VideoSize(size) == size;
         const QRegion all(QRect(QPoint(0, 0), size));
-        QImage canvas(size, current.picture.format());
+        QImage canvas(size, current.picture.At(0).format());
         for (int i = 0; i < timing.Pictures(); ++i) {
             const std::size_t n = static_cast<std::size_t>(i);
             // The next picture is read while this one is held.
@@ -277,25 +310,37 @@ int RunSlideshow(const SlideshowOptions& options)
                         = static_cast<double>(f) * static_cast<double>(output.fps.den) / static_cast<double>(output.fps.num);
                     if (straight && f > 0 && f + 1 < held && job.AddClip(current.clip->Clip(), seconds))
                         continue;
+                    if (f + 1 < held) {
+                        job.Add(f == 0 ? current.picture.At(0) : current.clip->At(seconds), all);
+                        continue;
+                    }
+                    // The last frame stays for the reveal out.
                     if (f > 0)
-                        current.picture = current.clip->At(seconds);
-                    job.Add(current.picture, all);
+                        current.picture
+                            = ShownPicture(current.clip->At(seconds), size, Fit::None, background, {}, i);
+                    job.Add(current.picture.At(0), all);
                 }
                 current.clip.reset();
-            } else if (!job.SteadyRate()) {
-                if (held > 0)
-                    job.Add(current.picture, all, held);
-            } else {
+            } else if (current.picture.Moves()) {
+                // A moving picture is a new frame every frame, in an animation too.
                 for (std::int64_t f = 0; f < held; ++f)
-                    job.Add(current.picture, f == 0 ? all : QRegion());
+                    job.Add(current.picture.At(shareOf(i, timing.HoldStart(i) + f)), all);
+            } else {
+                if (!job.SteadyRate() && held > 0)
+                    job.Add(current.picture.At(0), all, held);
+                for (std::int64_t f = 0; job.SteadyRate() && f < held; ++f)
+                    job.Add(current.picture.At(0), f == 0 ? all : QRegion());
             }
             if (n + 1 == slides.size())
                 break;
             Prepared coming = next.get();
             const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
             for (std::int64_t f = 0; f < frames; ++f) {
-                Composite(RowsOf(current.picture), RowsOf(coming.picture), coming.reveal,
-                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing)},
+                const std::int64_t k = timing.RevealStart(i) + f;
+                Composite(RowsOf(current.picture.At(shareOf(i, k))), RowsOf(coming.picture.At(shareOf(i + 1, k))),
+                          coming.reveal,
+                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing),
+                           options.reveals.softness},
                           RowsOf(canvas));
                 job.Add(canvas, all);
             }

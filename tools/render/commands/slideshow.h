@@ -23,17 +23,21 @@ struct Slide {
     std::string shown; // in messages: "'b.jpg'", or "'b.jpg' (--list 'show.txt', line 3)"
     double hold = 0;
     std::optional<EffectSettings> effect; // the reveal that brings it in, if its line says
-    bool clip = false;    // a video clip (IsClipName), which plays for its own length
-    bool holdSet = false; // `hold` from a list line's hold=, which trims a clip
-    bool sound = false;   // a clip with a sound track
+    MotionOptions motion{};               // how it moves
+    Fit fit = Fit::Auto;                  // how it fills the frame
+    std::string caption;                  // UTF-8; empty for none
+    bool clip = false;                    // a video clip (IsClipName), which plays for its own length
+    bool holdSet = false;                 // `hold` from a list line's hold=, which trims a clip
+    bool sound = false;                   // a clip with a sound track
 };
 
 // The show's pictures and clips from the command line or the list file, each
-// list name taken relative to the list's folder; a folder gives what
-// ListFolder finds in it, each with the hold and effect of its argument or
-// line, and one note through `note` for the files passed over. Throws
-// RenderError for a list that cannot be read or has a mistake (naming its
-// line), and for a folder without pictures.
+// list name taken relative to the list's folder, with their settings: a list
+// line's own, else the command line's. A folder gives what ListFolder finds
+// in it, each with the settings of its argument or line, and one note
+// through `note` for the files passed over. Throws RenderError for a list
+// that cannot be read or has a mistake (naming its line), and for a folder
+// without pictures.
 std::vector<Slide> GatherSlides(const SlideshowOptions& options,
                                 const std::function<void(const std::string&)>& note = {});
 

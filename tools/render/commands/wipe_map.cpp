@@ -148,8 +148,14 @@ std::vector<NamedEffect> EditorWipeMaps()
     constexpr std::int32_t Passes[] = {3, 5, 10};
     std::vector<NamedEffect> maps;
     for (const EffectInfo& info : Catalogue) {
+        // A fade has no order to map.
+        if (info.fades)
+            continue;
         std::vector<NamedEffect> sets{{"varcanza-" + std::string(info.name), EffectSettings(info.id)}};
         for (const EffectOption& option : info.Options()) {
+            // One random order is as good as another: the default seed's.
+            if (option.name == "seed")
+                continue;
             std::vector<NamedEffect> more;
             for (const NamedEffect& set : sets) {
                 if (option.kind == OptionKind::Switch) {
@@ -192,11 +198,13 @@ int RunWipeMap(const WipeMapOptions& options)
             const std::string folder = options.out.back() == '/' ? options.out : options.out + "/";
             for (const NamedEffect& map : EditorWipeMaps())
                 targets.emplace_back(folder + map.name + ending, map.effect);
-            // The folder, if it is not there yet: only the last part of its path.
-            const QString made = QtPath(options.out);
-            if (!QFileInfo(made).isDir() && !QDir().mkdir(made))
-                throw RenderError("cannot make the folder --out '" + options.out + "'");
         }
+        // The folders the maps go in, if they are not there yet (removed again if the command fails).
+        MadeFolders folders;
+        if (options.effect)
+            folders.MakeParentOf(options.out, "--out '" + options.out + "'");
+        else
+            folders.Make(options.out, "--out '" + options.out + "'");
         std::vector<std::unique_ptr<OutputFile>> files;
         std::int64_t bytes = 0;
         for (const auto& [path, effect] : targets) {
@@ -211,6 +219,7 @@ int RunWipeMap(const WipeMapOptions& options)
         ThrowIfStopped();
         for (const auto& file : files)
             file->Place(options.overwrite);
+        folders.Keep();
         const std::string what = options.effect ? options.out : std::to_string(targets.size()) + " maps in " + options.out;
         job.Summary(what + ": " + std::to_string(options.width) + " x " + std::to_string(options.height) + ", "
                     + std::to_string(options.bits) + "-bit, " + std::to_string(bytes) + " bytes");

@@ -22,14 +22,8 @@ PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pat
     // The folder is the part of the pattern before its file name.
     const auto slash = pattern.prefix.rfind('/');
     folder_ = slash == std::string::npos ? "./" : pattern.prefix.substr(0, slash + 1);
-    if (out_.ends_with('/'))
-        MakeFolder();
-    try {
-        CheckFrames();
-    } catch (...) {
-        RemoveMadeFolders();
-        throw;
-    }
+    folders_.Make(folder_, "--out '" + out_ + "'");
+    CheckFrames();
 }
 
 void PngFramesWriter::CheckFrames()
@@ -57,36 +51,7 @@ void PngFramesWriter::CheckFrames()
 
 PngFramesWriter::~PngFramesWriter()
 {
-    written_.clear(); // the temporary files remove themselves
-    if (!finished_)
-        RemoveMadeFolders();
-}
-
-void PngFramesWriter::RemoveMadeFolders()
-{
-    for (const std::string& folder : madeFolders_)
-        QDir().rmdir(QtPath(folder)); // only if empty
-    madeFolders_.clear();
-}
-
-void PngFramesWriter::MakeFolder()
-{
-    std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
-    if (folder.filename().empty())
-        folder = folder.parent_path(); // "a/b/" is the folder "a/b"
-    std::vector<std::filesystem::path> missing;
-    std::error_code error;
-    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path())
-            break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!std::filesystem::create_directory(*it, error))
-            throw RenderError("cannot write --out '" + out_ + "': cannot make the folder '" + it->string()
-                              + "': " + error.message());
-        madeFolders_.insert(madeFolders_.begin(), it->string());
-    }
+    written_.clear(); // the temporary files remove themselves, and then the folders made for them
 }
 
 bool PngFramesWriter::IsFrameName(const std::string& name) const
@@ -167,7 +132,7 @@ std::int64_t PngFramesWriter::Finish()
             std::remove(name.c_str());
     }
     written_.clear();
-    finished_ = true;
+    folders_.Keep();
     return bytes_;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// PngFramesWriter: one PNG file a frame, named by a pattern.
+
 #include "frame_writer.h"
 #include "frame_pattern.h"
 #include "output_file.h"
@@ -11,9 +13,9 @@
 
 namespace varcanza::render {
 
-// One PNG a frame, named by a pattern. A folder named with a final '/' is
-// made if missing (and removed again, if still empty, when the export
-// fails). Before anything is written, every name the pattern gives for
+// One PNG a frame, named by a pattern. The frames' folder is made if missing,
+// with the folders above it (and removed again, if still empty, when the
+// command fails). Before anything is written, every name the pattern gives for
 // `frames` frames is checked: one taken by a folder (or anything but a file)
 // is an error, and so is a file unless `overwrite`; then the temporary files
 // that an earlier run of the pattern left when it was killed are removed.
@@ -41,9 +43,6 @@ public:
     static constexpr int PngQuality = 80;
 
 private:
-    // Makes the folder of the frames and those above it that are missing.
-    void MakeFolder();
-    void RemoveMadeFolders();
     // The checks before anything is written (see the class).
     void CheckFrames();
     // Whether a file name (no folder) is one the pattern gives a frame.
@@ -57,9 +56,8 @@ private:
     std::int64_t frames_;
     bool overwrite_;
     std::int64_t bytes_ = 0;
+    MadeFolders folders_; // destroyed after the temporary files in them
     std::vector<std::unique_ptr<OutputFile>> written_;
-    std::vector<std::string> madeFolders_; // innermost first
-    bool finished_ = false;
 };
 
 } // namespace varcanza::render

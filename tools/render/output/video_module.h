@@ -1,7 +1,8 @@
 #pragma once
 
-// The program's side of the video module: MP4 and WebM writers, the length of
-// a sound file, and the module's functions for the clips a slideshow shows.
+// The program's side of the video module: MP4 and WebM writers, sound
+// lengths and the clips a slideshow shows, through varcanza-video.so, loaded
+// only when a video is written or a clip read.
 
 #include "frame_writer.h"
 #include "timing.h"

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -33,6 +34,15 @@ void AudioSource::Open(const AVChannelLayout& layout)
     const int rate = rate_;
     const std::string& path = path_;
     av_log_set_level(AV_LOG_QUIET);
+    // Looked at before it is opened: a pipe or a device could keep the program waiting for data that never comes.
+    std::error_code failed;
+    const auto type = std::filesystem::status(path, failed).type();
+    if (type == std::filesystem::file_type::not_found)
+        throw AudioError("no such file");
+    if (type == std::filesystem::file_type::directory)
+        throw AudioError("a folder, not a sound file");
+    if (type != std::filesystem::file_type::regular)
+        throw AudioError(failed ? "cannot read it: " + failed.message() : "not a regular file");
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = "file:" + path;
     if (int error = avformat_open_input(&format_, url.c_str(), nullptr, nullptr); error < 0)

@@ -34,6 +34,20 @@ bool ToStandardOutput(const char* path) { return std::string_view(path) == "-"; 
 
 } // namespace
 
+void AvFree::operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+
+void AvFree::operator()(AVFormatContext* format) const
+{
+    avio_closep(&format->pb);
+    avformat_free_context(format);
+}
+
+void AvFree::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+
+void AvFree::operator()(AVPacket* packet) const { av_packet_free(&packet); }
+
+void AvFree::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+
 VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
     : width_(std::max(2, settings.width & ~1)), height_(std::max(2, settings.height & ~1)),
       fpsNum_(settings.fps_num), fpsDen_(settings.fps_den), alpha_((settings.flags & VARCANZA_VIDEO_ALPHA) != 0),
@@ -73,8 +87,10 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
     }
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = file_ ? "file:" + file_->TemporaryPath() : "pipe:1";
-    if (int error = avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "webm", url.c_str()); error < 0)
+    AVFormatContext* format = nullptr;
+    if (int error = avformat_alloc_output_context2(&format, nullptr, mp4 ? "mp4" : "webm", url.c_str()); error < 0)
         Fail("cannot start the muxer", error);
+    format_.reset(format);
     OpenVideo(settings);
     if (audio_ || clipSounds_)
         OpenAudio(settings.audio_path != nullptr ? settings.audio_path : "the clips", mp4);
@@ -90,9 +106,9 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
     if (encoder == nullptr)
         throw RenderError(std::string("cannot write ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
                           + encoderName_ + " encoder");
-    codec_ = avcodec_alloc_context3(encoder);
-    packet_ = av_packet_alloc();
-    picture_ = av_frame_alloc();
+    codec_.reset(avcodec_alloc_context3(encoder));
+    packet_.reset(av_packet_alloc());
+    picture_.reset(av_frame_alloc());
     if (codec_ == nullptr || packet_ == nullptr || picture_ == nullptr)
         throw std::bad_alloc();
 
@@ -121,38 +137,38 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
         av_dict_set(&options, "row-mt", "1", 0);
         av_dict_set(&options, "deadline", "good", 0);
     }
-    const int opened = avcodec_open2(codec_, encoder, &options);
+    const int opened = avcodec_open2(codec_.get(), encoder, &options);
     av_dict_free(&options);
     if (opened < 0)
         Fail(std::string("cannot start the ") + encoderName_ + " encoder", opened);
 
-    stream_ = avformat_new_stream(format_, nullptr);
+    stream_ = avformat_new_stream(format_.get(), nullptr);
     if (stream_ == nullptr)
         throw std::bad_alloc();
     stream_->time_base = codec_->time_base;
     stream_->avg_frame_rate = codec_->framerate;
-    if (int error = avcodec_parameters_from_context(stream_->codecpar, codec_); error < 0)
+    if (int error = avcodec_parameters_from_context(stream_->codecpar, codec_.get()); error < 0)
         Fail("cannot start the muxer", error);
 
     picture_->format = codec_->pix_fmt;
     picture_->width = codec_->width;
     picture_->height = codec_->height;
-    if (int error = av_frame_get_buffer(picture_, 0); error < 0)
+    if (int error = av_frame_get_buffer(picture_.get(), 0); error < 0)
         Fail("cannot start the encoder", error);
-    scaler_ = sws_getContext(width_, height_, alpha_ ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB0, width_, height_,
-                             codec_->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                             nullptr);
+    scaler_.reset(sws_getContext(width_, height_, alpha_ ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB0, width_, height_,
+                                 codec_->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                                 nullptr));
     if (scaler_ == nullptr)
         throw RenderError("cannot start the colour conversion to yuv420p");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
 void VideoWriter::OpenAudio(const std::string& path, bool mp4)
 {
     const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
-    audioCodec_ = avcodec_alloc_context3(encoder);
-    sound_ = av_frame_alloc();
+    audioCodec_.reset(avcodec_alloc_context3(encoder));
+    sound_.reset(av_frame_alloc());
     if (audioCodec_ == nullptr || sound_ == nullptr)
         throw std::bad_alloc();
     audioCodec_->sample_fmt = mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
@@ -162,13 +178,13 @@ void VideoWriter::OpenAudio(const std::string& path, bool mp4)
     audioCodec_->time_base = AVRational{1, AudioRate};
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         audioCodec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (int error = avcodec_open2(audioCodec_, encoder, nullptr); error < 0)
+    if (int error = avcodec_open2(audioCodec_.get(), encoder, nullptr); error < 0)
         Fail(std::string("cannot start the ") + encoder->name + " encoder for the sound of '" + path + "'", error);
-    audioStream_ = avformat_new_stream(format_, nullptr);
+    audioStream_ = avformat_new_stream(format_.get(), nullptr);
     if (audioStream_ == nullptr)
         throw std::bad_alloc();
     audioStream_->time_base = audioCodec_->time_base;
-    if (int error = avcodec_parameters_from_context(audioStream_->codecpar, audioCodec_); error < 0)
+    if (int error = avcodec_parameters_from_context(audioStream_->codecpar, audioCodec_.get()); error < 0)
         Fail("cannot start the muxer", error);
 }
 
@@ -177,25 +193,13 @@ void VideoWriter::OpenOutput(bool mp4)
     AVDictionary* muxing = nullptr;
     if (mp4)
         av_dict_set(&muxing, "movflags", file_ ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof", 0);
-    const int written = avformat_write_header(format_, &muxing);
+    const int written = avformat_write_header(format_.get(), &muxing);
     av_dict_free(&muxing);
     if (written < 0)
         Fail("", written);
 }
 
-VideoWriter::~VideoWriter()
-{
-    sws_freeContext(scaler_);
-    av_frame_free(&picture_);
-    av_frame_free(&sound_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
-    avcodec_free_context(&audioCodec_);
-    if (format_ != nullptr) {
-        avio_closep(&format_->pb);
-        avformat_free_context(format_);
-    }
-}
+VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::Fail(const std::string& what, int error) const
 {
@@ -206,20 +210,20 @@ void VideoWriter::Fail(const std::string& cause) const { throw RenderError("cann
 
 void VideoWriter::Add(const std::uint8_t* pixels, std::ptrdiff_t stride)
 {
-    if (int error = av_frame_make_writable(picture_); error < 0)
+    if (int error = av_frame_make_writable(picture_.get()); error < 0)
         Fail("cannot encode", error);
     const std::uint8_t* source[] = {pixels};
     const int strides[] = {static_cast<int>(stride)};
-    sws_scale(scaler_, source, strides, 0, height_, picture_->data, picture_->linesize);
+    sws_scale(scaler_.get(), source, strides, 0, height_, picture_->data, picture_->linesize);
     EncodePicture();
 }
 
 void VideoWriter::AddClip(ClipSource& clip, double seconds)
 {
     if (!alpha_ && clip.CodedAsHd()) {
-        if (int error = av_frame_make_writable(picture_); error < 0)
+        if (int error = av_frame_make_writable(picture_.get()); error < 0)
             Fail("cannot encode", error);
-        clip.FrameInto(seconds, picture_);
+        clip.FrameInto(seconds, picture_.get());
         EncodePicture();
         return;
     }
@@ -239,8 +243,8 @@ void VideoWriter::Repeat()
 void VideoWriter::EncodePicture()
 {
     picture_->pts = frames_++;
-    Encode(codec_, stream_, picture_);
-    if (audioCodec_ != nullptr) {
+    Encode(codec_.get(), stream_, picture_.get());
+    if (audioCodec_) {
         // The sound up to the end of this frame, so that the muxer interleaves as it goes.
         AddAudioUntil(frames_ * fpsDen_ * AudioRate / fpsNum_);
     }
@@ -256,13 +260,13 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
     // A whole encoder frame at a time; the last may be short.
     while (audioWritten_ < until && (until - audioWritten_ >= frameSize || until == audioSamples_)) {
         const int count = static_cast<int>(std::min<std::int64_t>(frameSize, audioSamples_ - audioWritten_));
-        av_frame_unref(sound_);
+        av_frame_unref(sound_.get());
         sound_->format = audioCodec_->sample_fmt;
         sound_->sample_rate = AudioRate;
         sound_->nb_samples = count;
         if (int error = av_channel_layout_copy(&sound_->ch_layout, &audioCodec_->ch_layout); error < 0)
             throw std::bad_alloc();
-        if (int error = av_frame_get_buffer(sound_, 0); error < 0)
+        if (int error = av_frame_get_buffer(sound_.get(), 0); error < 0)
             Fail("cannot encode the sound", error);
         const int got = audio_ ? audio_->Read(sound_->extended_data, count, loop_) : 0;
         // After the track: silence.
@@ -282,7 +286,7 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
         }
         sound_->pts = audioWritten_;
         audioWritten_ += count;
-        Encode(audioCodec_, audioStream_, sound_);
+        Encode(audioCodec_.get(), audioStream_, sound_.get());
     }
 }
 
@@ -292,14 +296,14 @@ void VideoWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame
     if (int error = avcodec_send_frame(codec, frame); error < 0)
         Fail("the " + encoder + " encoder failed", error);
     while (true) {
-        const int received = avcodec_receive_packet(codec, packet_);
+        const int received = avcodec_receive_packet(codec, packet_.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
             return;
         if (received < 0)
             Fail("the " + encoder + " encoder failed", received);
-        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+        av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        const int written = av_interleaved_write_frame(format_, packet_);
+        const int written = av_interleaved_write_frame(format_.get(), packet_.get());
         if (written < 0)
             Fail("", written);
         if (format_->pb->error < 0)
@@ -309,12 +313,12 @@ void VideoWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame
 
 std::int64_t VideoWriter::Finish()
 {
-    Encode(codec_, stream_, nullptr);
-    if (audioCodec_ != nullptr) {
+    Encode(codec_.get(), stream_, nullptr);
+    if (audioCodec_) {
         AddAudioUntil(audioSamples_);
-        Encode(audioCodec_, audioStream_, nullptr);
+        Encode(audioCodec_.get(), audioStream_, nullptr);
     }
-    if (int error = av_write_trailer(format_); error < 0)
+    if (int error = av_write_trailer(format_.get()); error < 0)
         Fail("", error);
     if (format_->pb->error < 0)
         Fail("", format_->pb->error);

@@ -1,5 +1,8 @@
 #pragma once
 
+// VideoWriter: MP4 (H.264) and WebM (VP9) through libavcodec and libavformat,
+// with a sound beside the pictures; what the video module does.
+
 #include "audio_source.h"
 #include "clip_sound_mix.h"
 #include "clip_source.h"
@@ -21,6 +24,18 @@ struct AVStream;
 struct SwsContext;
 
 namespace varcanza::render {
+
+// Frees a libav object (and closes a muxer's output): each is owned by a
+// std::unique_ptr, so that a constructor that fails half way leaks nothing.
+struct AvFree {
+    void operator()(AVCodecContext* codec) const;
+    void operator()(AVFormatContext* format) const;
+    void operator()(AVFrame* frame) const;
+    void operator()(AVPacket* packet) const;
+    void operator()(SwsContext* scaler) const;
+};
+template <class T>
+using AvPointer = std::unique_ptr<T, AvFree>;
 
 // A video at a constant frame rate, frame k at k * fps_den / fps_num
 // seconds, encoded by Debian's libavcodec and written by libavformat: H.264
@@ -75,6 +90,7 @@ private:
     [[noreturn]] void Fail(const std::string& what, int error) const;
     [[noreturn]] void Fail(const std::string& cause) const;
 
+    // Destroyed after the muxer, which closes its output first.
     std::optional<OutputFile> file_; // none for standard output
     std::string what_;              // the output in messages
     int width_, height_;
@@ -82,20 +98,20 @@ private:
     bool alpha_;
     bool loop_;
     const char* encoderName_;
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
-    AVStream* stream_ = nullptr;
-    AVFrame* picture_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    SwsContext* scaler_ = nullptr;
+    AvPointer<AVFormatContext> format_;
+    AvPointer<AVCodecContext> codec_;
+    AVStream* stream_ = nullptr; // the muxer's
+    AvPointer<AVFrame> picture_;
+    AvPointer<AVPacket> packet_;
+    AvPointer<SwsContext> scaler_;
     std::int64_t frames_ = 0;
     std::vector<std::uint8_t> rgb_; // a clip's frame on its way through RGB
 
     std::unique_ptr<AudioSource> audio_; // the music, if any
     std::unique_ptr<ClipSoundMix> clipSounds_;
-    AVCodecContext* audioCodec_ = nullptr;
-    AVStream* audioStream_ = nullptr;
-    AVFrame* sound_ = nullptr;
+    AvPointer<AVCodecContext> audioCodec_;
+    AVStream* audioStream_ = nullptr; // the muxer's
+    AvPointer<AVFrame> sound_;
     std::int64_t audioSamples_ = 0; // the sound's whole length
     std::int64_t audioWritten_ = 0;
 };
