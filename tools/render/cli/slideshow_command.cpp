@@ -18,6 +18,7 @@ namespace {
 struct SlideshowText {
     std::string easing, hold, transition, effects, seed, softness, motion = "none", zoom;
     std::unique_ptr<SoundArguments> sound;
+    std::string sort = "taken", clipAudio = "none";
 };
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
@@ -79,7 +80,13 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return "bad value for --seed: '" + text.seed + "'; a dissolve's seed goes from 0 to 2147483647";
     if (command.count("--title") > 0 && options.title.find_first_not_of(" \t") == std::string::npos)
         return "empty value for --title";
-    return text.sound->Read(options);
+    if (std::string error = text.sound->Read(options); !error.empty())
+        return error;
+    options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
+    options.clipAudio = text.clipAudio == "mix";
+    if (options.clipAudio && !IsVideo(options.output.kind))
+        return "--clip-audio mix needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
+    return {};
 }
 
 constexpr const char* SlideshowExamples = R"(
@@ -88,11 +95,24 @@ Examples:
   varcanza-render slideshow --list show.txt --hold 2 --transition 0.5 --easing ease-in-out -o show.webm
   varcanza-render slideshow a.jpg b.jpg c.jpg --effects sweep,curtain,from-top-bottom --size 640x360 -o show.gif
 
+  varcanza-render slideshow holiday/ --sort name -o holiday.mp4
+  varcanza-render slideshow a.jpg clip.mp4 b.jpg --clip-audio mix --audio song.mp3 -o show.mp4
+
 A list has one picture a line, relative to the list's folder; '#' starts a
 comment line; after the name, hold=SECONDS, effect=NAME[,OPTION[=VALUE]...],
 motion=KIND, zoom=Z and fit=HOW set that picture's hold, the reveal that
 brings it in, how it moves and how it fills the show; caption=TEXT, last,
 puts the rest of the line on it. With --sync, hold=8b counts beats.
+
+A folder brings in the pictures and clips in it, in the order they were
+taken: EXIF date taken, else the file's modification time, then the name. A
+picture is a file Qt's image plugins recognise by its content (or .heic,
+.heif, .avif); a clip is named .mp4, .m4v, .mov, .webm or .mkv. Hidden files
+are left out; other files are passed over with one note.
+
+A clip plays for its own length (a list line's hold= shortens it), placed as
+a picture is; the reveal into it shows its first frame, the one out of it
+its last.
 )";
 
 } // namespace
@@ -130,7 +150,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
     auto text = std::make_shared<SlideshowText>();
     CLI::App* show = program.add_subcommand(
         "slideshow", "write pictures in turn, a reveal between each two, as a video (with sound), a WebP, a GIF or PNG frames");
-    show->add_option("PICTURE", options->pictures, "the pictures, in order")->type_name("");
+    show->add_option("PICTURE", options->pictures, "the pictures, clips and folders, in order")->type_name("");
     show->add_option("--list", options->list, "a text file of the pictures, one a line (see below)")->type_name("FILE");
     show->add_option("--hold", text->hold, "seconds each picture is shown whole (default 3)")->type_name("SECONDS");
     show->add_option("--transition", text->transition, "seconds of each reveal (default 1)")->type_name("SECONDS");
@@ -158,6 +178,15 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
         ->type_name("CURVE");
     AddSoftnessOption(*show, text->softness);
     text->sound = std::make_unique<SoundArguments>(*show);
+    show->add_option("--sort", text->sort,
+                     "a folder's pictures as taken (the default) or by name, in natural order: img2 before img10")
+        ->check(CLI::IsMember({"taken", "name"}).description(""))
+        ->type_name("ORDER");
+    show->add_flag("--recursive", options->recursive, "a folder's sub-folders too");
+    show->add_option("--clip-audio", text->clipAudio,
+                     "a clip's own sound: none (the default) or mix, heard under the music in an .mp4 or .webm")
+        ->check(CLI::IsMember({"none", "mix"}).description(""))
+        ->type_name("HOW");
     show->add_flag("--skip-bad", options->skipBad,
                    "leave out a picture that cannot be read, with a note, instead of stopping");
     auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");

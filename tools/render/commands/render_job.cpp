@@ -94,7 +94,7 @@ void RenderJob::CheckTarget(const OutputOptions& output)
 }
 
 void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
-                     const SoundSettings& sound)
+                     const SoundSettings& sound, const std::vector<ClipSound>& clipSounds)
 {
     output_ = output;
     size_ = size;
@@ -118,7 +118,7 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
         folders_.MakeParentOf(output.out, "--out '" + output.out + "'");
         RemoveStaleTemporariesOf(output.out);
     }
-    writer_ = OpenWriter(output, size, frames, transparent, sound);
+    writer_ = OpenWriter(output, size, frames, transparent, sound, clipSounds);
     if (writer_->StoresChanges())
         tracker_.emplace(size);
     progress_.emplace(!quiet_ && StderrIsATerminal(), frames, command_);
@@ -140,6 +140,17 @@ void RenderJob::Add(const QImage& canvas, const QRegion& hint, std::int64_t show
     shown_ += shownFor;
     ++added_;
     progress_->Update(shown_);
+}
+
+bool RenderJob::AddClip(VideoClip& clip, double seconds)
+{
+    ThrowIfStopped();
+    if (added_ == 0 || tracker_ || !writer_->AddClip(clip, seconds))
+        return false;
+    ++shown_;
+    ++added_;
+    progress_->Update(shown_);
+    return true;
 }
 
 void RenderJob::Finish(const std::string& detail)

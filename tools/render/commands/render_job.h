@@ -58,13 +58,18 @@ public:
     // stale temporaries removed, the writer opened, the progress bar shown.
     // Notes an odd size that a video makes even when the size was asked for.
     void Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
-              const SoundSettings& sound = {});
+              const SoundSettings& sound = {}, const std::vector<ClipSound>& clipSounds = {});
     // Whether the output writes a picture held as the same frame again (see HasSteadyRate).
     bool SteadyRate() const { return HasSteadyRate(output_.kind); }
     // Writes `canvas` as the next frame, shown for `shownFor` frames of the
     // rate; its pixels differ from the frame before only within `hint`.
     // Checks for a stop signal first.
     void Add(const QImage& canvas, const QRegion& hint, std::int64_t shownFor = 1);
+    // Writes the frame of `clip` nearest `seconds`, filling the whole frame,
+    // straight from the clip as the next frame when the writer takes it so
+    // (FrameWriter::AddClip); false, having written nothing, when it does not.
+    // Not for the first frame.
+    bool AddClip(VideoClip& clip, double seconds);
     // Puts the output in place and prints the closing line: "wrote TARGET:
     // DETAIL, F frames, S s, W x H, SIZE" (DETAIL and its comma if given).
     void Finish(const std::string& detail = {});

@@ -3,6 +3,7 @@
 #include "render_error.h"
 #include "video_module.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 
@@ -51,9 +52,21 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         holds.push_back({slide.hold, slide.holdInBeats});
         seconds.push_back(slide.holdInBeats ? options.hold : slide.hold);
     }
+    // A clip lasts what it lasts: fitting to the music stretches the pictures' holds only.
+    std::vector<bool> clips;
+    for (const Slide& slide : slides)
+        clips.push_back(slide.clip);
+    const bool anyClip = std::find(clips.begin(), clips.end(), true) != clips.end();
+    const bool onlyClips = std::find(clips.begin(), clips.end(), false) == clips.end();
+    if (synced && anyClip)
+        throw RenderError("--sync cuts the show on the music's beats, which would cut its clips short or hold their "
+                          "last frames: leave out --sync for a show with clips");
     const auto tooShort = [&](double music) {
-        return RenderError("the music lasts " + SecondsText(music)
-                           + ", shorter than the show's reveals alone: give a shorter --transition");
+        if (onlyClips)
+            return RenderError("the music lasts " + SecondsText(music)
+                               + ", and the show has only clips, whose lengths are their own");
+        return RenderError("the music lasts " + SecondsText(music) + ", shorter than the show's reveals"
+                           + (anyClip ? " and clips" : "") + " alone: give a shorter --transition");
     };
 
     std::optional<double> music; // the music's length, once known
@@ -73,7 +86,7 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
     if (options.fitToAudio) {
         if (!music)
             music = AudioLength(options.sound);
-        seconds = SlideTiming::FittedHolds(seconds, transition, *music);
+        seconds = SlideTiming::FittedHolds(seconds, transition, *music, clips);
         if (seconds.empty())
             throw tooShort(*music);
     }

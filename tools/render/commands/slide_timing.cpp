@@ -146,16 +146,30 @@ std::int64_t SlideTiming::StepsAt(std::int64_t frame, std::int64_t frames, std::
                                     steps);
 }
 
-std::vector<double> SlideTiming::FittedHolds(std::span<const double> holds, double transition, double seconds)
+std::vector<double> SlideTiming::FittedHolds(std::span<const double> holds, double transition, double seconds,
+                                             const std::vector<bool>& fixed)
 {
-    const double reveals = transition * static_cast<double>(holds.size() - 1);
-    const double left = seconds - reveals;
-    if (holds.empty() || left <= 0)
+    if (holds.empty())
         return {};
-    const double total = std::accumulate(holds.begin(), holds.end(), 0.0);
-    std::vector<double> fitted(holds.size(), left / static_cast<double>(holds.size()));
-    if (total > 0)
-        std::transform(holds.begin(), holds.end(), fitted.begin(), [&](double hold) { return hold * left / total; });
+    const auto isFixed = [&](std::size_t i) { return i < fixed.size() && fixed[i]; };
+    double left = seconds - transition * static_cast<double>(holds.size() - 1);
+    double total = 0;
+    std::size_t free = 0;
+    for (std::size_t i = 0; i < holds.size(); ++i) {
+        if (isFixed(i)) {
+            left -= holds[i];
+        } else {
+            total += holds[i];
+            ++free;
+        }
+    }
+    if (left <= 0 || free == 0)
+        return {};
+    std::vector<double> fitted(holds.begin(), holds.end());
+    for (std::size_t i = 0; i < holds.size(); ++i) {
+        if (!isFixed(i))
+            fitted[i] = total > 0 ? holds[i] * left / total : left / static_cast<double>(free);
+    }
     return fitted;
 }
 

@@ -51,9 +51,12 @@ public:
     static std::int64_t StepsAt(std::int64_t frame, std::int64_t frames, std::int64_t steps, Easing easing);
 
     // The holds stretched (each by the same factor) so that the show lasts
-    // `seconds`; all equal when they add up to nothing. Empty when the
-    // reveals alone last longer.
-    static std::vector<double> FittedHolds(std::span<const double> holds, double transition, double seconds);
+    // `seconds`; all equal when they add up to nothing. A hold marked in
+    // `fixed` (a clip's, which lasts what the clip does) is kept as it is and
+    // the others share what is left. Empty when the reveals and the fixed
+    // holds alone last as long or longer, or when every hold is fixed.
+    static std::vector<double> FittedHolds(std::span<const double> holds, double transition, double seconds,
+                                           const std::vector<bool>& fixed = {});
 
     // The show cut on `beats` (the music's, rising, at least two, steady):
     // each reveal starts on a beat, `unit` beats (1, or 4 for bars) counted

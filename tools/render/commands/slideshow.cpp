@@ -1,9 +1,11 @@
 #include "slideshow.h"
 
+#include "clip_slide.h"
 #include "composite.h"
 #include "demonstration.h"
 #include "image_pixels.h"
 #include "output_file.h"
+#include "picture_folder.h"
 #include "read_picture.h"
 #include "render_error.h"
 #include "render_job.h"
@@ -13,13 +15,16 @@
 #include "show_timing.h"
 #include "slide_timing.h"
 #include "stop_signals.h"
+#include "video_clip.h"
 #include "video_module.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <future>
 #include <random>
 
@@ -50,9 +55,22 @@ std::string ReadListText(const std::string& list)
 }
 
 // Whether the picture can be read at all: the loader's checks and a decode
-// at the smallest size the format allows, without keeping anything.
-std::optional<std::string> Unreadable(const Slide& slide)
+// at the smallest size the format allows, without keeping anything. A clip
+// is opened and its first frame decoded; unless its list line says how long
+// it shows, it shows for its own length.
+std::optional<std::string> Unreadable(Slide& slide)
 {
+    if (slide.clip) {
+        try {
+            const VideoClip clip(slide.path);
+            if (!slide.holdSet)
+                slide.hold = std::min(clip.Seconds(), MaxSlideSeconds);
+            slide.sound = clip.HasSound();
+            return std::nullopt;
+        } catch (const ClipUnreadable& error) {
+            return slide.shown + ": " + error.what();
+        }
+    }
     try {
         ReadPicture(slide.path, slide.shown, QSize(1, 1), Fit::Cover);
         return std::nullopt;
@@ -61,21 +79,53 @@ std::optional<std::string> Unreadable(const Slide& slide)
     }
 }
 
-// A picture ready to be shown, and the map of the reveal that brings it in.
+// A slide ready to be shown (a clip's first frame, and the clip), and the
+// map of the reveal that brings it in.
 struct Prepared {
     ShownPicture picture;
     RevealMap reveal;
+    std::unique_ptr<ClipSlide> clip;
 };
+
+// The slides that `path` brings: itself, or what its folder holds.
+void AddSlides(const QString& path, const std::string& shown, const Slide& settings, const SlideshowOptions& options,
+               const std::function<void(const std::string&)>& note, std::vector<Slide>& slides)
+{
+    if (!QFileInfo(path).isDir()) {
+        Slide slide = settings;
+        slide.path = path;
+        slide.shown = shown;
+        slide.clip = IsClipName(path);
+        slides.push_back(std::move(slide));
+        return;
+    }
+    const FolderSlides folder = ListFolder(path, shown, options.folderOrder, options.recursive);
+    if (!folder.passedOver.isEmpty() && note) {
+        const auto count = folder.passedOver.size();
+        note(shown + ": passed over " + std::to_string(count)
+             + (count == 1 ? " file that is not a picture or a clip: " : " files that are not pictures or clips: ")
+             + FewNames(folder.passedOver));
+    }
+    const QDir top(QFileInfo(path).absoluteFilePath());
+    for (const QString& file : folder.files) {
+        Slide slide = settings;
+        slide.path = file;
+        slide.shown = "'" + LocalPath(top.relativeFilePath(file)) + "' in " + shown;
+        slide.clip = IsClipName(file);
+        slides.push_back(std::move(slide));
+    }
+}
 
 } // namespace
 
-std::vector<Slide> GatherSlides(const SlideshowOptions& options)
+std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::function<void(const std::string&)>& note)
 {
     std::vector<Slide> slides;
     const Fit fit = options.output.fit.value_or(Fit::Auto);
     if (options.list.empty()) {
         for (const std::string& picture : options.pictures)
-            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, false, std::nullopt, options.motion, fit, {}});
+            AddSlides(QtPath(picture), "'" + picture + "'",
+                      {{}, {}, options.hold, false, std::nullopt, options.motion, fit, {}}, options, note, slides);
         return slides;
     }
     const SlideList list = ParseSlideList(ReadListText(options.list));
@@ -90,10 +140,11 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
             effect->Set("seed", *options.reveals.effectSeed);
         const MotionOptions motion{line.motion.value_or(options.motion.kind), line.zoom.value_or(options.motion.zoom),
                                    options.motion.seed};
-        slides.push_back({path,
-                          "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
-                          line.hold.value_or(options.hold), line.holdInBeats, effect, motion, line.fit.value_or(fit),
-                          line.caption});
+        Slide settings{{}, {}, line.hold.value_or(options.hold), line.holdInBeats, effect, motion, line.fit.value_or(fit),
+                       line.caption};
+        settings.holdSet = line.hold.has_value();
+        AddSlides(path, "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
+                  settings, options, note, slides);
     }
     return slides;
 }
@@ -123,7 +174,7 @@ int RunSlideshow(const SlideshowOptions& options)
         RenderJob::CheckTarget(output);
 
         // Every picture is checked before anything is written.
-        std::vector<Slide> slides = GatherSlides(options);
+        std::vector<Slide> slides = GatherSlides(options, [&](const std::string& text) { job.Note(text); });
         std::vector<Slide> readable;
         for (Slide& slide : slides) {
             ThrowIfStopped();
@@ -155,6 +206,22 @@ int RunSlideshow(const SlideshowOptions& options)
         const auto prepare = [&](std::size_t i) {
             return std::async(std::launch::async, [&, i] {
                 const Slide& slide = slides[i];
+                if (slide.clip) {
+                    // A clip stands still in its reveals (its first frame in,
+                    // its last out), without captions.
+                    try {
+                        auto clip = std::make_unique<ClipSlide>(slide.path, size, slide.fit, background);
+                        Prepared prepared{ShownPicture(clip->At(0), size, Fit::None, background, {}, static_cast<int>(i)),
+                                          {}, std::move(clip)};
+                        if (i > 0) {
+                            prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
+                            RenderJob::CheckComplete(prepared.reveal);
+                        }
+                        return prepared;
+                    } catch (const ClipUnreadable& error) {
+                        throw RenderError(slide.shown + ": " + error.what());
+                    }
+                }
                 std::vector<Caption> captions;
                 if (i == 0 && !options.title.empty())
                     captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title, font);
@@ -164,7 +231,7 @@ int RunSlideshow(const SlideshowOptions& options)
                     = ReadPicture(slide.path, slide.shown, ShownPicture::DecodeSizeFor(size, slide.motion), slide.fit);
                 Prepared prepared{ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i),
                                                std::move(captions)),
-                                  {}};
+                                  {}, nullptr};
                 if (i > 0) {
                     prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
                     RenderJob::CheckComplete(prepared.reveal);
@@ -184,7 +251,16 @@ int RunSlideshow(const SlideshowOptions& options)
             return end > start ? (static_cast<double>(k - start) + 0.5) / static_cast<double>(end - start) : 0.0;
         };
 
-        job.Open(output, size, timing.Frames(), transparent, options.sound);
+        // The clips' sounds, each while its clip shows.
+        std::vector<ClipSound> clipSounds;
+        for (int i = 0; options.clipAudio && i < timing.Pictures(); ++i) {
+            const std::size_t n = static_cast<std::size_t>(i);
+            if (slides[n].clip && slides[n].sound)
+                clipSounds.push_back({slides[n].path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
+        }
+        job.Open(output, size, timing.Frames(), transparent, options.sound, clipSounds);
+        // Whether a video is of the size asked for: a clip filling it may then be taken straight.
+        const bool evenSize = VideoSize(size) == size;
         const QRegion all(QRect(QPoint(0, 0), size));
         QImage canvas(size, current.picture.At(0).format());
         for (int i = 0; i < timing.Pictures(); ++i) {
@@ -193,7 +269,29 @@ int RunSlideshow(const SlideshowOptions& options)
             if (n + 1 < slides.size())
                 next = prepare(n + 1);
             const std::int64_t held = timing.RevealStart(i) - timing.HoldStart(i);
-            if (current.picture.Moves()) {
+            if (current.clip) {
+                // A clip plays frame by frame, each the clip's frame nearest
+                // its time; the last one shown stays under the next reveal.
+                // A video takes the frames between straight from the clip
+                // when they fill it.
+                const bool straight = current.clip->FillsCanvas() && evenSize;
+                for (std::int64_t f = 0; f < held; ++f) {
+                    const double seconds
+                        = static_cast<double>(f) * static_cast<double>(output.fps.den) / static_cast<double>(output.fps.num);
+                    if (straight && f > 0 && f + 1 < held && job.AddClip(current.clip->Clip(), seconds))
+                        continue;
+                    if (f + 1 < held) {
+                        job.Add(f == 0 ? current.picture.At(0) : current.clip->At(seconds), all);
+                        continue;
+                    }
+                    // The last frame stays for the reveal out.
+                    if (f > 0)
+                        current.picture
+                            = ShownPicture(current.clip->At(seconds), size, Fit::None, background, {}, i);
+                    job.Add(current.picture.At(0), all);
+                }
+                current.clip.reset();
+            } else if (current.picture.Moves()) {
                 // A moving picture is a new frame every frame, in an animation too.
                 for (std::int64_t f = 0; f < held; ++f)
                     job.Add(current.picture.At(shareOf(i, timing.HoldStart(i) + f)), all);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,13 +27,20 @@ struct Slide {
     MotionOptions motion{};               // how it moves
     Fit fit = Fit::Auto;                  // how it fills the frame
     std::string caption;                  // UTF-8; empty for none
+    bool clip = false;                    // a video clip (IsClipName), which plays for its own length
+    bool holdSet = false;                 // `hold` from a list line's hold=, which trims a clip
+    bool sound = false;                   // a clip with a sound track
 };
 
-// The show's pictures from the command line or the list file, each list
-// name taken relative to the list's folder, with their settings: a list
-// line's own, else the command line's. Throws RenderError for a list
-// that cannot be read or has a mistake (naming its line).
-std::vector<Slide> GatherSlides(const SlideshowOptions& options);
+// The show's pictures and clips from the command line or the list file, each
+// list name taken relative to the list's folder, with their settings: a list
+// line's own, else the command line's. A folder gives what ListFolder finds
+// in it, each with the settings of its argument or line, and one note
+// through `note` for the files passed over. Throws RenderError for a list
+// that cannot be read or has a mistake (naming its line), and for a folder
+// without pictures.
+std::vector<Slide> GatherSlides(const SlideshowOptions& options,
+                                const std::function<void(const std::string&)>& note = {});
 
 // The reveal that brings in picture i (from 1) of `slides`: its list line's
 // effect=, else --effects in turn, else drawn at random, else the

@@ -6,6 +6,7 @@
 #include "easing.h"
 #include "motion.h"
 #include "output_options.h"
+#include "picture_folder.h"
 #include "sound_settings.h"
 
 #include <cstdint>
@@ -44,8 +45,8 @@ struct SlideshowOptions {
     MotionOptions motion;
     std::string title; // UTF-8, over the first picture; empty for none
     std::string font;  // the family of the title and captions; empty for the default sans-serif
-    // The pictures in order, from the command line or from the lines of
-    // `list` (relative to the list's folder).
+    // The pictures, clips and folders in order, from the command line or
+    // from the lines of `list` (relative to the list's folder).
     std::vector<std::string> pictures;
     std::string list;
     double hold = 3.0; // seconds each picture is shown whole (a list line may say otherwise)
@@ -53,6 +54,10 @@ struct SlideshowOptions {
     BeatSync sync = BeatSync::None;
     bool fitToAudio = false;
     bool skipBad = false;
+    // What a folder given as a picture brings in, and in what order.
+    FolderOrder folderOrder = FolderOrder::Taken;
+    bool recursive = false;
+    bool clipAudio = false; // clips' sound mixed into the video's (--clip-audio mix)
 };
 
 // Reads "--effects": effect names with their options, all separated by

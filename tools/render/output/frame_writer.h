@@ -13,6 +13,8 @@
 
 namespace varcanza::render {
 
+class VideoClip;
+
 // What changed in a frame since the one before: the pixels that differ lie in
 // `parts` (each trimmed to its changed pixels), and `bounds` holds them all.
 // The first frame is all new: one part, the whole canvas.
@@ -46,6 +48,14 @@ class FrameWriter {
 public:
     virtual ~FrameWriter() = default;
     virtual void Add(const Frame& frame) = 0;
+    // Adds the frame of `clip` nearest `seconds`, scaled to fill the whole
+    // frame, straight from the clip, when the writer can (a video); false,
+    // having done nothing, when it cannot: the caller draws the frame itself.
+    virtual bool AddClip(VideoClip& clip, double seconds)
+    {
+        (void)clip, (void)seconds;
+        return false;
+    }
     // Whether Add reads the frame's change; a writer that takes whole frames
     // gets the whole canvas as changed (or no change, for a frame that is
     // the one before again), and no previous frame.

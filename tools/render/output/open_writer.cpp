@@ -8,7 +8,7 @@
 namespace varcanza::render {
 
 std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
-                                        const SoundSettings& sound)
+                                        const SoundSettings& sound, const std::vector<ClipSound>& clipSounds)
 {
     switch (output.kind) {
     case OutputKind::WebP:
@@ -27,6 +27,7 @@ std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size,
         video.alpha = transparent;
         video.frames = frames;
         video.sound = sound;
+        video.clipSounds = clipSounds;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:

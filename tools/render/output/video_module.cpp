@@ -2,6 +2,7 @@
 
 #include "render_error.h"
 #include "output_file.h"
+#include "video_clip.h"
 #include "video_module_api.h"
 
 #include <QCoreApplication>
@@ -18,25 +19,12 @@ namespace {
 
 using Message = std::array<char, 1024>;
 
-// The module's functions, resolved once; the module stays loaded until the
-// program ends.
-struct Module {
-    decltype(&varcanza_video_interface) interface = nullptr;
-    decltype(&varcanza_video_open) open = nullptr;
-    decltype(&varcanza_video_add) add = nullptr;
-    decltype(&varcanza_video_repeat) repeat = nullptr;
-    decltype(&varcanza_video_finish) finish = nullptr;
-    decltype(&varcanza_video_close) close = nullptr;
-    decltype(&varcanza_audio_length) audioLength = nullptr;
-    decltype(&varcanza_audio_beats) audioBeats = nullptr;
-    decltype(&varcanza_beats_free) beatsFree = nullptr;
-    std::string error; // why it cannot be used
-};
+} // namespace
 
-const Module& LoadModule()
+const VideoModuleFunctions& LoadVideoModule(const std::string& purpose)
 {
-    static const Module module = [] {
-        Module m;
+    static const VideoModuleFunctions module = [] {
+        VideoModuleFunctions m;
         static QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/varcanza-video"));
         const auto resolve = [](auto& function, const char* name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
@@ -47,17 +35,20 @@ const Module& LoadModule()
         else if (m.interface() != VARCANZA_VIDEO_INTERFACE)
             m.error = "the video module beside the program belongs to another version of it";
         else if (!resolve(m.open, "varcanza_video_open") || !resolve(m.add, "varcanza_video_add")
-                 || !resolve(m.repeat, "varcanza_video_repeat")
+                 || !resolve(m.addClip, "varcanza_video_add_clip") || !resolve(m.repeat, "varcanza_video_repeat")
                  || !resolve(m.finish, "varcanza_video_finish") || !resolve(m.close, "varcanza_video_close")
                  || !resolve(m.audioLength, "varcanza_audio_length") || !resolve(m.audioBeats, "varcanza_audio_beats")
-                 || !resolve(m.beatsFree, "varcanza_beats_free"))
+                 || !resolve(m.beatsFree, "varcanza_beats_free") || !resolve(m.clipOpen, "varcanza_clip_open")
+                 || !resolve(m.clipFrame, "varcanza_clip_frame") || !resolve(m.clipClose, "varcanza_clip_close"))
             m.error = "the video module is incomplete (" + LocalPath(library.errorString()) + ")";
         return m;
     }();
     if (!module.error.empty())
-        throw RenderError("cannot write a video: " + module.error);
+        throw RenderError(purpose + ": " + module.error);
     return module;
 }
+
+namespace {
 
 // Turns a status other than OK into the exception the program expects (a
 // bad sound file's message names it already).
@@ -98,7 +89,7 @@ private:
 
 class ModuleWriter final : public FrameWriter {
 public:
-    ModuleWriter(const Module& module, bool alpha) : module_(module), alpha_(alpha) {}
+    ModuleWriter(const VideoModuleFunctions& module, bool alpha) : module_(module), alpha_(alpha) {}
     ~ModuleWriter() override { module_.close(video_); }
     ModuleWriter(const ModuleWriter&) = delete;
     ModuleWriter& operator=(const ModuleWriter&) = delete;
@@ -116,6 +107,15 @@ public:
         const QImage& canvas = frame.canvas.format() == expected ? frame.canvas : Converted(frame.canvas, expected);
         Check(module_.add(video_, canvas.constBits(), canvas.bytesPerLine(), message.data(), message.size()),
               message);
+    }
+    bool AddClip(VideoClip& clip, double seconds) override
+    {
+        if (alpha_)
+            return false;
+        Message message{};
+        Check(module_.addClip(video_, clip.Handle(), seconds, message.data(), message.size()), message);
+        added_ = true;
+        return true;
     }
     bool StoresChanges() const override { return false; }
     // Where the module's open puts the video it makes.
@@ -135,7 +135,7 @@ private:
         return converted_;
     }
 
-    const Module& module_;
+    const VideoModuleFunctions& module_;
     VarcanzaVideo* video_ = nullptr;
     bool added_ = false;
     bool alpha_;
@@ -146,7 +146,7 @@ private:
 
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
 {
-    const Module& module = LoadModule();
+    const VideoModuleFunctions& module = LoadVideoModule("cannot write a video");
     VarcanzaVideoSettings c{};
     c.struct_size = sizeof c;
     c.path = settings.path.c_str();
@@ -162,6 +162,14 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
     c.frames = settings.frames;
     const CSound sound(settings.sound);
     c.sound = settings.sound.Empty() ? nullptr : sound.Get();
+    std::vector<std::string> clipPaths;
+    std::vector<VarcanzaClipSound> clipSounds;
+    for (const ClipSound& sound : settings.clipSounds)
+        clipPaths.push_back(LocalPath(sound.path));
+    for (std::size_t i = 0; i < settings.clipSounds.size(); ++i)
+        clipSounds.push_back({clipPaths[i].c_str(), settings.clipSounds[i].firstFrame, settings.clipSounds[i].frames});
+    c.clip_sounds = clipSounds.empty() ? nullptr : clipSounds.data();
+    c.clip_sound_count = static_cast<std::int32_t>(clipSounds.size());
     auto writer = std::make_unique<ModuleWriter>(module, settings.alpha);
     Message message{};
     Check(module.open(&c, writer->Handle(), message.data(), message.size()), message);
@@ -170,7 +178,7 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
 
 double AudioLength(const SoundSettings& sound)
 {
-    const Module& module = LoadModule();
+    const VideoModuleFunctions& module = LoadVideoModule("cannot write a video");
     double seconds = 0;
     Message message{};
     Check(module.audioLength(CSound(sound).Get(), &seconds, message.data(), message.size()), message);
@@ -179,7 +187,7 @@ double AudioLength(const SoundSettings& sound)
 
 MusicBeats FindMusicBeats(const SoundSettings& sound, double until)
 {
-    const Module& module = LoadModule();
+    const VideoModuleFunctions& module = LoadVideoModule("cannot write a video");
     VarcanzaBeats found{};
     Message message{};
     Check(module.audioBeats(CSound(sound).Get(), until, &found, message.data(), message.size()), message);

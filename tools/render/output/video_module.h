@@ -1,18 +1,23 @@
 #pragma once
 
-// The program's side of the video module: MP4 and WebM writers and sound
-// lengths through varcanza-video.so, loaded only when a video is written.
+// The program's side of the video module: MP4 and WebM writers, sound
+// lengths and the clips a slideshow shows, through varcanza-video.so, loaded
+// only when a video is written or a clip read.
 
 #include "frame_writer.h"
 #include "sound_settings.h"
 #include "timing.h"
 
 #include <QSize>
+#include <QString>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "video_module_api.h"
 
 namespace varcanza::render {
 
@@ -25,6 +30,13 @@ inline QSize VideoSize(QSize canvas)
     return {std::max(2, canvas.width() & ~1), std::max(2, canvas.height() & ~1)};
 }
 
+// A clip's sound, heard from the video's frame `firstFrame` for `frames` frames.
+struct ClipSound {
+    QString path;
+    std::int64_t firstFrame = 0;
+    std::int64_t frames = 0;
+};
+
 // What a video is made of (see video_module_api.h for each field's meaning).
 struct VideoSettings {
     std::string path; // "-": standard output
@@ -34,7 +46,8 @@ struct VideoSettings {
     FrameRate fps;
     bool alpha = false; // RGBA8888 frames, transparency kept (WebM only)
     std::int64_t frames = 0; // the video's length, which the sound follows
-    SoundSettings sound;     // none: a silent video
+    SoundSettings sound;     // the music, or none
+    std::vector<ClipSound> clipSounds; // mixed in under the music (which they make alone without it)
 };
 
 // A writer of MP4 or WebM. Videos are written by a module of their own
@@ -53,5 +66,26 @@ double AudioLength(const SoundSettings& sound);
 // The beats of a show's music in its first `until` seconds (0: all of it),
 // found by the video module (aubio); throws as AudioLength does.
 MusicBeats FindMusicBeats(const SoundSettings& sound, double until = 0);
+
+// The module's functions, resolved once when first asked for; the module
+// stays loaded until the program ends. Throws RenderError "PURPOSE: why"
+// when the module cannot be used.
+struct VideoModuleFunctions {
+    decltype(&varcanza_video_interface) interface = nullptr;
+    decltype(&varcanza_video_open) open = nullptr;
+    decltype(&varcanza_video_add) add = nullptr;
+    decltype(&varcanza_video_add_clip) addClip = nullptr;
+    decltype(&varcanza_video_repeat) repeat = nullptr;
+    decltype(&varcanza_video_finish) finish = nullptr;
+    decltype(&varcanza_video_close) close = nullptr;
+    decltype(&varcanza_audio_length) audioLength = nullptr;
+    decltype(&varcanza_audio_beats) audioBeats = nullptr;
+    decltype(&varcanza_beats_free) beatsFree = nullptr;
+    decltype(&varcanza_clip_open) clipOpen = nullptr;
+    decltype(&varcanza_clip_frame) clipFrame = nullptr;
+    decltype(&varcanza_clip_close) clipClose = nullptr;
+    std::string error; // why it cannot be used
+};
+const VideoModuleFunctions& LoadVideoModule(const std::string& purpose);
 
 } // namespace varcanza::render

@@ -2,6 +2,7 @@
 
 #include "av_error.h"
 #include "beat_tracker.h"
+#include "module_entry.h"
 
 #include "render_error.h"
 
@@ -59,10 +60,6 @@ SoundPlan PlanOf(const VarcanzaSound* sound)
     return plan;
 }
 
-namespace {
-
-} // namespace
-
 void AvFree::operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 
 void AvFree::operator()(AVFormatContext* format) const
@@ -95,16 +92,22 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         file_.emplace(settings.path, (settings.flags & VARCANZA_VIDEO_OVERWRITE) != 0, what_);
     }
     // The sound file first: a bad one is refused before any encoding starts.
-    if (settings.sound != nullptr) {
-        const SoundPlan plan = PlanOf(settings.sound);
+    const bool clipSounds = settings.clip_sound_count > 0 && settings.clip_sounds != nullptr;
+    if (settings.sound != nullptr || clipSounds) {
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
         if (encoder == nullptr)
             throw RenderError(std::string("cannot write sound in ") + (mp4 ? "MP4" : "WebM") + ": this libavcodec has no "
                               + (mp4 ? "AAC" : "Opus") + " encoder");
+        if (clipSounds)
+            clipSounds_ = std::make_unique<ClipSoundMix>(settings.clip_sounds, settings.clip_sound_count, fpsNum_,
+                                                         fpsDen_, AudioRate,
+                                                         mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT, stereo);
         // The sound lasts as long as the pictures: frames / fps seconds, to a sample.
         const std::int64_t scaled = settings.frames * fpsDen_ * AudioRate;
         audioSamples_ = (2 * scaled + fpsNum_) / (2 * std::int64_t{fpsNum_});
-        audio_ = std::make_unique<ShowSound>(plan, AudioRate, 2, audioSamples_);
+        if (settings.sound != nullptr)
+            audio_ = std::make_unique<ShowSound>(PlanOf(settings.sound), AudioRate, 2, audioSamples_);
     }
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = file_ ? "file:" + file_->TemporaryPath() : "pipe:1";
@@ -113,7 +116,7 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         Fail("cannot start the muxer", error);
     format_.reset(format);
     OpenVideo(settings);
-    if (audio_)
+    if (audio_ || clipSounds_)
         OpenAudio(mp4);
     if (int error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE); error < 0)
         Fail("", error);
@@ -239,6 +242,21 @@ void VideoWriter::Add(const std::uint8_t* pixels, std::ptrdiff_t stride)
     EncodePicture();
 }
 
+void VideoWriter::AddClip(ClipSource& clip, double seconds)
+{
+    if (!alpha_ && clip.CodedAsHd()) {
+        if (int error = av_frame_make_writable(picture_.get()); error < 0)
+            Fail("cannot encode", error);
+        clip.FrameInto(seconds, picture_.get());
+        EncodePicture();
+        return;
+    }
+    const std::ptrdiff_t stride = std::ptrdiff_t{4} * width_;
+    rgb_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
+    clip.FrameAt(seconds, width_, height_, rgb_.data(), stride);
+    Add(rgb_.data(), stride);
+}
+
 void VideoWriter::Repeat()
 {
     if (frames_ == 0)
@@ -250,7 +268,7 @@ void VideoWriter::EncodePicture()
 {
     picture_->pts = frames_++;
     Encode(codec_.get(), stream_, picture_.get());
-    if (audio_) {
+    if (audioCodec_) {
         // The sound up to the end of this frame, so that the muxer interleaves as it goes.
         AddAudioUntil(frames_ * fpsDen_ * AudioRate / fpsNum_);
     }
@@ -273,7 +291,10 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
             throw std::bad_alloc();
         if (int error = av_frame_get_buffer(sound_.get(), 0); error < 0)
             Fail("cannot encode the sound", error);
-        if (planar) {
+        if (!audio_) {
+            // Clips' sounds alone: over silence.
+            av_samples_set_silence(sound_->extended_data, 0, count, channels, audioCodec_->sample_fmt);
+        } else if (planar) {
             audio_->Read(reinterpret_cast<float* const*>(sound_->extended_data), count);
         } else {
             // The mix is planar; an interleaved encoder (Opus) takes its samples in turn.
@@ -290,6 +311,9 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
                     samples[i * channels + c] = mixed_[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
             }
         }
+        // A clip's sound under the music (already faded as the show is), while the clip plays.
+        if (clipSounds_)
+            clipSounds_->AddInto(sound_->extended_data, audioWritten_, count);
         sound_->pts = audioWritten_;
         audioWritten_ += count;
         Encode(audioCodec_.get(), audioStream_, sound_.get());
@@ -320,7 +344,7 @@ void VideoWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame
 std::int64_t VideoWriter::Finish()
 {
     Encode(codec_.get(), stream_, nullptr);
-    if (audio_) {
+    if (audioCodec_) {
         AddAudioUntil(audioSamples_);
         Encode(audioCodec_.get(), audioStream_, nullptr);
     }
@@ -342,37 +366,8 @@ struct VarcanzaVideo {
     varcanza::render::VideoWriter writer;
 };
 
-namespace {
-
-void Say(char* message, std::size_t size, const char* text)
-{
-    if (message != nullptr && size > 0)
-        std::snprintf(message, size, "%s", text);
-}
-
-// Runs `body`, turning what it throws into a status and a message.
-template <class Body>
-int Guarded(char* message, std::size_t size, Body&& body)
-{
-    try {
-        body();
-        return VARCANZA_VIDEO_OK;
-    } catch (const varcanza::render::AudioError& error) {
-        Say(message, size, error.what());
-        return VARCANZA_VIDEO_BAD_AUDIO;
-    } catch (const std::bad_alloc&) {
-        Say(message, size, "out of memory");
-        return VARCANZA_VIDEO_NO_MEMORY;
-    } catch (const std::exception& error) {
-        Say(message, size, error.what());
-        return VARCANZA_VIDEO_FAILED;
-    } catch (...) {
-        Say(message, size, "the video module failed");
-        return VARCANZA_VIDEO_FAILED;
-    }
-}
-
-} // namespace
+using varcanza::render::Guarded;
+using varcanza::render::Say;
 
 extern "C" {
 
@@ -404,6 +399,14 @@ Q_DECL_EXPORT int varcanza_video_add(VarcanzaVideo* video, const std::uint8_t* p
     if (video == nullptr || pixels == nullptr)
         return VARCANZA_VIDEO_BAD_CALL;
     return Guarded(message, message_size, [&] { video->writer.Add(pixels, stride); });
+}
+
+Q_DECL_EXPORT int varcanza_video_add_clip(VarcanzaVideo* video, VarcanzaClip* clip, double seconds, char* message,
+                                          std::size_t message_size)
+{
+    if (video == nullptr || clip == nullptr || !std::isfinite(seconds))
+        return VARCANZA_VIDEO_BAD_CALL;
+    return Guarded(message, message_size, [&] { video->writer.AddClip(clip->source, seconds); });
 }
 
 Q_DECL_EXPORT int varcanza_video_repeat(VarcanzaVideo* video, char* message, std::size_t message_size)

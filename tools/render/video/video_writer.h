@@ -4,6 +4,8 @@
 // with a sound beside the pictures; what the video module does.
 
 #include "audio_source.h"
+#include "clip_sound_mix.h"
+#include "clip_source.h"
 #include "show_sound.h"
 #include "output_file.h"
 #include "video_module_api.h"
@@ -43,7 +45,8 @@ using AvPointer = std::unique_ptr<T, AvFree>;
 // transparency) in a WebM. To standard output, the MP4 is fragmented (each
 // fragment with its own index, as a pipe cannot go back to write one). With
 // sound, it goes beside the pictures (AAC in MP4, Opus in WebM) from the
-// first frame to the last, as ShowSound mixes and fades it.
+// first frame to the last, as ShowSound mixes and fades it; clips' sounds
+// are added under it while each clip plays (or make it, without music).
 // yuv420p halves the colour resolution, so both sides must be even: the
 // writer drops an odd last column or row. It lives in the video module,
 // behind the C interface of video_module_api.h; failures throw RenderError
@@ -60,6 +63,10 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     void Add(const std::uint8_t* pixels, std::ptrdiff_t stride);
+    // The frame of `clip` nearest `seconds`, scaled to the video's size, as
+    // the next frame: straight from the clip's YUV where its colours are
+    // coded as the video's are, else through RGB as Add takes it.
+    void AddClip(ClipSource& clip, double seconds);
     // The frame before, again (after at least one Add).
     void Repeat();
     std::int64_t Finish();
@@ -102,8 +109,10 @@ private:
     AvPointer<AVPacket> packet_;
     AvPointer<SwsContext> scaler_;
     std::int64_t frames_ = 0;
+    std::vector<std::uint8_t> rgb_; // a clip's frame on its way through RGB
 
-    std::unique_ptr<ShowSound> audio_;
+    std::unique_ptr<ShowSound> audio_; // the music, if any
+    std::unique_ptr<ClipSoundMix> clipSounds_;
     AvPointer<AVCodecContext> audioCodec_;
     AVStream* audioStream_ = nullptr; // the muxer's
     AvPointer<AVFrame> sound_;

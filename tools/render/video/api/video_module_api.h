@@ -17,14 +17,15 @@ extern "C" {
 #endif
 
 /* Changes whenever a declaration below changes. */
-#define VARCANZA_VIDEO_INTERFACE 4
+#define VARCANZA_VIDEO_INTERFACE 5
 
 enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_OK = 0,
     VARCANZA_VIDEO_FAILED = 1,    /* the output, the encoder or the muxer: the message names --out */
     VARCANZA_VIDEO_BAD_AUDIO = 2, /* a sound file: the message is "--audio 'FILE': CAUSE" */
     VARCANZA_VIDEO_NO_MEMORY = 3,
-    VARCANZA_VIDEO_BAD_CALL = 4   /* settings the module does not take, or a null handle */
+    VARCANZA_VIDEO_BAD_CALL = 4,  /* settings the module does not take, or a null handle */
+    VARCANZA_VIDEO_BAD_CLIP = 5   /* a clip: the message is the cause alone */
 };
 
 enum VarcanzaVideoContainer {
@@ -65,6 +66,13 @@ struct VarcanzaBeats {
     int32_t steady;  /* 1 when the beat is steady enough to cut pictures on */
 };
 
+/* A clip's sound, mixed into the video's sound while the clip shows. */
+struct VarcanzaClipSound {
+    const char* path;     /* the clip, in the local 8-bit encoding */
+    int64_t first_frame;  /* the video's frame at which the clip's sound starts */
+    int64_t frames;       /* how many frames it plays for (the rest of it is left out) */
+};
+
 struct VarcanzaVideoSettings {
     /* sizeof(struct VarcanzaVideoSettings) as the caller knows it. */
     uint32_t struct_size;
@@ -85,9 +93,16 @@ struct VarcanzaVideoSettings {
     int64_t frames;
     /* The sound to play from the first frame, or NULL for none. */
     const struct VarcanzaSound* sound;
+    /* Clips' sounds to mix in under it, in the order they play, none
+     * overlapping; the video has sound when there are any, with or without
+     * `sound`. */
+    const struct VarcanzaClipSound* clip_sounds;
+    int32_t clip_sound_count;
 };
 
 typedef struct VarcanzaVideo VarcanzaVideo;
+/* A video clip shown in a slideshow, read a frame at a time. */
+typedef struct VarcanzaClip VarcanzaClip;
 
 /* VARCANZA_VIDEO_INTERFACE as the module was built. */
 int varcanza_video_interface(void);
@@ -101,6 +116,13 @@ int varcanza_video_open(const struct VarcanzaVideoSettings* settings, VarcanzaVi
  * RGBA8888 with VARCANZA_VIDEO_ALPHA), rows `stride` bytes apart. */
 int varcanza_video_add(VarcanzaVideo* video, const uint8_t* pixels, ptrdiff_t stride, char* message,
                        size_t message_size);
+
+/* Encodes a clip's frame nearest `seconds` from its start, scaled to the
+ * video's size, as the next frame: as varcanza_clip_frame and then
+ * varcanza_video_add would, but straight from the clip's YUV pictures where
+ * their colours are coded as the video's (BT.709, limited range). */
+int varcanza_video_add_clip(VarcanzaVideo* video, VarcanzaClip* clip, double seconds, char* message,
+                            size_t message_size);
 
 /* Encodes the frame before again, as the next frame (a picture held on
  * screen), without converting its pixels again; not for the first frame. */
@@ -124,6 +146,33 @@ int varcanza_audio_beats(const struct VarcanzaSound* sound, double until, struct
 
 /* Lets go of what varcanza_audio_beats gave; NULL and an empty result are allowed. */
 void varcanza_beats_free(struct VarcanzaBeats* beats);
+
+struct VarcanzaClipInfo {
+    /* sizeof(struct VarcanzaClipInfo) as the caller knows it. */
+    uint32_t struct_size;
+    /* The size it is shown at, in square pixels, before the turn below. */
+    int32_t width;
+    int32_t height;
+    /* Degrees clockwise its frames are turned to stand upright: 0, 90, 180 or 270. */
+    int32_t rotation;
+    /* Its length in seconds, from its first frame's start to its last's end. */
+    double seconds;
+    int32_t has_sound;
+};
+
+/* Opens a clip (MP4, MOV, WebM, MKV) and decodes its first frame; fills
+ * *info. VARCANZA_VIDEO_BAD_CLIP with the cause when it cannot be shown. */
+int varcanza_clip_open(const char* path, VarcanzaClip** clip, struct VarcanzaClipInfo* info, char* message,
+                       size_t message_size);
+
+/* Writes the clip's frame nearest `seconds` from its start (past its end:
+ * the last frame), scaled to width x height, as RGBX8888 rows `stride` bytes
+ * apart. Frames are decoded as times are asked for, which never go back. */
+int varcanza_clip_frame(VarcanzaClip* clip, double seconds, int32_t width, int32_t height, uint8_t* pixels,
+                        ptrdiff_t stride, char* message, size_t message_size);
+
+/* Lets go of the clip. NULL is allowed. */
+void varcanza_clip_close(VarcanzaClip* clip);
 
 #ifdef __cplusplus
 }
