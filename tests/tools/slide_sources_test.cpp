@@ -9,6 +9,7 @@
 #include "render_error.h"
 #include "picture_folder.h"
 #include "slide_timing.h"
+#include "test_sounds.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -370,6 +371,35 @@ private slots:
         QVERIFY2(mixed.Level(1.2, 2.8) > 0.05, qPrintable(QString::number(mixed.Level(1.2, 2.8))));
         QVERIFY2(mixed.Level(0.0, 0.9) < 0.01, qPrintable(QString::number(mixed.Level(0.0, 0.9))));
         QVERIFY2(mixed.Level(3.1, 3.9) < 0.01, qPrintable(QString::number(mixed.Level(3.1, 3.9))));
+    }
+
+    // Music and a clip together: fitted to the music, the clip keeps its
+    // length and the pictures share the rest; the clip's sound is heard
+    // under the music only while it plays. Cutting on the beat is refused.
+    void clipsWithMusic()
+    {
+        QTemporaryDir dir;
+        Flat({64, 36}, Qt::white).save(dir.filePath("a.png"));
+        QVERIFY(MakeClip(dir.filePath("clip.mp4"), 20, 10, true));
+        QVERIFY(varcanza::testing::WriteWav(dir.filePath("music.wav"), varcanza::testing::Tone(6.0, 880, 0.1f)));
+        const QStringList show{"a.png", "clip.mp4", "a.png", "--size", "64x36", "--fps", "10", "--transition", "0",
+                               "--audio", "music.wav", "--fit-to-audio", "--clip-audio", "mix", "-q"};
+        const Run run = Slideshow(show + QStringList{"-o", "show.mp4"}, dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const DecodedVideo video = DecodeVideo(dir.filePath("show.mp4"));
+        QCOMPARE(video.frames.size(), std::size_t{60});
+        QCOMPARE(video.streams, 2);
+        const DecodedSound sound = DecodeSound(dir.filePath("show.mp4"));
+        // The pictures hold 2 s each around the clip's own 2 s.
+        const double before = sound.Level(0.2, 1.8), during = sound.Level(2.2, 3.8), after = sound.Level(4.2, 4.8);
+        const QString levels = QStringLiteral("%1 %2 %3").arg(before).arg(during).arg(after);
+        QVERIFY2(before > 0.05 && after > 0.05, qPrintable(levels));
+        QVERIFY2(during > 1.3 * before && during > 1.3 * after, qPrintable(levels));
+
+        const Run synced = Slideshow(show + QStringList{"--sync", "beats", "-o", "synced.mp4"}, dir.path());
+        QCOMPARE(synced.status, 1);
+        QVERIFY2(synced.errors.contains("--sync") && synced.errors.contains("clips"), qPrintable(synced.errors));
+        QVERIFY(!QFile::exists(dir.filePath("synced.mp4")));
     }
 
     // --fit-to-audio stretches the pictures' holds only: a clip lasts its own length.

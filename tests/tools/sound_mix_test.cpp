@@ -1,9 +1,11 @@
 // The video module's sound, read in process (lossless, so compared exactly):
 // files in turn with their crossfades, the start point, the fades, loops;
-// and the beats found in click tracks the tests make, and none in noise.
+// a clip's sound under the music; and the beats found in click tracks the
+// tests make, and none in noise.
 
 #include "audio_source.h"
 #include "beat_tracker.h"
+#include "clip_sound_mix.h"
 #include "show_sound.h"
 #include "test_sounds.h"
 
@@ -184,6 +186,50 @@ private slots:
             if (std::abs(mix[i] - Decoded(0.5f)) > 1e-6f)
                 QFAIL(qPrintable(QStringLiteral("sample %1: %2").arg(i).arg(mix[i])));
         }
+    }
+
+    // A clip's sound, as the video writer mixes it: added to the music
+    // (with its fades) only over the clip's frames, the sum held within full
+    // scale; without music, alone over silence.
+    void clipUnderMusic_data()
+    {
+        QTest::addColumn<bool>("music");
+        QTest::addColumn<float>("clipLevel");
+        QTest::newRow("under the music") << true << 0.3f;
+        QTest::newRow("loud: held at full scale") << true << 1.0f;
+        QTest::newRow("no music: the clip alone") << false << 0.3f;
+    }
+    void clipUnderMusic()
+    {
+        QFETCH(bool, music);
+        QFETCH(float, clipLevel);
+        const Samples tune = Tone(4.0, 440, 0.6f), clip = Tone(3.0, 660, clipLevel);
+        Write("tune.wav", tune), Write("clip.wav", clip);
+        const std::int64_t length = static_cast<std::int64_t>(At(3.0));
+        Samples expected(static_cast<std::size_t>(length), 0.0f);
+        if (music)
+            expected = ReadAll({.tracks = {Path("tune.wav")}, .fadeIn = 0.5, .fadeOut = 1}, length);
+
+        // At 25 frames a second, the clip shows from frame 25 for 25 frames: from 1 s to 2 s.
+        const std::string clipPath = Path("clip.wav");
+        const VarcanzaClipSound sounds[] = {{clipPath.c_str(), 25, 25}};
+        const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        ClipSoundMix mix(sounds, 1, 25, 1, Rate, AV_SAMPLE_FMT_FLTP, mono);
+        Samples mixed = expected;
+        for (std::int64_t at = 0; at < length; at += 1024) {
+            const int count = static_cast<int>(std::min<std::int64_t>(1024, length - at));
+            std::uint8_t* planes[] = {reinterpret_cast<std::uint8_t*>(mixed.data() + at)};
+            mix.AddInto(planes, at, count);
+        }
+        for (std::size_t i = 0; i < mixed.size(); ++i) {
+            const bool during = i >= At(1.0) && i < At(2.0);
+            const float want = during ? std::clamp(expected[i] + Decoded(clip[i - At(1.0)]), -1.0f, 1.0f) : expected[i];
+            if (std::abs(mixed[i] - want) > 1e-6f)
+                QFAIL(qPrintable(QStringLiteral("sample %1: %2, expected %3").arg(i).arg(mixed[i]).arg(want)));
+        }
+        QVERIFY(Peak(mixed, 0, 3) <= 1.0);
+        if (clipLevel >= 1.0f)
+            QCOMPARE(Peak(mixed, 1.0, 2.0), 1.0);
     }
 
     // aubio's beats, placed on the clicks: within 10 ms of one, a beat apart
