@@ -24,14 +24,15 @@ std::string SecondsText(double seconds)
 }
 
 // How much of the music the beats are wanted from: all of it for a show
-// fitted to it; else twice the show's own length and ten seconds, more than
-// rounding its turns to beats can add.
+// fitted to it; else the show's own length, a quarter more and five seconds
+// (rounding its turns to beats seldom adds more; past the beats found, the
+// beat goes on at the music's tempo).
 double MusicNeeded(const std::vector<double>& holds, double transition, bool fitted)
 {
     if (fitted)
         return 0; // all of it
     const double asked = std::accumulate(holds.begin(), holds.end(), 0.0) + transition * static_cast<double>(holds.size() - 1);
-    return 2 * asked + 10;
+    return 1.25 * asked + 5;
 }
 
 } // namespace
@@ -52,8 +53,9 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         seconds.push_back(slide.holdInBeats ? options.hold : slide.hold);
     }
     const auto tooShort = [&](double music) {
-        return RenderError("the music lasts " + SecondsText(music)
-                           + ", shorter than the show's reveals alone: give a shorter --transition");
+        const std::string files = "--audio '" + options.sound.tracks.front() + "'"
+            + (options.sound.tracks.size() > 1 ? " and the files after it" : "");
+        return RenderError(files + " lasts " + SecondsText(music) + ", shorter than the reveals alone: give a shorter --transition");
     };
 
     std::optional<double> music; // the music's length, once known
