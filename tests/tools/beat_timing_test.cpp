@@ -133,8 +133,6 @@ TEST(BeatTiming, FramesNearestTheBeats)
             EXPECT_EQ(timing.HoldStart(i + 1), std::llround((t + 0.5) * fps));
         }
         EXPECT_EQ(timing.Frames(), std::llround(15.47 * fps));
-        EXPECT_EQ(timing.At(timing.RevealStart(1)).reveal, true);
-        EXPECT_EQ(timing.At(timing.RevealStart(1)).frame, 0);
     }
 }
 

@@ -53,9 +53,6 @@ private slots:
         QVERIFY(pictures_.isValid());
         QVERIFY(Gradient({200, 150}, 0).save(pictures_.filePath("small.png")));
         QVERIFY(Gradient({160, 120}, 90).save(pictures_.filePath("other.png")));
-        // Two 50-megapixel photos.
-        QVERIFY(GreyGradient({8160, 6120}, 20).save(pictures_.filePath("large.jpg"), "JPEG", 90));
-        QVERIFY(GreyGradient({8160, 6120}, 90).save(pictures_.filePath("other.jpg"), "JPEG", 90));
     }
 
     // The animation's size: the one asked for, else the --from picture's made
@@ -203,6 +200,9 @@ private slots:
     // 1080 video of 2 s, its first frame the one photo, its last the other.
     void photosToAVideo()
     {
+        // Two 50-megapixel photos, made here alone: each test function runs in a process of its own.
+        QVERIFY(GreyGradient({8160, 6120}, 20).save(pictures_.filePath("large.jpg"), "JPEG", 90));
+        QVERIFY(GreyGradient({8160, 6120}, 90).save(pictures_.filePath("other.jpg"), "JPEG", 90));
         QTemporaryDir out;
         const QString file = out.filePath("x.mp4");
         const ToolRun run = RunRender({"export", "sweep", "--from", Path("large.jpg"), "--to", Path("other.jpg"), "-q",

@@ -409,7 +409,7 @@ TEST(RenderOptions, SlideshowLooks)
         {{"--zoom", "4.01"}, "--zoom"},
         {{"--zoom", "big"}, "--zoom"},
         {{"--fit", "stretch"}, "--fit"},
-        {{"--seed", "3"}, "--seed applies only to --effects random and --motion ken-burns"},
+        {{"--seed", "3"}, "--seed applies only to --effects random, to a dissolve and to --motion ken-burns"},
         {{"--motion", "zoom-in", "--seed", "3"}, "--seed applies only"},
         {{"--title", " "}, "empty value for --title"},
     };

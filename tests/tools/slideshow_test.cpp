@@ -17,6 +17,7 @@
 #include "slide_list.h"
 #include "slide_timing.h"
 #include "render_error.h"
+#include "reveal_map.h"
 #include "slideshow.h"
 #include "video_module.h"
 
@@ -185,7 +186,7 @@ class SlideshowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The boundaries of holds and reveals, in frames; every frame's part.
+    // The boundaries of holds and reveals, in frames.
     void timing_data()
     {
         QTest::addColumn<std::vector<double>>("holds");
@@ -226,14 +227,6 @@ private slots:
         }
         found.push_back(timing.Frames());
         QCOMPARE(found, boundaries);
-        // Every frame is in exactly the part whose boundaries hold it.
-        for (std::int64_t k = 0; k < timing.Frames(); ++k) {
-            const SlideTiming::Moment moment = timing.At(k);
-            const std::size_t part = 2 * static_cast<std::size_t>(moment.picture) + (moment.reveal ? 1 : 0);
-            QVERIFY2(boundaries[part] <= k && k < boundaries[part + 1], qPrintable(QString::number(k)));
-            QCOMPARE(moment.frame, k - boundaries[part]);
-            QCOMPARE(moment.frames, boundaries[part + 1] - boundaries[part]);
-        }
     }
 
     // A reveal's frames show the steps due at their middles, along the curve.
@@ -696,6 +689,83 @@ private slots:
                  qPrintable(QString::number(sound.samples.size())));
     }
 
+    // A track longer than the show ends with the video: its stream and its
+    // decoded samples last as long as the frames, to within one frame.
+    void soundLongerThanTheShow()
+    {
+        ShowFiles files;
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10", "--hold",
+                                           "0.5", "--transition", "0.5", "--audio", "music.wav", "-q", "-o", "show.mp4"},
+                               files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const DecodedVideo video = DecodeVideo(files.dir.filePath("show.mp4"));
+        QCOMPARE(video.frames.size(), std::size_t{15});
+        const double videoSeconds = static_cast<double>(video.frames.size()) / 10;
+        const DecodedSound sound = DecodeSound(files.dir.filePath("show.mp4"));
+        const double frame = 0.1;
+        QVERIFY2(std::abs(sound.streamSeconds - videoSeconds) <= frame, qPrintable(QString::number(sound.streamSeconds)));
+        const double heard = static_cast<double>(sound.samples.size()) / DecodedSound::Rate;
+        QVERIFY2(std::abs(heard - videoSeconds) <= frame, qPrintable(QString::number(heard)));
+    }
+
+    void lossless_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::newRow("PNG frames") << "frames/";
+        QTest::newRow("lossless WebP") << "show.webp";
+    }
+
+    // A lossless show is exactly what it should be: the holds the placed
+    // pictures, and reveal frame j of n the lower picture with every pixel
+    // whose first step is below the steps due at the frame's middle taken
+    // from the upper one.
+    void lossless()
+    {
+        QFETCH(QString, out);
+        ShowFiles files;
+        const QSize size(48, 32);
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--effects", "curtain,from-top-bottom",
+                                           "--fit", "cover", "--size", "48x32", "--fps", "10", "--hold", "0.2", "--transition", "0.5",
+                                           "--easing", "ease-in", "-q", "-o", out},
+                               files.dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        // The pictures as the loader gives them for a canvas they cover (it may decode them reduced), placed.
+        const auto placed = [&](const QString& name) {
+            const QImage loaded = LoadPicture(files.dir.filePath(name), {.upright = true, .atLeast = size});
+            return Place(loaded, size, Fit::Cover, Qt::black).convertToFormat(QImage::Format_RGBX8888);
+        };
+        const QImage lower = placed(files.names[0]);
+        const QImage upper = placed(files.names[1]);
+        const RevealMap map = RevealMap::Of(*ParseEffect("curtain,from-top-bottom").settings, size.width(), size.height());
+        std::vector<QImage> expected{lower, lower};
+        for (std::int64_t j = 0; j < 5; ++j) {
+            const std::int64_t steps = SlideTiming::StepsAt(j, 5, map.Steps(), Easing::EaseIn);
+            QImage frame = lower.copy();
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    if (std::int64_t{map.FirstStep(x, y)} < steps)
+                        frame.setPixel(x, y, upper.pixel(x, y));
+            expected.push_back(frame);
+        }
+        expected.insert(expected.end(), {upper, upper});
+        std::vector<QImage> found;
+        if (out.endsWith('/')) {
+            for (int k = 0; k < 9; ++k)
+                found.push_back(QImage(files.dir.filePath(out + QString("%1.png").arg(k, 4, 10, QChar('0')))));
+            QVERIFY(!QFileInfo::exists(files.dir.filePath(out + "0009.png")));
+        } else {
+            const Decoded decoded = DecodeWebP(files.dir.filePath(out));
+            QCOMPARE(decoded.endsMs, (std::vector<std::int64_t>{200, 300, 400, 500, 600, 700, 900}));
+            // Each hold is one frame lasting it.
+            found = {decoded.frames.front()};
+            found.insert(found.end(), decoded.frames.begin(), decoded.frames.end());
+            found.push_back(decoded.frames.back());
+        }
+        QCOMPARE(found.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            QVERIFY2(found[k].convertToFormat(QImage::Format_RGBX8888) == expected[k], qPrintable(QString::number(k)));
+    }
+
     // --fit-to-audio: the holds stretched to the track's three seconds.
     void fitToAudio()
     {
@@ -783,7 +853,7 @@ private slots:
         QTest::newRow("bad effects") << QStringList{"wide.png", "--effects", "fade", "-o", "show.mp4"} << 2
                                      << "varcanza-render: bad value for --effects: unknown effect 'fade'";
         QTest::newRow("seed without random") << QStringList{"wide.png", "--seed", "3", "-o", "show.mp4"} << 2
-                                             << "varcanza-render: --seed applies only to --effects random and to a dissolve";
+                                             << "varcanza-render: --seed applies only to --effects random, to a dissolve and to --motion ken-burns";
         QTest::newRow("bad hold") << QStringList{"wide.png", "--hold", "-1", "-o", "show.mp4"} << 2
                                   << "varcanza-render: bad value for --hold";
         QTest::newRow("no frames") << QStringList{"wide.png", "--hold", "0", "-o", "show.mp4"} << 1

@@ -1,5 +1,7 @@
 #pragma once
 
+// The progress bar on stderr and the line it draws.
+
 #include <chrono>
 #include <cstdint>
 #include <optional>

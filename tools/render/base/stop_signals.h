@@ -1,5 +1,8 @@
 #pragma once
 
+// Stop signals (SIGINT, SIGTERM, SIGHUP): caught, and turned into an
+// exception between two steps of the work.
+
 #include <string>
 
 namespace varcanza::render {

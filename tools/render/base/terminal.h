@@ -1,5 +1,8 @@
 #pragma once
 
+// What the program asks of the terminal: whether stdout and stderr are one,
+// and how wide.
+
 namespace varcanza::render {
 
 // Whether stderr is a terminal, where a progress bar can be redrawn in place.

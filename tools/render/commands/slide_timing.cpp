@@ -137,15 +137,6 @@ std::optional<BeatTimes> SlideTiming::OnBeats(std::span<const SlideHold> holds, 
     return times;
 }
 
-SlideTiming::Moment SlideTiming::At(std::int64_t frame) const
-{
-    // The last boundary at or before the frame, skipping parts of no frames.
-    const auto after = std::upper_bound(boundaries_.begin(), boundaries_.end() - 1, frame);
-    const std::size_t part = static_cast<std::size_t>(after - boundaries_.begin()) - 1;
-    return {static_cast<int>(part / 2), part % 2 == 1, frame - boundaries_[part],
-            boundaries_[part + 1] - boundaries_[part]};
-}
-
 std::int64_t SlideTiming::StepsAt(std::int64_t frame, std::int64_t frames, std::int64_t steps, Easing easing)
 {
     if (frames <= 0)

@@ -1,19 +1,13 @@
 #pragma once
 
-// When each frame of a slideshow falls, and what it shows.
+// SlideTiming: where a slideshow's holds and reveals fall, in frames, and
+// the steps a reveal's frame shows.
 //
-// N pictures, picture i held whole for hold[i] seconds, and between picture i
-// and i + 1 a reveal of `transition` seconds: the show lasts sum(hold) +
-// (N - 1) * transition seconds, and has that many seconds times the frame
-// rate of frames, rounded to the nearest. Every boundary between a hold and a
-// reveal falls on the frame nearest its time, so the parts always add up to
-// the whole, and a reveal is as many frames long wherever it falls in the
-// show, give or take one.
-//
-// A reveal of n frames shows, in its frame j (from 0), the steps due at the
-// middle of that frame: floor(S * Ease((j + 1/2) / n)) of its S steps. So it
-// never shows the picture before or after whole (the holds do), and it is
-// symmetric: the first frame is as far from the start as the last from the end.
+// The show lasts sum(hold) + (N - 1) * transition seconds. Each boundary
+// between a hold and a reveal falls on the frame nearest its time (the
+// seconds summed, then rounded once), so the parts always add up to the
+// whole. Frame j of a reveal of n frames shows floor(S * Ease((j + 1/2) / n))
+// of its S steps: never the picture before or after whole, and symmetric.
 
 #include "easing.h"
 
@@ -48,16 +42,6 @@ public:
 
     std::int64_t Frames() const { return boundaries_.back(); }
     int Pictures() const { return static_cast<int>(boundaries_.size() / 2); }
-
-    // What frame k shows: picture `picture` whole, or the reveal of picture
-    // `picture` + 1 over it, in its frame `frame` of `frames`.
-    struct Moment {
-        int picture = 0;
-        bool reveal = false;
-        std::int64_t frame = 0;  // within the hold or the reveal
-        std::int64_t frames = 0; // the hold's or the reveal's length
-    };
-    Moment At(std::int64_t frame) const;
 
     // The first frame of picture i's hold and of the reveal after it (i < N - 1).
     std::int64_t HoldStart(int picture) const { return boundaries_[2 * static_cast<std::size_t>(picture)]; }

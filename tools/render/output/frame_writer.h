@@ -1,5 +1,8 @@
 #pragma once
 
+// FrameWriter, what every output format implements, and what a frame is to
+// it: the canvas, the frame before, what changed and how long it shows.
+
 #include <QImage>
 #include <QRect>
 #include <QRegion>

@@ -1,5 +1,8 @@
 #pragma once
 
+// GifWriter: an animated GIF (libimagequant's palettes, giflib), each frame
+// only the part that changed.
+
 #include "frame_writer.h"
 #include "output_file.h"
 

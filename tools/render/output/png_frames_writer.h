@@ -1,5 +1,7 @@
 #pragma once
 
+// PngFramesWriter: one PNG file a frame, named by a pattern.
+
 #include "frame_writer.h"
 #include "frame_pattern.h"
 #include "output_file.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's side of the video module: MP4 and WebM writers and sound
+// lengths through varcanza-video.so, loaded only when a video is written.
+
 #include "frame_writer.h"
 #include "sound_settings.h"
 #include "timing.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// WebPWriter: an animated WebP (libwebp), lossless or lossy, each frame only
+// the part that changed.
+
 #include "frame_writer.h"
 #include "output_file.h"
 

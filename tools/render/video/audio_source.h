@@ -1,5 +1,8 @@
 #pragma once
 
+// AudioSource: a sound file decoded and resampled to the video's sound
+// format, and the length of one.
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// AvErrorText: a libav error code in words.
+
 extern "C" {
 #include <libavutil/error.h>
 }
