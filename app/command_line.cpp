@@ -20,18 +20,6 @@ namespace {
 
 constexpr int MistakeStatus = 2;
 
-// The fits by the names --fit takes, as varcanza-render names them.
-std::optional<Fit> FitNamed(const QString& name)
-{
-    static const std::pair<const char*, Fit> fits[] = {
-        {"cover", Fit::Cover}, {"contain", Fit::Contain}, {"blur", Fit::Blur}, {"auto", Fit::Auto}, {"none", Fit::None},
-    };
-    for (const auto& [named, fit] : fits)
-        if (name == QLatin1String(named))
-            return fit;
-    return std::nullopt;
-}
-
 void WriteLine(std::FILE* stream, const QString& text)
 {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
@@ -61,7 +49,7 @@ CommandLine::CommandLine(const QStringList& arguments)
                 continue;
             }
             const QString value = joined ? argument.mid(6) : arguments[++i];
-            if (const auto fit = FitNamed(value))
+            if (const auto fit = FitNamed(value.toStdString()))
                 fit_ = *fit;
             else if (mistake_.isEmpty())
                 mistake_ = QStringLiteral("--fit non conosce \"%1\": cover, contain, blur, auto o none").arg(value);

@@ -38,6 +38,7 @@ ParsedEffect ParseEffect(std::string_view text)
     if (!info)
         return fail("unknown effect '" + std::string(name) + "'; expected " + EffectNames());
     EffectSettings settings(info->id);
+    std::array<bool, MaxEffectOptions> given{};
     std::string_view rest = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     while (comma != std::string_view::npos) {
         const std::size_t next = rest.find(',');
@@ -63,6 +64,7 @@ ParsedEffect ParseEffect(std::string_view text)
             return fail(std::string(option) + " needs a value, such as " + std::string(option) + "="
                         + std::to_string(declared.fallback));
         }
+        given[*index] = true;
         if (settings.Set(option, value))
             return fail(std::string(option) + "=" + std::to_string(value) + " is out of range ("
                         + std::to_string(declared.min) + " to " + std::to_string(declared.max) + ")");
@@ -70,7 +72,7 @@ ParsedEffect ParseEffect(std::string_view text)
             break;
         rest = rest.substr(next + 1);
     }
-    return {settings, {}};
+    return {settings, {}, given};
 }
 
 } // namespace varcanza

@@ -163,6 +163,9 @@ private:
 struct ParsedEffect {
     std::optional<EffectSettings> settings;
     std::string error;
+    // Which of the effect's options the text gave (by their index), so that a
+    // front end can fill in the others from settings of its own (a seed).
+    std::array<bool, MaxEffectOptions> given{};
 };
 ParsedEffect ParseEffect(std::string_view text);
 

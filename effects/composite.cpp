@@ -18,19 +18,27 @@ RevealWeights::RevealWeights(const RevealMap& map, RevealMoment moment)
     // A pixel first copied at step s fades in while the front moves from s to
     // s + ramp; the front moves from 0 to the last first step + ramp over the run.
     hard_ = false;
-    ramp_ = softness * run;
-    front_ = static_cast<double>(std::clamp<std::int64_t>(moment.steps, 0, map.Steps()))
-        * (static_cast<double>(map.LastFirstStep()) + ramp_) / run;
-}
-
-std::uint32_t RevealWeights::Of(std::uint32_t firstStep) const
-{
-    if (hard_)
-        return firstStep < below_ ? 256u : 0u;
-    if (firstStep == RevealMap::Never)
-        return 0;
-    const double share = (front_ - static_cast<double>(firstStep)) / ramp_;
-    return static_cast<std::uint32_t>(std::lround(std::clamp(share, 0.0, 1.0) * 256.0));
+    const double ramp = softness * run;
+    const double front = static_cast<double>(std::clamp<std::int64_t>(moment.steps, 0, map.Steps()))
+        * (static_cast<double>(map.LastFirstStep()) + ramp) / run;
+    scale_ = 256.0 / ramp;
+    offset_ = front * scale_ + 0.5;
+    // Where the weight reaches 256 and 0, from the formula and then moved
+    // step by step until SoftOf agrees (the weights fall as steps rise).
+    constexpr std::uint64_t End = std::uint64_t{1} << 32;
+    const auto near = [](double step) {
+        return static_cast<std::uint64_t>(std::clamp(std::floor(step), 0.0, static_cast<double>(End)));
+    };
+    wholeBelow_ = near((offset_ - 256.0) / scale_);
+    while (wholeBelow_ > 0 && SoftOf(static_cast<std::uint32_t>(wholeBelow_ - 1)) != 256)
+        --wholeBelow_;
+    while (wholeBelow_ < End && SoftOf(static_cast<std::uint32_t>(wholeBelow_)) == 256)
+        ++wholeBelow_;
+    noneFrom_ = std::max(near(offset_ / scale_), wholeBelow_);
+    while (noneFrom_ > wholeBelow_ && SoftOf(static_cast<std::uint32_t>(noneFrom_ - 1)) == 0)
+        --noneFrom_;
+    while (noneFrom_ < End && SoftOf(static_cast<std::uint32_t>(noneFrom_)) != 0)
+        ++noneFrom_;
 }
 
 void Composite(ConstPixelRows lower, ConstPixelRows upper, const RevealMap& map, RevealMoment moment, PixelRows out,
@@ -56,8 +64,12 @@ void Composite(ConstPixelRows lower, ConstPixelRows upper, const RevealMap& map,
                 row[x] = (up[x] & mask) | (low[x] & ~mask);
             }
         } else {
-            for (std::int32_t x = area.left; x < area.right; ++x)
-                row[x] = MixPixel(low[x], up[x], weights.Of(first[x]));
+            // Most pixels are whole or untouched; only the ramp is mixed.
+            const std::uint64_t whole = weights.WholeBelow(), none = weights.NoneFrom();
+            for (std::int32_t x = area.left; x < area.right; ++x) {
+                const std::uint32_t f = first[x];
+                row[x] = f < whole ? up[x] : f >= none ? low[x] : MixPixel(low[x], up[x], weights.SoftOf(f));
+            }
         }
     }
 }

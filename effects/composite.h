@@ -53,13 +53,35 @@ public:
     // When hard: a pixel shows the upper picture when its first step is below this.
     std::uint32_t Below() const { return below_; }
     // The weight of a pixel whose first step is `firstStep`.
-    std::uint32_t Of(std::uint32_t firstStep) const;
+    std::uint32_t Of(std::uint32_t firstStep) const
+    {
+        if (hard_)
+            return firstStep < below_ ? 256u : 0u;
+        return SoftOf(firstStep);
+    }
+    // When soft: 256 x clamp((front - firstStep) / ramp), rounded to the
+    // nearest; 0 for a pixel the run never reaches.
+    std::uint32_t SoftOf(std::uint32_t firstStep) const
+    {
+        const double v = offset_ - static_cast<double>(firstStep) * scale_;
+        const std::uint32_t weight = v <= 0.0 ? 0u : v >= 256.0 ? 256u : static_cast<std::uint32_t>(v);
+        return firstStep == RevealMap::Never ? 0u : weight;
+    }
+
+    // When soft: a pixel whose first step is below WholeBelow() has weight
+    // 256, one at or after NoneFrom() weight 0; SoftOf says the same.
+    std::uint64_t WholeBelow() const { return wholeBelow_; }
+    std::uint64_t NoneFrom() const { return noneFrom_; }
 
 private:
     bool hard_ = true;
     std::uint32_t below_ = 0;
-    double front_ = 0.0; // soft: weight = clamp((front - firstStep) / ramp)
-    double ramp_ = 1.0;
+    std::uint64_t wholeBelow_ = 0;
+    std::uint64_t noneFrom_ = 0;
+    // Soft: the weight is offset - firstStep x scale, clamped to 0 ... 256,
+    // where scale = 256 / ramp and offset = front x scale + 1/2 (to round).
+    double scale_ = 0.0;
+    double offset_ = 0.0;
 };
 
 // Writes `area` of the frame at `moment` into `out`; `lower`, `upper` and

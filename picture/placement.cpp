@@ -101,6 +101,19 @@ Scaled ScaleFor(const QImage& picture, QSize size, Fit fit)
 QImage PlaceOverFill(const QImage& picture, Scaled placed, QSize size, const QColor& background)
 {
     const bool opaque = background.isValid() && background.alpha() == 255;
+    if (opaque && !picture.hasAlphaChannel()) {
+        // The fill of an opaque picture is opaque: it is the canvas, and the
+        // picture's rows are copied onto it.
+        QImage canvas = BlurredFill(picture, size);
+        canvas.reinterpretAsFormat(QImage::Format_RGBX8888);
+        placed.picture.convertTo(QImage::Format_RGBX8888);
+        const QRect area = QRect(placed.at, placed.picture.size()).intersected(canvas.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(canvas.scanLine(y) + std::size_t{4} * area.left(),
+                        placed.picture.constScanLine(y - placed.at.y()) + std::size_t{4} * (area.left() - placed.at.x()),
+                        std::size_t{4} * area.width());
+        return canvas;
+    }
     QImage canvas(size, opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888_Premultiplied);
     canvas.fill(background.isValid() ? background : QColor(Qt::transparent));
     QPainter painter(&canvas);
@@ -143,6 +156,30 @@ QImage PlaceOverSeeThrough(Scaled placed, QSize size, const QColor& background)
 
 } // namespace
 
+namespace {
+
+constexpr std::array<std::pair<Fit, std::string_view>, 5> FitNames{{
+    {Fit::None, "none"}, {Fit::Cover, "cover"}, {Fit::Contain, "contain"}, {Fit::Blur, "blur"}, {Fit::Auto, "auto"},
+}};
+
+} // namespace
+
+std::optional<Fit> FitNamed(std::string_view name)
+{
+    for (const auto& [fit, named] : FitNames)
+        if (named == name)
+            return fit;
+    return std::nullopt;
+}
+
+std::string_view NameOf(Fit fit)
+{
+    for (const auto& [each, named] : FitNames)
+        if (each == fit)
+            return named;
+    return {};
+}
+
 Fit ChosenFit(Fit fit, QSize picture, QSize canvas)
 {
     if (fit != Fit::Auto)
@@ -161,7 +198,7 @@ Fit ChosenFit(Fit fit, QSize picture, QSize canvas)
 
 Qt::AspectRatioMode ScaledModeFor(Fit fit)
 {
-    return fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    return fit == Fit::Cover || fit == Fit::Auto ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
 }
 
 QImage BlurredFill(const QImage& picture, QSize size)
@@ -181,7 +218,7 @@ QImage BlurredFill(const QImage& picture, QSize size)
                       .copy(QRect(QPoint((covering.width() - small.width()) / 2,
                                          (covering.height() - small.height()) / 2),
                                   small))
-                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                      .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     BoxBlur(fill, FillBoxRadius, FillBoxPasses);
     for (int y = 0; y < fill.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(fill.scanLine(y));

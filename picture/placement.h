@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <optional>
+#include <string_view>
+
 namespace varcanza {
 
 // How a picture sits on a canvas of another size.
@@ -17,6 +20,11 @@ enum class Fit {
     Blur,    // contained, over a blurred and darkened cover of itself instead of the background
     Auto,    // cover when it cuts little of the picture (see ChosenFit), blur otherwise
 };
+
+// The fits by the names the command lines and list files use: "none",
+// "cover", "contain", "blur", "auto".
+std::optional<Fit> FitNamed(std::string_view name);
+std::string_view NameOf(Fit fit);
 
 // The most of a picture's width or height that Auto lets a cover cut: a
 // quarter, so that a 4:3 or 3:2 photo fills a 16:9 canvas while a portrait or
@@ -29,8 +37,8 @@ inline constexpr int AutoCoverMostCutDenominator = 4;
 Fit ChosenFit(Fit fit, QSize picture, QSize canvas);
 
 // How a loader should size a picture for the fit: as large as covers the
-// canvas (cover), or as fits inside it (contain, blur). None needs the
-// picture at its own size; Auto needs the picture's size to choose (ChosenFit).
+// canvas (cover, and auto, which may choose cover), or as fits inside it
+// (contain, blur). None needs the picture at its own size.
 Qt::AspectRatioMode ScaledModeFor(Fit fit);
 
 // The picture on a canvas of `size`: placed as `fit` says, scaled with smooth
@@ -45,7 +53,7 @@ Qt::AspectRatioMode ScaledModeFor(Fit fit);
 QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background);
 
 // The blurred fill of Fit::Blur alone: the picture scaled to cover `size`,
-// blurred and darkened, premultiplied ARGB. It is blurred at a small size and
+// blurred and darkened, premultiplied RGBA8888. It is blurred at a small size and
 // scaled up, so that its cost hardly depends on the canvas's size.
 QImage BlurredFill(const QImage& picture, QSize size);
 

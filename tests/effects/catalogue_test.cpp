@@ -76,6 +76,22 @@ TEST(Catalogue, ParsesEffectsWithOptions)
     }
 }
 
+TEST(Catalogue, SaysWhichOptionsTheTextGave)
+{
+    struct Case {
+        const char* text;
+        std::array<bool, MaxEffectOptions> given;
+    };
+    for (const Case& c : {Case{"interlace", {false, false}}, Case{"interlace,by-columns", {false, true}},
+                          Case{"interlace,passes=3,by-rows", {true, true}}, Case{"dissolve", {false, false}},
+                          Case{"dissolve,seed=0", {true, false}}}) {
+        SCOPED_TRACE(c.text);
+        const ParsedEffect parsed = ParseEffect(c.text);
+        ASSERT_TRUE(parsed.settings) << parsed.error;
+        EXPECT_EQ(parsed.given, c.given);
+    }
+}
+
 TEST(Catalogue, TheDemonstrationsRuns)
 {
     std::vector<std::string> runs;

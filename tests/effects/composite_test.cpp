@@ -97,6 +97,27 @@ TEST(Composite, SoftRampIsTheAskedShareOfTheRun)
     EXPECT_EQ(out, lower);
 }
 
+// The soft loop skips the arithmetic for pixels wholly in or not yet begun:
+// every pixel must still be its own weight's mix, at the ramp's ends too.
+TEST(Composite, SoftIsEachPixelMixedByItsWeight)
+{
+    std::mt19937 random(11);
+    for (const EffectInfo& info : Catalogue) {
+        const RevealMap map = RevealMap::Of(EffectSettings(info.id), 23, 17);
+        Pictures p(map);
+        for (const double softness : {0.001, 0.05, 0.25, 0.5, 1.0}) {
+            for (int round = 0; round < 20; ++round) {
+                const std::int64_t k = std::uniform_int_distribution<std::int64_t>(0, map.Steps())(random);
+                SCOPED_TRACE(testing::Message() << info.name << " softness " << softness << " k=" << k);
+                p.Draw(map, {k, softness}, {0, 0, 23, 17});
+                const RevealWeights weights(map, {k, softness});
+                for (std::size_t i = 0; i < p.out.size(); ++i)
+                    ASSERT_EQ(p.out[i], MixPixel(p.lower[i], p.upper[i], weights.Of(map.FirstSteps()[i]))) << i;
+            }
+        }
+    }
+}
+
 TEST(Composite, ADissolveChangesExactlyKPixelsAfterKSteps)
 {
     // Every pixel of both pictures differs, so a pixel that has begun to

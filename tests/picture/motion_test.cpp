@@ -3,6 +3,7 @@
 
 #include "motion.h"
 #include "region_sampler.h"
+#include "shown_picture.h"
 
 #include <QTest>
 
@@ -11,6 +12,7 @@
 using namespace varcanza;
 
 Q_DECLARE_METATYPE(varcanza::MotionKind)
+Q_DECLARE_METATYPE(varcanza::Fit)
 
 namespace {
 
@@ -63,7 +65,11 @@ private slots:
     void paths_data();
     void paths();
     void kenBurnsAlternatesAndRepeatsWithItsSeed();
+    void stagedLargeEnoughForTheDeepestZoom_data();
+    void stagedLargeEnoughForTheDeepestZoom();
     void namesRoundTrip();
+    void aStillPictureIsThePlacedOne();
+    void captionsStayPutOverAMovingPicture();
 };
 
 // 3 s at 30 fps into 640 x 360, zooming in: the chart's corner, found in each
@@ -204,6 +210,41 @@ void MotionTest::kenBurnsAlternatesAndRepeatsWithItsSeed()
     QVERIFY(differs);
 }
 
+// Each row: a picture staged for a 640 x 360 frame at a zoom: a cover keeps
+// the overflow a pan may reach; other fits are placed on the frame's shape.
+void MotionTest::stagedLargeEnoughForTheDeepestZoom_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<Fit>("fit");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QSize>("stage");
+
+    QTest::newRow("4:3, cover: the whole picture, its width the frame's times the zoom")
+        << QSize(400, 300) << Fit::Cover << 1.15 << QSize(736, 552);
+    QTest::newRow("4:3, auto: covered") << QSize(400, 300) << Fit::Auto << 1.15 << QSize(736, 552);
+    QTest::newRow("a portrait, auto: over its fill, the frame's shape") << QSize(300, 400) << Fit::Auto << 1.15
+                                                                       << QSize(736, 414);
+    QTest::newRow("contain, a zoom the sides do not take whole: rounded up") << QSize(300, 400) << Fit::Contain << 1.1
+                                                                            << QSize(704, 396);
+    QTest::newRow("no zoom: the frame's own size") << QSize(640, 360) << Fit::Cover << 1.0 << QSize(640, 360);
+}
+
+void MotionTest::stagedLargeEnoughForTheDeepestZoom()
+{
+    QFETCH(QSize, picture);
+    QFETCH(Fit, fit);
+    QFETCH(double, zoom);
+    QFETCH(QSize, stage);
+
+    QImage source(picture, QImage::Format_RGB32);
+    source.fill(qRgb(90, 120, 200));
+    const QImage staged = StagePicture(source, {640, 360}, zoom, fit, Qt::black);
+    QCOMPARE(staged.size(), stage);
+    // The deepest zoom's rectangle still has a stage pixel for each of the frame's.
+    const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = zoom}, QSizeF(staged.size()), {640, 360}, 0);
+    QVERIFY(path.At(1).width() >= 640 - 1e-9 && path.At(1).height() >= 360 - 1e-9);
+}
+
 void MotionTest::namesRoundTrip()
 {
     for (const MotionKind kind :
@@ -211,6 +252,52 @@ void MotionTest::namesRoundTrip()
         QCOMPARE(MotionKindNamed(NameOf(kind)), kind);
     QCOMPARE(NameOf(MotionKind::KenBurns), std::string_view("ken-burns"));
     QVERIFY(!MotionKindNamed("zoom"));
+}
+
+// Standing still, a picture's frames are the placement itself, however far
+// into its time on screen: nothing is sampled.
+void MotionTest::aStillPictureIsThePlacedOne()
+{
+    QImage picture(300, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, 77));
+    for (const Fit fit : {Fit::Cover, Fit::Blur, Fit::Auto, Fit::None}) {
+        ShownPicture shown(picture, {160, 90}, fit, Qt::darkGray, {}, 3);
+        QVERIFY(!shown.Moves());
+        const QImage& first = shown.At(0);
+        QCOMPARE(first, Place(picture, {160, 90}, fit, Qt::darkGray));
+        QCOMPARE(shown.At(0.6).constBits(), first.constBits());
+    }
+    QCOMPARE(ShownPicture::DecodeSizeFor({640, 360}, {}), QSize(640, 360));
+    QCOMPARE(ShownPicture::DecodeSizeFor({640, 360}, {.kind = MotionKind::Pan, .zoom = 1.15}), QSize(736, 414));
+}
+
+// Over a flat picture, moving or not, every frame is the same: the caption
+// stays where it is while the picture moves under it, and it changes the
+// frame inside the safe area only.
+void MotionTest::captionsStayPutOverAMovingPicture()
+{
+    QImage flat(400, 300, QImage::Format_RGB32);
+    flat.fill(qRgb(30, 140, 90));
+    const QSize frame(320, 180);
+    const auto captions = [frame] {
+        return std::vector<Caption>{Caption(QStringLiteral("Sul lago"), frame, CaptionRole::Caption)};
+    };
+    ShownPicture still(flat, frame, Fit::Cover, Qt::black, {}, 0, captions());
+    ShownPicture moving(flat, frame, Fit::Cover, Qt::black, {.kind = MotionKind::KenBurns}, 0, captions());
+    QVERIFY(moving.Moves());
+    const QImage captioned = still.At(0).copy();
+    for (const double share : {0.0, 0.5, 1.0})
+        QCOMPARE(moving.At(share), captioned);
+
+    const QImage bare = Place(flat, frame, Fit::Cover, Qt::black);
+    QVERIFY(captioned != bare);
+    const QRect safe = Caption::SafeArea(frame);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (!safe.contains(x, y))
+                QCOMPARE(captioned.pixel(x, y), bare.pixel(x, y));
 }
 
 QTEST_MAIN(MotionTest)

@@ -245,6 +245,7 @@ void PictureTest::autoCoversLikeShapesAndBlursOthers()
     QFETCH(Fit, chosen);
 
     QCOMPARE(ChosenFit(Fit::Auto, picture, canvas), chosen);
+    QCOMPARE(FitNamed(NameOf(chosen)), chosen);
     QCOMPARE(ChosenFit(Fit::Contain, picture, canvas), Fit::Contain);
     const QImage small = Grid(picture / 20);
     QCOMPARE(Place(small, canvas / 20, Fit::Auto, Background),

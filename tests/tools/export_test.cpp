@@ -5,6 +5,7 @@
 
 #include "decoded_animation.h"
 #include "catalogue.h"
+#include "composite.h"
 #include "demonstration.h"
 #include "exif_jpeg.h"
 #include "defaults.h"
@@ -642,6 +643,120 @@ private slots:
                      qPrintable(QStringLiteral("frame %1 ends at %2 ms").arg(k).arg(decoded.endsMs[k])));
         }
         QCOMPARE(decoded.endsMs.back(), std::int64_t{1000} * frames / fps);
+    }
+
+    // Soft edges, the crossfade and the dissolve, written as PNG frames by the
+    // built tool: every frame is exactly the compositing step's over the same
+    // placed pictures. Half-way, a soft sweep of black to white shows a ramp
+    // a quarter of its run wide, and a crossfade the even mix.
+    void softFramesAreTheCompositingSteps_data()
+    {
+        QTest::addColumn<QStringList>("effect"); // as the tool takes it
+        QTest::addColumn<QString>("text");       // the same as the catalogue reads it
+        QTest::addColumn<double>("softness");
+        QTest::addColumn<bool>("flat"); // black to white, else two patterns
+        QTest::newRow("sweep 0.25, black to white") << QStringList{"sweep"} << "sweep" << 0.25 << true;
+        QTest::newRow("sweep by columns 0.25") << QStringList{"sweep", "--by-columns"} << "sweep,by-columns" << 0.25 << false;
+        QTest::newRow("curtain 0.6") << QStringList{"curtain"} << "curtain" << 0.6 << false;
+        QTest::newRow("dissolve 0.1") << QStringList{"dissolve", "--seed", "4"} << "dissolve,seed=4" << 0.1 << false;
+        QTest::newRow("crossfade") << QStringList{"crossfade"} << "crossfade" << 0.0 << false;
+    }
+
+    void softFramesAreTheCompositingSteps()
+    {
+        QFETCH(QStringList, effect);
+        QFETCH(QString, text);
+        QFETCH(double, softness);
+        QFETCH(bool, flat);
+        // A row of 400 pixels: the sweep by rows makes 800 steps, the row below the grid included.
+        const QSize size = flat ? QSize(400, 1) : QSize(64, 40);
+        const QString from = flat ? Picture("black.png") : firstPath_, to = flat ? Picture("white.png") : secondPath_;
+        if (flat) {
+            QImage black(1, 1, QImage::Format_RGB32), white(1, 1, QImage::Format_RGB32);
+            black.fill(Qt::black);
+            white.fill(Qt::white);
+            QVERIFY(black.save(from) && white.save(to));
+        }
+        QTemporaryDir out;
+        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const Run run = RunTool(QStringList{"export"} + effect
+                                + QStringList{"--from", from, "--to", to, "--size", sizeText, "--duration", "1", "--fps",
+                                              "11", "--softness", QString::number(softness), "-q", "-o",
+                                              out.filePath("f/")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+        // The pictures placed as the export places them, and its timing: 11
+        // frames, frame 5 at half the run's steps.
+        const QImage lower = Place(ReadPicture(from, "--from", size, Fit::Cover), size, Fit::Cover, DefaultBackground());
+        const QImage upper = Place(ReadPicture(to, "--to", size, Fit::Cover), size, Fit::Cover, DefaultBackground());
+        const ParsedEffect parsed = ParseEffect(text.toStdString());
+        QVERIFY2(parsed.settings, parsed.error.c_str());
+        const RevealMap map = RevealMap::Of(*parsed.settings, size.width(), size.height());
+        const FrameTiming timing(map.Steps(), FrameRate{11}, 1.0);
+        QCOMPARE(timing.Frames(), std::int64_t{11});
+        QCOMPARE(timing.StepsAt(5) * 2, map.Steps());
+        QCOMPARE(Entries(out.filePath("f")).size(), 11);
+        for (std::int64_t k = 0; k < timing.Frames(); ++k) {
+            QImage expected(size, lower.format());
+            Composite(RowsOf(lower), RowsOf(upper), map, {timing.StepsAt(k), softness}, RowsOf(expected));
+            const QImage frame(out.filePath(QStringLiteral("f/%1.png").arg(k, 4, 10, QChar('0'))));
+            QVERIFY2(Rgbx(frame) == Rgbx(expected), qPrintable(QStringLiteral("frame %1").arg(k)));
+        }
+
+        const QImage half = Rgbx(QImage(out.filePath("f/0005.png")));
+        if (flat) {
+            // Part-way pixels: the ramp, falling from left to right, 200 of the run's 800 steps.
+            int ramp = 0;
+            for (int x = 0; x < size.width(); ++x) {
+                const int level = qRed(half.pixel(x, 0));
+                ramp += level != 0 && level != 255;
+                if (x > 0)
+                    QVERIFY(level <= qRed(half.pixel(x - 1, 0)));
+            }
+            QCOMPARE(map.Steps(), std::int64_t{800});
+            QVERIFY2(std::abs(ramp - 200) <= 2, qPrintable(QString::number(ramp)));
+        }
+        if (parsed.settings->Info().fades) {
+            const QImage a = Rgbx(lower), b = Rgbx(upper);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb p = half.pixel(x, y), l = a.pixel(x, y), u = b.pixel(x, y);
+                    for (const int shift : {0, 8, 16}) {
+                        const auto byte = [shift](QRgb c) { return static_cast<int>((c >> shift) & 0xFF); };
+                        QVERIFY(std::abs(byte(p) - (byte(l) + byte(u)) / 2.0) <= 1.0);
+                    }
+                }
+        }
+    }
+
+    // --softness 0 is the hard edge, byte for byte as without it.
+    void softnessZeroChangesNoByte()
+    {
+        QTemporaryDir out;
+        const QStringList export_{"export", "curtain", "--from", firstPath_, "--to", secondPath_, "--size", "48x32",
+                                  "--duration", "0.5", "--fps", "20", "-q", "-o"};
+        QCOMPARE(RunTool(export_ + QStringList{out.filePath("hard/")}).exitCode, 0);
+        QCOMPARE(RunTool(export_ + QStringList{out.filePath("zero/"), "--softness", "0"}).exitCode, 0);
+        QCOMPARE(RunTool(QStringList{"export", "curtain", "--from", firstPath_, "--to", secondPath_, "--size", "48x32",
+                                     "--duration", "0.5", "--fps", "20", "-q", "-o", out.filePath("hard.gif")})
+                     .exitCode,
+                 0);
+        QCOMPARE(RunTool(QStringList{"export", "curtain", "--from", firstPath_, "--to", secondPath_, "--size", "48x32",
+                                     "--duration", "0.5", "--fps", "20", "-q", "--softness", "0", "-o",
+                                     out.filePath("zero.gif")})
+                     .exitCode,
+                 0);
+        const QStringList frames = Entries(out.filePath("hard"));
+        QCOMPARE(frames.size(), 10);
+        QCOMPARE(Entries(out.filePath("zero")), frames);
+        const auto bytes = [&out](const QString& name) {
+            QFile file(out.filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        for (const QString& frame : frames)
+            QVERIFY2(bytes("hard/" + frame) == bytes("zero/" + frame), qPrintable(frame));
+        QVERIFY(!bytes("hard.gif").isEmpty());
+        QCOMPARE(bytes("zero.gif"), bytes("hard.gif"));
     }
 
     // The default animation: the shipped pictures as the window shows them,

@@ -30,6 +30,7 @@ ParseResult Parse(std::vector<std::string_view> args) { return ParseArguments(ar
 // The command parsed, as the kind it must be (std::bad_variant_access if it is another).
 const ExportOptions& Exporting(const ParseResult& parsed) { return std::get<ExportOptions>(*parsed.command); }
 const TraceOptions& Tracing(const ParseResult& parsed) { return std::get<TraceOptions>(*parsed.command); }
+const SlideshowOptions& Showing(const ParseResult& parsed) { return std::get<SlideshowOptions>(*parsed.command); }
 const std::string& Printed(const ParseResult& parsed) { return std::get<PrintText>(*parsed.command).text; }
 
 TEST(FrameTiming, PacedAsTheWindow)
@@ -319,7 +320,7 @@ TEST(RenderOptions, ExportWithEverything)
 {
     const auto parsed = Parse({"export", "curtain", "--from-sides=false", "--from", "a.png", "--to=b.jpg", "--fps",
                                "25", "--duration", "1.5", "--quality", "80", "--quiet", "--size", "640x480", "--fit",
-                               "contain", "--background", "#336699", "-y", "--out", "x.WebP"});
+                               "contain", "--background", "#336699", "-y", "--softness", "0.25", "--out", "x.WebP"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const ExportOptions& options = Exporting(parsed);
     ASSERT_TRUE(options.reveal.effect);
@@ -328,6 +329,7 @@ TEST(RenderOptions, ExportWithEverything)
     EXPECT_EQ(options.to, "b.jpg");
     EXPECT_EQ(options.output.fps, FrameRate(25));
     EXPECT_EQ(options.reveal.duration, 1.5);
+    EXPECT_EQ(options.reveal.softness, 0.25);
     EXPECT_EQ(options.output.quality, 80);
     EXPECT_TRUE(options.output.quiet);
     EXPECT_EQ(options.output.width, 640);
@@ -357,6 +359,72 @@ TEST(RenderOptions, ExportDefaults)
     EXPECT_FALSE(options.output.quiet);
     EXPECT_FALSE(options.output.overwrite);
     EXPECT_EQ(options.output.out, "demo.webp");
+}
+
+// How a slideshow's pictures move, fill the frame and are titled; each row
+// the arguments after "slideshow a.jpg b.jpg -o x.mp4" and what they give.
+TEST(RenderOptions, SlideshowLooks)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        MotionKind motion;
+        double zoom;
+        std::uint64_t seed;
+        std::optional<Fit> fit;
+        std::string title, font;
+    };
+    const Case cases[] = {
+        {{}, MotionKind::None, DefaultZoom, 0, std::nullopt, "", ""},
+        {{"--motion", "ken-burns", "--seed", "9"}, MotionKind::KenBurns, DefaultZoom, 9, std::nullopt, "", ""},
+        {{"--motion=zoom-out", "--zoom", "1.5"}, MotionKind::ZoomOut, 1.5, 0, std::nullopt, "", ""},
+        {{"--motion", "pan", "--zoom", "1"}, MotionKind::Pan, 1.0, 0, std::nullopt, "", ""},
+        {{"--fit", "blur"}, MotionKind::None, DefaultZoom, 0, Fit::Blur, "", ""},
+        {{"--fit", "auto"}, MotionKind::None, DefaultZoom, 0, Fit::Auto, "", ""},
+        {{"--fit", "cover", "--title", "Estate 2026", "--font", "DejaVu Serif"}, MotionKind::None, DefaultZoom, 0,
+         Fit::Cover, "Estate 2026", "DejaVu Serif"},
+        {{"--effects", "random", "--seed", "3"}, MotionKind::None, DefaultZoom, 3, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> args{"slideshow", "a.jpg", "b.jpg", "-o", "x.mp4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto parsed = Parse(args);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        const SlideshowOptions& options = Showing(parsed);
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(options.motion.kind, c.motion);
+        EXPECT_EQ(options.motion.zoom, c.zoom);
+        EXPECT_EQ(options.motion.seed, c.seed);
+        EXPECT_EQ(options.output.fit, c.fit);
+        EXPECT_EQ(options.title, c.title);
+        EXPECT_EQ(options.font, c.font);
+    }
+
+    struct Bad {
+        std::vector<std::string_view> args;
+        std::string named;
+    };
+    const Bad bad[] = {
+        {{"--motion", "spin"}, "--motion"},
+        {{"--zoom", "0.9"}, "bad value for --zoom: '0.9'"},
+        {{"--zoom", "4.01"}, "--zoom"},
+        {{"--zoom", "big"}, "--zoom"},
+        {{"--fit", "stretch"}, "--fit"},
+        {{"--seed", "3"}, "--seed applies only to --effects random, to a dissolve and to --motion ken-burns"},
+        {{"--motion", "zoom-in", "--seed", "3"}, "--seed applies only"},
+        {{"--title", " "}, "empty value for --title"},
+    };
+    for (const Bad& c : bad) {
+        std::vector<std::string_view> args{"slideshow", "a.jpg", "b.jpg", "-o", "x.mp4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.command) << c.named;
+        EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+    }
+
+    // Export takes the new fits too, and keeps cover as its default.
+    const auto blurred = Parse({"export", "sweep", "--from", "a.jpg", "--fit", "blur", "-o", "x.mp4"});
+    ASSERT_TRUE(blurred.command) << blurred.error;
+    EXPECT_EQ(Exporting(blurred).output.fit, Fit::Blur);
 }
 
 // With a picture of one's own, a photo's length; else the window's pace.
@@ -508,6 +576,13 @@ TEST(RenderOptions, BadArgumentsNameWhatIsWrong)
         {{"export", "demo", "--fps", "29.9701", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--fps", "1/0", "--out", "x.webp"}, "--fps"},
         {{"export", "demo", "--easing", "ease-in", "--out", "x.webp"}, "--easing needs a --duration"},
+        {{"export", "sweep", "--softness", "1.5", "--out", "x.webp"}, "bad value for --softness: '1.5'"},
+        {{"export", "sweep", "--softness", "-0.1", "--out", "x.webp"}, "--softness"},
+        {{"export", "sweep", "--softness", "soft", "--out", "x.webp"}, "--softness"},
+        {{"export", "demo", "--softness", "0.2", "--out", "x.webp"}, "--softness applies to one effect, not to demo"},
+        {{"export", "dissolve", "--seed", "-1", "--out", "x.webp"}, "--seed"},
+        {{"slideshow", "a.png", "--softness", "2", "--out", "x.webp"}, "--softness"},
+        {{"slideshow", "a.png", "--effects", "dissolve", "--seed", "2147483648", "--out", "x.webp"}, "0 to 2147483647"},
         {{"export", "demo", "--easing", "bounce", "--duration", "1", "--out", "x.webp"}, "--easing"},
         {{"export", "demo", "--duration", "0", "--out", "x.webp"}, "--duration"},
         {{"export", "demo", "--duration", "-1", "--out", "x.webp"}, "--duration"},

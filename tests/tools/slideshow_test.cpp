@@ -4,11 +4,16 @@
 // (fractional rates, transparency, standard output); and the inputs it refuses
 // before writing anything.
 
+#include "composite.h"
 #include "decoded_animation.h"
 #include "demonstration.h"
 #include "exif_jpeg.h"
+#include "image_pixels.h"
 #include "picture_loader.h"
+#include "motion.h"
 #include "placement.h"
+#include "region_sampler.h"
+#include "caption.h"
 #include "slide_list.h"
 #include "slide_timing.h"
 #include "render_error.h"
@@ -132,6 +137,38 @@ struct ShowFiles {
             music.write(Tone(3.0));
     }
 };
+
+QImage Flat(QSize size, QRgb colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// The PNG frames a show wrote into `folder`, in order, as RGBX8888.
+std::vector<QImage> PngFrames(const QString& folder)
+{
+    std::vector<QImage> frames;
+    for (const QString& name : QDir(folder).entryList({"*.png"}, QDir::Files, QDir::Name))
+        frames.push_back(QImage(QDir(folder).filePath(name)).convertToFormat(QImage::Format_RGBX8888));
+    return frames;
+}
+
+// Whether every pixel of `frame` is `lower`'s or `upper`'s, and some of each
+// show where the two differ (a reveal part way).
+bool EitherPicture(const QImage& frame, const QImage& lower, const QImage& upper, bool partWay)
+{
+    bool seenLower = false, seenUpper = false;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = frame.pixel(x, y), l = lower.pixel(x, y), u = upper.pixel(x, y);
+            if (p != l && p != u)
+                return false;
+            seenLower |= l != u && p == l;
+            seenUpper |= l != u && p == u;
+        }
+    return !partWay || (seenLower && seenUpper);
+}
 
 bool NothingIn(const QString& folder, const QString& except)
 {
@@ -337,6 +374,235 @@ private slots:
             QVERIFY(std::find(DemonstrationEffects.begin(), DemonstrationEffects.end(), seven[i]) != DemonstrationEffects.end());
     }
 
+    // --effects with --seed: a dissolve that names no seed takes it.
+    void effectListsTakeTheSeed()
+    {
+        std::vector<EffectSettings> parsed;
+        QCOMPARE(ParseEffectList("dissolve,sweep,dissolve,seed=9", parsed, 5), std::string());
+        QStringList found;
+        for (const EffectSettings& effect : parsed)
+            found << QString::fromStdString(effect.Describe());
+        QCOMPARE(found, (QStringList{"dissolve --seed=5", "sweep --by-rows", "dissolve --seed=9"}));
+    }
+
+    // Soft reveals and a dissolve's seed, as PNG frames: every frame of each
+    // reveal exactly the compositing step's, at the softness asked for, with
+    // the dissolve of the seed its list line gives or else --seed's.
+    void softRevealsAndSeeds()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QSize size(32, 24);
+        std::vector<QImage> pictures;
+        for (int i = 0; i < 4; ++i) {
+            QImage picture = Quarters(size, i);
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, i, qRgb(x * 8, 255 - x * 8, i * 60)); // a line that tells each apart
+            QVERIFY(picture.save(dir.filePath(QStringLiteral("p%1.png").arg(i))));
+            pictures.push_back(Place(picture, size, Fit::Cover, Qt::black));
+        }
+        QFile list(dir.filePath("show.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("p0.png\np1.png effect=dissolve\np2.png effect=dissolve,seed=2\np3.png effect=sweep,by-columns\n");
+        list.close();
+        const Run run = Render({"--list", "show.txt", "--seed", "5", "--softness", "0.3", "--size", "32x24", "--fps",
+                                "10", "--hold", "0.2", "--transition", "0.5", "-q", "-o", "f/"},
+                               dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+
+        const EffectSettings reveals[] = {*ParseEffect("dissolve,seed=5").settings, *ParseEffect("dissolve,seed=2").settings,
+                                          *ParseEffect("sweep,by-columns").settings};
+        const SlideTiming timing(std::vector<double>{0.2, 0.2, 0.2, 0.2}, 0.5, 10, 1);
+        for (int i = 0; i < 3; ++i) {
+            const RevealMap map = RevealMap::Of(reveals[i], size.width(), size.height());
+            const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
+            QCOMPARE(frames, std::int64_t{5});
+            for (std::int64_t f = 0; f < frames; ++f) {
+                QImage expected(size, pictures[0].format());
+                Composite(RowsOf(pictures[static_cast<std::size_t>(i)]), RowsOf(pictures[static_cast<std::size_t>(i) + 1]),
+                          map, {SlideTiming::StepsAt(f, frames, map.Steps(), Easing::Linear), 0.3}, RowsOf(expected));
+                const std::int64_t k = timing.RevealStart(i) + f;
+                const QImage frame(dir.filePath(QStringLiteral("f/%1.png").arg(k, 4, 10, QChar('0'))));
+                QVERIFY2(frame.convertToFormat(QImage::Format_RGBX8888) == expected.convertToFormat(QImage::Format_RGBX8888),
+                         qPrintable(QStringLiteral("reveal %1, frame %2").arg(i).arg(f)));
+            }
+        }
+    }
+
+    // A list line's motion, zoom, fit and caption, as read, or the error naming the line.
+    void listLooks_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("picture"); // "name|hold|motion|zoom|fit|caption", -1 and "" for none
+        QTest::addColumn<QString>("error");
+        QTest::newRow("every setting, the caption last")
+            << QByteArray("a b.jpg motion=ken-burns zoom=1.3 fit=blur hold=2 caption=Sul lago, al tramonto\n")
+            << "a b.jpg|2|ken-burns|1.3|blur|Sul lago, al tramonto" << QString();
+        QTest::newRow("a caption of any characters, to the line's end")
+            << QByteArray("x.jpg\tcaption=  2 + 2 = 4 #1 Καλημέρα  \r\n") << "x.jpg|-1||-1||2 + 2 = 4 #1 Καλημέρα"
+            << QString();
+        QTest::newRow("a caption takes the settings after it")
+            << QByteArray("x.jpg caption=Ciao hold=3\n") << "x.jpg|-1||-1||Ciao hold=3" << QString();
+        QTest::newRow("'caption=' inside a name is the name")
+            << QByteArray("mycaption=x.jpg fit=none\n") << "mycaption=x.jpg|-1||-1|none|" << QString();
+        QTest::newRow("bad motion") << QByteArray("x.jpg motion=spin\n") << QString()
+                                    << "line 1: bad motion=spin: expected none, ken-burns, zoom-in, zoom-out or pan";
+        QTest::newRow("a zoom below 1") << QByteArray("x.jpg zoom=0.5\n") << QString() << "line 1: bad zoom=0.5";
+        QTest::newRow("a zoom above 4") << QByteArray("x.jpg zoom=4.5\n") << QString() << "line 1: bad zoom=4.5";
+        QTest::newRow("bad fit") << QByteArray("\nx.jpg fit=stretch\n") << QString() << "line 2: bad fit=stretch";
+        QTest::newRow("a caption without text") << QByteArray("x.jpg caption=  \n") << QString()
+                                                << "line 1: caption= without its text";
+        QTest::newRow("motion twice") << QByteArray("x.jpg motion=pan motion=pan\n") << QString()
+                                      << "line 1: motion= is given twice";
+    }
+    void listLooks()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, picture);
+        QFETCH(QString, error);
+        const SlideList list = ParseSlideList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        QVERIFY2(QString::fromStdString(list.error).startsWith(error) && list.error.empty() == error.isEmpty(),
+                 list.error.c_str());
+        if (!error.isEmpty())
+            return;
+        QCOMPARE(list.slides.size(), std::size_t{1});
+        const SlideLine& slide = list.slides[0];
+        const QString found = QString::fromStdString(slide.picture) + "|" + QString::number(slide.hold.value_or(-1)) + "|"
+            + QString::fromUtf8(slide.motion ? NameOf(*slide.motion).data() : "") + "|"
+            + QString::number(slide.zoom.value_or(-1)) + "|" + QString::fromUtf8(slide.fit ? NameOf(*slide.fit).data() : "")
+            + "|" + QString::fromStdString(slide.caption);
+        QCOMPARE(found, picture);
+    }
+
+    // --title over the first picture and a line's caption over its own, in
+    // PNG frames: exactly the placed picture with its words while it is held,
+    // and in a reveal every pixel the picture's before or the one's after
+    // (the words come and go with their pictures); the last picture, without
+    // words, exactly itself.
+    void wordsOnTheirPicturesOnly()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QSize size(160, 90);
+        const std::vector<QImage> flat{Flat(size, qRgb(200, 60, 40)), Flat(size, qRgb(40, 90, 200)),
+                                       Flat(size, qRgb(230, 210, 60))};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(flat[static_cast<std::size_t>(i)].save(dir.filePath(QStringLiteral("p%1.png").arg(i))));
+        QFile list(dir.filePath("show.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("p0.png\np1.png caption=Il porto\np2.png\n");
+        list.close();
+        const Run run = Render({"--list", "show.txt", "--title", "Estate", "--size", "160x90", "--fps", "10", "--hold",
+                                "1", "--transition", "0.5", "--effects", "sweep", "-q", "-o", "frames/"},
+                               dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const std::vector<QImage> frames = PngFrames(dir.filePath("frames"));
+        QCOMPARE(frames.size(), std::size_t{40});
+
+        std::vector<QImage> shown;
+        for (const QImage& picture : flat)
+            shown.push_back(Place(picture, size, Fit::Auto, Qt::black));
+        Caption(QStringLiteral("Estate"), size, CaptionRole::Title).DrawOn(shown[0], 1);
+        Caption(QStringLiteral("Il porto"), size, CaptionRole::Caption).DrawOn(shown[1], 1);
+        QVERIFY(shown[0] != Place(flat[0], size, Fit::Auto, Qt::black));
+        QVERIFY(shown[1] != Place(flat[1], size, Fit::Auto, Qt::black));
+
+        // Held 0-9, 15-24 and 30-39; revealed over 10-14 and 25-29.
+        const SlideTiming timing(std::vector<double>{1, 1, 1}, 0.5, 10, 1);
+        for (int i = 0; i < 3; ++i) {
+            for (std::int64_t k = timing.HoldStart(i); k < (i < 2 ? timing.RevealStart(i) : timing.Frames()); ++k)
+                QVERIFY2(frames[static_cast<std::size_t>(k)] == shown[static_cast<std::size_t>(i)],
+                         qPrintable(QStringLiteral("frame %1, picture %2 held").arg(k).arg(i)));
+            if (i == 2)
+                break;
+            for (std::int64_t k = timing.RevealStart(i); k < timing.HoldStart(i + 1); ++k)
+                QVERIFY2(EitherPicture(frames[static_cast<std::size_t>(k)], shown[static_cast<std::size_t>(i)],
+                                       shown[static_cast<std::size_t>(i) + 1], true),
+                         qPrintable(QStringLiteral("frame %1, reveal %2").arg(k).arg(i)));
+        }
+        QCOMPARE(frames.back(), flat[2].convertToFormat(QImage::Format_RGBX8888));
+    }
+
+    // A portrait in a landscape show, with the default fit: whole, its top
+    // and bottom rows in the frame, over its blurred fill.
+    void aPortraitIsShownWhole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage portrait(90, 160, QImage::Format_RGB32);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 90; ++x)
+                portrait.setPixel(x, y, y < 10 ? qRgb(255, 0, 0) : y >= 150 ? qRgb(0, 0, 255) : qRgb(30 + x, 200, 2 * x));
+        QVERIFY(portrait.save(dir.filePath("portrait.png")));
+        const Run run = Render({"portrait.png", "--size", "160x90", "--fps", "10", "--hold", "0.3", "-q", "-o", "frames/"},
+                               dir.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const std::vector<QImage> frames = PngFrames(dir.filePath("frames"));
+        QCOMPARE(frames.size(), std::size_t{3});
+        const QImage blurred = Place(portrait, {160, 90}, Fit::Blur, Qt::black);
+        QCOMPARE(frames[0], blurred);
+        // 50 x 90 from column 55: the top row red, the bottom row blue; the fill either side.
+        QCOMPARE(frames[0].pixelColor(80, 0), QColor(255, 0, 0));
+        QCOMPARE(frames[0].pixelColor(80, 89), QColor(0, 0, 255));
+        QVERIFY(frames[0].pixelColor(10, 45) != QColor(0xef, 0xef, 0xef));
+        QVERIFY(qGray(frames[0].pixel(10, 45)) < qGray(frames[0].pixel(80, 45)));
+    }
+
+    // Moving pictures in PNG frames: each frame the picture's staged rectangle
+    // at the middle of the frame's share of its time on screen (from its
+    // reveal in to the end of its reveal out), a reveal composing both
+    // pictures at their own rectangles; --motion none is the still placement.
+    void movingPictures()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QSize size(160, 90);
+        // Gradients, so that every rectangle shows something of its own.
+        std::vector<QImage> pictures{QImage(200, 150, QImage::Format_RGB32), QImage(200, 150, QImage::Format_RGB32)};
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                pictures[0].setPixel(x, y, qRgb(x, y, 90));
+                pictures[1].setPixel(x, y, qRgb(250 - y, 40, x));
+            }
+        pictures[0].save(dir.filePath("a.png"));
+        pictures[1].save(dir.filePath("b.png"));
+        const QStringList common{"a.png", "b.png", "--size", "160x90", "--fps", "10", "--hold", "1", "--transition",
+                                 "0.5", "--effects", "sweep", "-q"};
+        const Run moving = Render(common + QStringList{"--motion", "zoom-in", "--zoom", "1.2", "-o", "moving/"}, dir.path());
+        QVERIFY2(moving.status == 0, qPrintable(moving.errors));
+        const Run still = Render(common + QStringList{"--motion", "none", "-o", "still/"}, dir.path());
+        QVERIFY2(still.status == 0, qPrintable(still.errors));
+
+        // On screen: a over frames 0-14, b over 10-24.
+        const std::vector<QImage> frames = PngFrames(dir.filePath("moving"));
+        QCOMPARE(frames.size(), std::size_t{25});
+        RegionSampler sampler;
+        const auto at = [&](std::size_t i, double share) {
+            const QImage stage = StagePicture(pictures[i], size, 1.2, Fit::Auto, Qt::black);
+            const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = 1.2}, QSizeF(stage.size()), size, int(i));
+            QImage frame(size, stage.format());
+            sampler.Sample(stage, path.At(share), frame);
+            return frame;
+        };
+        for (std::int64_t k = 0; k < 25; ++k) {
+            const std::size_t f = static_cast<std::size_t>(k);
+            if (k < 10)
+                QVERIFY2(frames[f] == at(0, (k + 0.5) / 15), qPrintable(QString::number(k)));
+            else if (k >= 15)
+                QVERIFY2(frames[f] == at(1, (k - 10 + 0.5) / 15), qPrintable(QString::number(k)));
+            else
+                QVERIFY2(EitherPicture(frames[f], at(0, (k + 0.5) / 15), at(1, (k - 10 + 0.5) / 15), k == 12),
+                         qPrintable(QString::number(k)));
+        }
+        QVERIFY(frames[0] != frames[9]);
+
+        const std::vector<QImage> stills = PngFrames(dir.filePath("still"));
+        QCOMPARE(stills.size(), std::size_t{25});
+        QCOMPARE(stills[0], Place(pictures[0], size, Fit::Auto, Qt::black));
+        QCOMPARE(stills[9], stills[0]);
+        QCOMPARE(stills[24], Place(pictures[1], size, Fit::Auto, Qt::black));
+    }
+
     // The show the example describes: four shapes, one turned by
     // EXIF, with sound; then the same show from a list.
     void showAsAsked()
@@ -355,9 +621,10 @@ private slots:
         QCOMPARE(video.height, 360);
         QCOMPARE(video.frames.size(), std::size_t{130});
         const SlideTiming timing(std::vector<double>{1, 1, 1, 1}, 0.4, 25, 1);
+        // Placed as the slideshow does by default: covered when that cuts little, else over a blurred fill.
         std::vector<QImage> placed;
         for (const QImage& picture : files.upright)
-            placed.push_back(Place(picture, {640, 360}, Fit::Cover, Qt::black));
+            placed.push_back(Place(picture, {640, 360}, Fit::Auto, Qt::black));
         for (int i = 0; i < 4; ++i) {
             const auto middle = static_cast<std::size_t>((timing.HoldStart(i) + timing.RevealStart(i)) / 2);
             QVERIFY2(ShareClose(video.frames[middle], placed[static_cast<std::size_t>(i)]) > 0.97,
@@ -457,7 +724,8 @@ private slots:
         QFETCH(QString, out);
         ShowFiles files;
         const QSize size(48, 32);
-        const Run run = Render(QStringList{files.names[0], files.names[1], "--effects", "curtain,from-top-bottom",
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--fit", "cover", "--effects",
+                                           "curtain,from-top-bottom",
                                            "--size", "48x32", "--fps", "10", "--hold", "0.2", "--transition", "0.5",
                                            "--easing", "ease-in", "-q", "-o", out},
                                files.dir.path());
@@ -537,8 +805,8 @@ private slots:
         const QString path = files.dir.filePath(out);
         const Decoded decoded = out.endsWith(".gif") ? DecodeGif(path) : DecodeWebP(path);
         QCOMPARE(decoded.endsMs, (std::vector<std::int64_t>{1000, 1100, 1200, 1300, 1400, 1500, 2500}));
-        const std::vector<QImage> placed{Place(files.upright[0], {80, 40}, Fit::Cover, Qt::black),
-                                         Place(files.upright[1], {80, 40}, Fit::Cover, Qt::black)};
+        const std::vector<QImage> placed{Place(files.upright[0], {80, 40}, Fit::Auto, Qt::black),
+                                         Place(files.upright[1], {80, 40}, Fit::Auto, Qt::black)};
         if (!seeThrough) {
             QVERIFY(ShareClose(decoded.frames.front(), placed[0]) > 0.95);
             QVERIFY(ShareClose(decoded.frames.back(), placed[1]) > 0.95);
@@ -586,7 +854,7 @@ private slots:
         QTest::newRow("bad effects") << QStringList{"wide.png", "--effects", "fade", "-o", "show.mp4"} << 2
                                      << "varcanza-render: bad value for --effects: unknown effect 'fade'";
         QTest::newRow("seed without random") << QStringList{"wide.png", "--seed", "3", "-o", "show.mp4"} << 2
-                                             << "varcanza-render: --seed applies only to --effects random";
+                                             << "varcanza-render: --seed applies only to --effects random, to a dissolve and to --motion ken-burns";
         QTest::newRow("bad hold") << QStringList{"wide.png", "--hold", "-1", "-o", "show.mp4"} << 2
                                   << "varcanza-render: bad value for --hold";
         QTest::newRow("no frames") << QStringList{"wide.png", "--hold", "0", "-o", "show.mp4"} << 1

@@ -146,6 +146,24 @@ bool ParseNumber(std::string_view text, double& value)
     return ec == std::errc{} && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
 }
 
+void AddSoftnessOption(CLI::App& command, std::string& text)
+{
+    command
+        .add_option("--softness", text,
+                    "each pixel fades in over this share of the run, from 0 (a hard edge, the default) to 1; "
+                    "a crossfade always fades")
+        ->type_name("S");
+}
+
+std::string ReadSoftness(const CLI::App& command, const std::string& text, double& softness)
+{
+    if (command.count("--softness") == 0)
+        return {};
+    if (!ParseNumber(text, softness) || softness < 0 || softness > 1)
+        return "bad value for --softness: '" + text + "'; expected a number from 0 to 1, such as 0.25";
+    return {};
+}
+
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
 {
     const auto cross = text.find('x');

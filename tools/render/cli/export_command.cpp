@@ -11,7 +11,7 @@ namespace {
 
 // The values that CLI11 reads as text, for the export to read itself.
 struct ExportText {
-    std::string duration, easing, hold;
+    std::string duration, easing, hold, softness;
 };
 
 std::string ReadExportOptions(const CLI::App& command, const ExportText& text, ExportOptions& options)
@@ -44,6 +44,10 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         if (!reveal.duration)
             return "--easing needs a --duration: at the window's pace every step takes the same time";
     }
+    if (std::string error = ReadSoftness(command, text.softness, reveal.softness); !error.empty())
+        return error;
+    if (reveal.softness > 0 && !reveal.effect)
+        return "--softness applies to one effect, not to demo: the window's demonstration has hard edges";
     if (command.count("--hold") > 0) {
         if (!ParseNumber(text.hold, options.hold) || options.hold < 0 || options.hold > MaxDuration)
             return "bad value for --hold: expected a number of seconds from 0 to 86400";
@@ -82,6 +86,7 @@ FinishCommand AddExportCommand(CLI::App& program)
                      "how the steps spread over --duration: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
+    AddSoftnessOption(*exporting, text->softness);
     exporting->add_option("--hold", text->hold, "keep the finished picture SECONDS at the end (default 0)")
         ->type_name("SECONDS");
     auto output = std::make_shared<OutputArguments>(

@@ -51,7 +51,8 @@ std::string ReadOutputKind(OutputOptions& output)
 
 } // namespace
 
-OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize)
+OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize,
+                                 std::string_view defaultFit)
     : command_(command), size_(std::move(defaultSize))
 {
     command
@@ -66,8 +67,11 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
     command.add_option("--size", size_, sizeHelp)->type_name("WxH");
     command
         .add_option("--fit", fit_,
-                    "how the pictures fill it: cover (the default), contain, or none (own size from the top-left corner)")
-        ->check(CLI::IsMember({"cover", "contain", "none"}).description(""))
+                    "how the pictures fill it: cover, contain, blur (contained over a blurred fill of itself), auto "
+                    "(cover when that cuts at most a quarter of a side, else blur), or none (own size from the "
+                    "top-left corner); default "
+                        + std::string(defaultFit))
+        ->check(CLI::IsMember({"cover", "contain", "blur", "auto", "none"}).description(""))
         ->type_name("HOW");
     command
         .add_option("--background", given_.background,
@@ -93,7 +97,7 @@ std::string OutputArguments::Read(OutputOptions& output) const
             return error;
     }
     if (command_.count("--fit") > 0)
-        output.fit = fit_ == "cover" ? Fit::Cover : fit_ == "contain" ? Fit::Contain : Fit::None;
+        output.fit = FitNamed(fit_);
     const auto rate = ParseFrameRate(fps_);
     if (!rate)
         return "bad value for --fps: '" + fps_

@@ -6,6 +6,7 @@
 #include "demonstration.h"
 #include "slide_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -14,7 +15,7 @@ namespace varcanza::render {
 namespace {
 
 struct SlideshowText {
-    std::string easing, hold, transition, effects, seed;
+    std::string easing, hold, transition, effects, seed, softness, motion = "none", zoom;
 };
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
@@ -41,25 +42,42 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
     SlideReveals& reveals = options.reveals;
     if (command.count("--easing") > 0)
         reveals.easing = *FindEasing(text.easing);
+    if (std::string error = ReadSoftness(command, text.softness, reveals.softness); !error.empty())
+        return error;
     if (auto error = ReadSeconds(command, "--hold", text.hold, options.hold); !error.empty())
         return error;
     if (auto error = ReadSeconds(command, "--transition", text.transition, reveals.seconds); !error.empty())
         return error;
-    if (command.count("--effects") > 0) {
-        if (text.effects == "random") {
-            std::uint64_t seed = 0;
-            if (command.count("--seed") > 0) {
-                const auto [end, ec] = std::from_chars(text.seed.data(), text.seed.data() + text.seed.size(), seed);
-                if (text.seed.empty() || ec != std::errc{} || end != text.seed.data() + text.seed.size())
-                    return "bad value for --seed: '" + text.seed + "'; expected a whole number from 0";
-            }
-            reveals.randomSeed = seed;
-        } else if (auto error = ParseEffectList(text.effects, reveals.effects); !error.empty()) {
-            return "bad value for --effects: " + error;
-        }
+    std::uint64_t seed = 0;
+    if (command.count("--seed") > 0) {
+        const auto [end, ec] = std::from_chars(text.seed.data(), text.seed.data() + text.seed.size(), seed);
+        if (text.seed.empty() || ec != std::errc{} || end != text.seed.data() + text.seed.size())
+            return "bad value for --seed: '" + text.seed + "'; expected a whole number from 0";
+        // A dissolve whose text gives no seed takes this one.
+        if (seed <= static_cast<std::uint64_t>(InfoOf(EffectId::Dissolve).optionSlots[0].max))
+            reveals.effectSeed = static_cast<std::int32_t>(seed);
     }
-    if (command.count("--seed") > 0 && !reveals.randomSeed)
-        return "--seed applies only to --effects random";
+    if (command.count("--effects") > 0) {
+        if (text.effects == "random")
+            reveals.randomSeed = seed;
+        else if (auto error = ParseEffectList(text.effects, reveals.effects, reveals.effectSeed); !error.empty())
+            return "bad value for --effects: " + error;
+    }
+    options.motion.kind = *MotionKindNamed(text.motion);
+    options.motion.seed = seed;
+    if (command.count("--zoom") > 0) {
+        if (!ParseNumber(text.zoom, options.motion.zoom) || !(options.motion.zoom >= 1) || options.motion.zoom > MaxZoom)
+            return "bad value for --zoom: '" + text.zoom + "'; expected a number from 1 to 4, such as 1.15";
+    }
+    const bool dissolves = std::any_of(reveals.effects.begin(), reveals.effects.end(),
+                                       [](const EffectSettings& effect) { return effect.Id() == EffectId::Dissolve; });
+    const bool kenBurns = options.motion.kind == MotionKind::KenBurns;
+    if (command.count("--seed") > 0 && !reveals.randomSeed && !dissolves && !kenBurns && options.list.empty())
+        return "--seed applies only to --effects random, to a dissolve and to --motion ken-burns";
+    if (command.count("--seed") > 0 && !reveals.randomSeed && !reveals.effectSeed && !kenBurns)
+        return "bad value for --seed: '" + text.seed + "'; a dissolve's seed goes from 0 to 2147483647";
+    if (command.count("--title") > 0 && options.title.find_first_not_of(" \t") == std::string::npos)
+        return "empty value for --title";
     if (command.count("--audio") > 0 && options.audio.empty())
         return "empty value for --audio";
     if (!options.audio.empty() && !IsVideo(output.kind))
@@ -78,13 +96,15 @@ Examples:
   varcanza-render slideshow a.jpg b.jpg c.jpg --effects sweep,curtain,from-top-bottom --size 640x360 -o show.gif
 
 A list has one picture a line, relative to the list's folder; '#' starts a
-comment line; after the name, hold=SECONDS and effect=NAME[,OPTION[=VALUE]...]
-set that picture's hold and the reveal that brings it in.
+comment line; after the name, hold=SECONDS, effect=NAME[,OPTION[=VALUE]...],
+motion=KIND, zoom=Z and fit=HOW set that picture's hold, the reveal that
+brings it in, how it moves and how it fills the show; caption=TEXT, last,
+puts the rest of the line on it.
 )";
 
 } // namespace
 
-std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects)
+std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects, std::optional<std::int32_t> seed)
 {
     effects.clear();
     // Each effect's part of the text: its name and the options that follow it.
@@ -105,6 +125,7 @@ std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& 
         ParsedEffect parsed = ParseEffect(part);
         if (!parsed.settings)
             return parsed.error;
+        SeedUnlessGiven(parsed, seed);
         effects.push_back(*parsed.settings);
     }
     return {};
@@ -124,12 +145,25 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
                      "the reveals in turn, such as sweep,curtain,from-top-bottom (options follow their effect), or "
                      "random (default: the window's demonstration in turn)")
         ->type_name("LIST");
-    show->add_option("--seed", text->seed, "with --effects random: the same seed gives the same show (default 0)")
+    show->add_option("--seed", text->seed,
+                     "with --effects random or --motion ken-burns, the same seed gives the same show (default 0); "
+                     "a dissolve whose effect text gives no seed takes it")
         ->type_name("N");
+    show->add_option("--motion", text->motion,
+                     "how each picture moves through its time on screen: none (the default), ken-burns (zooming in "
+                     "and out in turn, panning along a cropped picture), zoom-in, zoom-out or pan")
+        ->check(CLI::IsMember({"none", "ken-burns", "zoom-in", "zoom-out", "pan"}).description(""))
+        ->type_name("KIND");
+    show->add_option("--zoom", text->zoom, "how far a moving picture zooms, from 1 to 4 (default 1.15)")
+        ->type_name("Z");
+    show->add_option("--title", options->title, "a title over the first picture")->type_name("TEXT");
+    show->add_option("--font", options->font, "the title's and captions' font family (default: the system's sans-serif)")
+        ->type_name("FAMILY");
     show->add_option("--easing", text->easing,
                      "how each reveal's steps spread over its time: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
+    AddSoftnessOption(*show, text->softness);
     show->add_option("--audio", options->audio, "a sound file (MP3, Ogg, FLAC, WAV, M4A) for an .mp4 or .webm: "
                                                "it starts with the show and fades out at its end")
         ->type_name("FILE");
@@ -137,7 +171,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
     show->add_flag("--fit-to-audio", options->fitToAudio, "stretch the holds so that the show lasts as long as the sound");
     show->add_flag("--skip-bad", options->skipBad,
                    "leave out a picture that cannot be read, with a note, instead of stopping");
-    auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080");
+    auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");
     show->footer(SlideshowExamples);
 
     return [show, output, options, text](Command& command) {

@@ -35,6 +35,11 @@ bool ParseNumber(std::string_view text, double& value);
 // "WxH" of two integers.
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 
+// --softness: the share of a reveal's run over which each pixel fades in,
+// declared and read alike by the subcommands that draw reveals.
+void AddSoftnessOption(CLI::App& command, std::string& text);
+std::string ReadSoftness(const CLI::App& command, const std::string& text, double& softness);
+
 // The value of --size: a canvas within the limits. Returns an error, or "".
 std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 
@@ -44,8 +49,10 @@ std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int3
 class OutputArguments {
 public:
     // `sizeHelp` tells what --size is and its default; `defaultSize` ("WxH")
-    // is used without --size, or none.
-    OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize = {});
+    // is used without --size, or none; `defaultFit` names the fit the
+    // command takes without --fit, for the help.
+    OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize = {},
+                    std::string_view defaultFit = "cover");
     OutputArguments(const OutputArguments&) = delete;
     OutputArguments& operator=(const OutputArguments&) = delete;
 

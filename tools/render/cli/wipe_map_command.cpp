@@ -94,6 +94,10 @@ FinishCommand AddWipeMapCommand(CLI::App& program)
                 return std::string("give an EFFECT or --all");
             if (std::string error = effect->Read(read.effect); !error.empty())
                 return error;
+            if (read.effect && read.effect->Info().fades)
+                return std::string(read.effect->Info().name)
+                    + std::string(" changes every pixel together: it has no order to map (an editor's own dissolve "
+                                  "or crossfade plays it)");
         }
         if (std::string error = ReadWipeMapOptions(*wipeMap, *text, read); !error.empty())
             return error;

@@ -1,8 +1,10 @@
 #include "export.h"
 
+#include "composite.h"
 #include "defaults.h"
 #include "demonstration.h"
 #include "effects.h"
+#include "image_pixels.h"
 #include "memory_pane.h"
 #include "output_file.h"
 #include "pane_canvas.h"
@@ -108,6 +110,28 @@ void PlayFrames(const RevealOptions& reveal, QImage from, QImage to, const Frame
         show(next++);
 }
 
+bool Composited(const RevealOptions& reveal)
+{
+    return reveal.effect && (reveal.softness > 0 || reveal.effect->Info().fades);
+}
+
+void ComposeFrames(const RevealOptions& reveal, const QImage& from, const QImage& to, const FrameTiming& timing,
+                   const FrameHandler& frame)
+{
+    const RevealMap map = RevealMap::Of(*reveal.effect, from.width(), from.height());
+    // See-through pictures are mixed premultiplied, so that a colour fades
+    // with its own alpha, and handed on as they came.
+    const bool alpha = from.hasAlphaChannel();
+    const QImage lower = alpha ? from.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : from;
+    const QImage upper = alpha ? to.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : to;
+    QImage canvas(from.size(), lower.format());
+    const QRegion whole(canvas.rect());
+    for (std::int64_t k = 0; k < timing.Frames(); ++k) {
+        Composite(RowsOf(lower), RowsOf(upper), map, {timing.StepsAt(k), reveal.softness}, RowsOf(canvas));
+        frame(k, alpha ? canvas.convertToFormat(from.format()) : canvas, whole);
+    }
+}
+
 int RunExport(const ExportOptions& options)
 {
     const OutputOptions& output = options.output;
@@ -140,7 +164,7 @@ int RunExport(const ExportOptions& options)
         }
         const QSize size = layout.size;
         std::optional<TransparentFrames> seeThrough;
-        if (transparent) {
+        if (transparent && !Composited(options.reveal)) {
             seeThrough.emplace(from, to, options.reveal.effect);
             from = TransparentFrames::Opaque(from);
             to = TransparentFrames::Opaque(to);
@@ -156,15 +180,17 @@ int RunExport(const ExportOptions& options)
         // frame again; an animation's last frame lasts the hold instead.
         const bool steadyRate = HasSteadyRate(output.kind);
         job.Open(output, size, timing.Frames() + (steadyRate ? timing.HeldFrames() : 0), transparent);
-        PlayFrames(options.reveal, std::move(from), std::move(to), timing,
-                   [&](std::int64_t k, const QImage& played, const QRegion& set) {
-                       const QImage& canvas
-                           = seeThrough ? seeThrough->Frame(played, set, timing.StepsAt(k), k == 0) : played;
-                       const bool last = k + 1 == timing.Frames();
-                       job.Add(canvas, set, last && !steadyRate ? 1 + timing.HeldFrames() : 1);
-                       for (std::int64_t h = 0; last && steadyRate && h < timing.HeldFrames(); ++h)
-                           job.Add(canvas, QRegion());
-                   });
+        const FrameHandler write = [&](std::int64_t k, const QImage& played, const QRegion& set) {
+            const QImage& canvas = seeThrough ? seeThrough->Frame(played, set, timing.StepsAt(k), k == 0) : played;
+            const bool last = k + 1 == timing.Frames();
+            job.Add(canvas, set, last && !steadyRate ? 1 + timing.HeldFrames() : 1);
+            for (std::int64_t h = 0; last && steadyRate && h < timing.HeldFrames(); ++h)
+                job.Add(canvas, QRegion());
+        };
+        if (Composited(options.reveal))
+            ComposeFrames(options.reveal, from, to, timing, write);
+        else
+            PlayFrames(options.reveal, std::move(from), std::move(to), timing, write);
         job.Finish();
     });
 }

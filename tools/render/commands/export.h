@@ -28,6 +28,9 @@ struct RevealOptions {
     // The run's length in seconds; without it, the window's pace.
     std::optional<double> duration;
     Easing easing = Easing::Linear; // how the steps spread over the duration
+    // The share of the run (0 to 1) over which each pixel fades in after its
+    // step; 0 is the exact hard edge.
+    double softness = 0.0;
 };
 
 struct ExportOptions {
@@ -72,6 +75,15 @@ std::int64_t StepsOf(const RevealOptions& reveal, QSize size);
 using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas, const QRegion& set)>;
 void PlayFrames(const RevealOptions& reveal, QImage from, QImage to, const FrameTiming& timing,
                 const FrameHandler& frame);
+
+// Whether the reveal's frames are drawn by the compositing step from the
+// reveal map (a softness above 0, or an effect that fades) rather than played.
+bool Composited(const RevealOptions& reveal);
+// Calls `frame` as PlayFrames does, each frame drawn by the compositing step
+// at its steps and the softness, `to` over `from` (placed pictures of one
+// size, RGBX8888, or RGBA8888 for a see-through export, mixed premultiplied).
+void ComposeFrames(const RevealOptions& reveal, const QImage& from, const QImage& to, const FrameTiming& timing,
+                   const FrameHandler& frame);
 
 // The whole command: reads, plays, writes; a failure is printed as one line.
 // Returns the exit status: 0, 1 for a failure, 2 for a bad --background or a

@@ -12,7 +12,7 @@ QImage ReadPicture(const QString& path, const std::string& shown, QSize size, Fi
     LoadOptions load{.format = {}, .upright = true};
     if (!size.isEmpty() && fit != Fit::None) {
         load.atLeast = size;
-        load.atLeastMode = fit == Fit::Contain ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding;
+        load.atLeastMode = ScaledModeFor(fit);
     }
     try {
         return LoadPicture(path, load);

@@ -29,6 +29,33 @@ std::optional<double> Seconds(std::string_view text)
     return value;
 }
 
+// How far a picture zooms: from 1 to MaxZoom, a plain decimal number.
+std::optional<double> Zoom(std::string_view text)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !(value >= 1) || value > MaxZoom)
+        return std::nullopt;
+    return value;
+}
+
+// Takes `caption=TEXT` off the end of `text`: the first "caption=" after a
+// space, the text to the end of the line. Says what is wrong with it.
+std::string ReadCaption(std::string_view& text, SlideLine& slide)
+{
+    for (std::size_t at = text.find("caption="); at != std::string_view::npos; at = text.find("caption=", at + 1)) {
+        if (at == 0 || !IsSpace(text[at - 1]))
+            continue;
+        const std::string_view caption = Trimmed(text.substr(at + 8));
+        if (caption.empty())
+            return "caption= without its text";
+        slide.caption = std::string(caption);
+        text = Trimmed(text.substr(0, at));
+        return {};
+    }
+    return {};
+}
+
 // Reads the settings at the end of `text` into `slide`, leaving the name;
 // says what is wrong with them.
 std::string ReadSettings(std::string_view& text, SlideLine& slide)
@@ -56,8 +83,29 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
             if (!parsed.settings)
                 return "bad effect=" + std::string(value) + ": " + parsed.error;
             slide.effect = parsed.settings;
+            const auto seed = parsed.settings->Info().OptionIndex("seed");
+            slide.seedGiven = seed && parsed.given[*seed];
+        } else if (key == "motion") {
+            if (slide.motion)
+                return "motion= is given twice";
+            slide.motion = MotionKindNamed(value);
+            if (!slide.motion)
+                return "bad motion=" + std::string(value) + ": expected none, ken-burns, zoom-in, zoom-out or pan";
+        } else if (key == "zoom") {
+            if (slide.zoom)
+                return "zoom= is given twice";
+            slide.zoom = Zoom(value);
+            if (!slide.zoom)
+                return "bad zoom=" + std::string(value) + ": expected a number from 1 to 4, such as zoom=1.2";
+        } else if (key == "fit") {
+            if (slide.fit)
+                return "fit= is given twice";
+            slide.fit = FitNamed(value);
+            if (!slide.fit)
+                return "bad fit=" + std::string(value) + ": expected cover, contain, blur, auto or none";
         } else {
-            return "unknown setting '" + std::string(key) + "='; expected hold= or effect= after the picture's name";
+            return "unknown setting '" + std::string(key)
+                + "='; expected hold=, effect=, motion=, zoom=, fit= or caption= after the picture's name";
         }
         text = Trimmed(text.substr(0, space));
     }
@@ -89,6 +137,8 @@ SlideList ParseSlideList(std::string_view text)
             return fail(number, "a NUL byte; a list is text");
         SlideLine slide;
         slide.line = number;
+        if (std::string error = ReadCaption(line, slide); !error.empty())
+            return fail(number, error);
         if (std::string error = ReadSettings(line, slide); !error.empty())
             return fail(number, error);
         slide.picture = std::string(line);

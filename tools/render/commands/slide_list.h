@@ -4,17 +4,21 @@
 //
 //   # a comment: a line whose first character other than a space is '#'
 //   beach.jpg
-//   photos/harbour at dusk.jpg   hold=5
-//   ../summit.jpg  effect=interlace,passes=3,by-columns  hold=2.5
+//   photos/harbour at dusk.jpg   hold=5  motion=pan
+//   ../summit.jpg  effect=interlace,passes=3,by-columns  hold=2.5  caption=At the top, at last
 //
 // A line is a file name, then any of `hold=SECONDS` (how long this picture
-// is shown whole) and `effect=NAME[,OPTION[=VALUE]...]` (the reveal that
-// brings this picture in, as the catalogue reads it), each after a space.
-// The name is the rest of the line, spaces and all, so the settings come
-// after it. Blank lines count for the line numbers and nothing else; a
-// leading UTF-8 byte-order mark and line ends of "\r\n" are taken too.
+// is shown whole), `effect=NAME[,OPTION[=VALUE]...]` (the reveal that brings
+// this picture in, as the catalogue reads it), `motion=KIND` and `zoom=Z`
+// (how it moves), `fit=HOW` (how it fills the frame), each after a space,
+// and last `caption=TEXT`, whose text runs to the end of the line. The name
+// is the rest of the line, spaces and all, so the settings come after it.
+// Blank lines count for the line numbers and nothing else; a leading UTF-8
+// byte-order mark and line ends of "\r\n" are taken too.
 
 #include "catalogue.h"
+#include "motion.h"
+#include "placement.h"
 
 #include <cstddef>
 #include <optional>
@@ -29,6 +33,11 @@ struct SlideLine {
     int line = 0;        // from 1
     std::optional<double> hold;
     std::optional<EffectSettings> effect;
+    bool seedGiven = false; // effect= names a seed
+    std::optional<MotionKind> motion;
+    std::optional<double> zoom;
+    std::optional<Fit> fit;
+    std::string caption; // UTF-8; empty for none
 };
 
 // The pictures, or (with none) what is wrong: "line N: ...".

@@ -8,6 +8,7 @@
 #include "render_error.h"
 #include "render_job.h"
 #include "reveal_map.h"
+#include "shown_picture.h"
 #include "slide_list.h"
 #include "slide_timing.h"
 #include "stop_signals.h"
@@ -74,7 +75,7 @@ std::string SecondsText(double seconds)
 
 // A picture ready to be shown, and the map of the reveal that brings it in.
 struct Prepared {
-    QImage picture;
+    ShownPicture picture;
     RevealMap reveal;
 };
 
@@ -83,9 +84,10 @@ struct Prepared {
 std::vector<Slide> GatherSlides(const SlideshowOptions& options)
 {
     std::vector<Slide> slides;
+    const Fit fit = options.output.fit.value_or(Fit::Auto);
     if (options.list.empty()) {
         for (const std::string& picture : options.pictures)
-            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, std::nullopt});
+            slides.push_back({QtPath(picture), "'" + picture + "'", options.hold, std::nullopt, options.motion, fit, {}});
         return slides;
     }
     const SlideList list = ParseSlideList(ReadListText(options.list));
@@ -94,9 +96,15 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options)
     const QDir folder = QFileInfo(QtPath(options.list)).absoluteDir();
     for (const SlideLine& line : list.slides) {
         const QString path = folder.filePath(QString::fromUtf8(line.picture));
+        std::optional<EffectSettings> effect = line.effect;
+        // A dissolve whose line names no seed takes --seed.
+        if (effect && !line.seedGiven && options.reveals.effectSeed && effect->Info().OptionIndex("seed"))
+            effect->Set("seed", *options.reveals.effectSeed);
+        const MotionOptions motion{line.motion.value_or(options.motion.kind), line.zoom.value_or(options.motion.zoom),
+                                   options.motion.seed};
         slides.push_back({path,
                           "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
-                          line.hold.value_or(options.hold), line.effect});
+                          line.hold.value_or(options.hold), effect, motion, line.fit.value_or(fit), line.caption});
     }
     return slides;
 }
@@ -161,14 +169,23 @@ int RunSlideshow(const SlideshowOptions& options)
                               + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
         const std::vector<EffectSettings> reveals = RevealsOf(slides, options.reveals);
         const QSize size(output.width, output.height);
-        const Fit fit = output.fit.value_or(Fit::Cover);
+        const QString font = QString::fromStdString(options.font);
 
         // The picture being prepared on the second thread. Declared after
         // everything it reads, so that leaving early waits for it first.
         std::future<Prepared> next;
         const auto prepare = [&](std::size_t i) {
             return std::async(std::launch::async, [&, i] {
-                Prepared prepared{Place(ReadPicture(slides[i].path, slides[i].shown, size, fit), size, fit, background),
+                const Slide& slide = slides[i];
+                std::vector<Caption> captions;
+                if (i == 0 && !options.title.empty())
+                    captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title, font);
+                if (!slide.caption.empty())
+                    captions.emplace_back(QString::fromStdString(slide.caption), size, CaptionRole::Caption, font);
+                const QImage picture
+                    = ReadPicture(slide.path, slide.shown, ShownPicture::DecodeSizeFor(size, slide.motion), slide.fit);
+                Prepared prepared{ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i),
+                                               std::move(captions)),
                                   {}};
                 if (i > 0) {
                     prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
@@ -181,26 +198,43 @@ int RunSlideshow(const SlideshowOptions& options)
         Prepared current = next.get();
         ThrowIfStopped();
 
+        // Where frame k falls in picture i's time on screen, from its reveal
+        // in to the end of its reveal out: the middle of the frame, as a share.
+        const auto shareOf = [&timing](int i, std::int64_t k) {
+            const std::int64_t start = i == 0 ? 0 : timing.RevealStart(i - 1);
+            const std::int64_t end = i + 1 < timing.Pictures() ? timing.HoldStart(i + 1) : timing.Frames();
+            return end > start ? (static_cast<double>(k - start) + 0.5) / static_cast<double>(end - start) : 0.0;
+        };
+
         job.Open(output, size, timing.Frames(), transparent, {options.audio, options.audioLoop});
         const QRegion all(QRect(QPoint(0, 0), size));
-        QImage canvas(size, current.picture.format());
+        QImage canvas(size, current.picture.At(0).format());
         for (int i = 0; i < timing.Pictures(); ++i) {
             const std::size_t n = static_cast<std::size_t>(i);
             // The next picture is read while this one is held.
             if (n + 1 < slides.size())
                 next = prepare(n + 1);
             const std::int64_t held = timing.RevealStart(i) - timing.HoldStart(i);
-            if (!job.SteadyRate() && held > 0)
-                job.Add(current.picture, all, held);
-            for (std::int64_t f = 0; job.SteadyRate() && f < held; ++f)
-                job.Add(current.picture, f == 0 ? all : QRegion());
+            if (current.picture.Moves()) {
+                // A moving picture is a new frame every frame, in an animation too.
+                for (std::int64_t f = 0; f < held; ++f)
+                    job.Add(current.picture.At(shareOf(i, timing.HoldStart(i) + f)), all);
+            } else {
+                if (!job.SteadyRate() && held > 0)
+                    job.Add(current.picture.At(0), all, held);
+                for (std::int64_t f = 0; job.SteadyRate() && f < held; ++f)
+                    job.Add(current.picture.At(0), f == 0 ? all : QRegion());
+            }
             if (n + 1 == slides.size())
                 break;
             Prepared coming = next.get();
             const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
             for (std::int64_t f = 0; f < frames; ++f) {
-                Composite(RowsOf(current.picture), RowsOf(coming.picture), coming.reveal,
-                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing)},
+                const std::int64_t k = timing.RevealStart(i) + f;
+                Composite(RowsOf(current.picture.At(shareOf(i, k))), RowsOf(coming.picture.At(shareOf(i + 1, k))),
+                          coming.reveal,
+                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing),
+                           options.reveals.softness},
                           RowsOf(canvas));
                 job.Add(canvas, all);
             }

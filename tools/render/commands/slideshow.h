@@ -22,10 +22,14 @@ struct Slide {
     std::string shown; // in messages: "'b.jpg'", or "'b.jpg' (--list 'show.txt', line 3)"
     double hold = 0;
     std::optional<EffectSettings> effect; // the reveal that brings it in, if its line says
+    MotionOptions motion{};               // how it moves
+    Fit fit = Fit::Auto;                  // how it fills the frame
+    std::string caption;                  // UTF-8; empty for none
 };
 
 // The show's pictures from the command line or the list file, each list
-// name taken relative to the list's folder. Throws RenderError for a list
+// name taken relative to the list's folder, with their settings: a list
+// line's own, else the command line's. Throws RenderError for a list
 // that cannot be read or has a mistake (naming its line).
 std::vector<Slide> GatherSlides(const SlideshowOptions& options);
 

@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "easing.h"
+#include "motion.h"
 #include "output_options.h"
 
 #include <cstdint>
@@ -23,11 +24,22 @@ struct SlideReveals {
     std::optional<std::uint64_t> randomSeed;
     double seconds = 1.0;           // each reveal's length
     Easing easing = Easing::Linear; // how each reveal's steps spread over it
+    // The share of each reveal (0 to 1) over which each pixel fades in after
+    // its step; 0 is the exact hard edge.
+    double softness = 0.0;
+    // --seed, for a dissolve whose effect text (--effects or a list line's
+    // effect=) gives no seed.
+    std::optional<std::int32_t> effectSeed;
 };
 
 struct SlideshowOptions {
-    OutputOptions output; // its size always given (1920 x 1080 by default); fit: Cover by default
+    OutputOptions output; // its size always given (1920 x 1080 by default); fit: Auto by default
     SlideReveals reveals;
+    // How the pictures move through their time on screen (a list line may
+    // say otherwise); its seed is --seed's.
+    MotionOptions motion;
+    std::string title; // UTF-8, over the first picture; empty for none
+    std::string font;  // the family of the title and captions; empty for the default sans-serif
     // The pictures in order, from the command line or from the lines of
     // `list` (relative to the list's folder).
     std::vector<std::string> pictures;
@@ -41,7 +53,20 @@ struct SlideshowOptions {
 
 // Reads "--effects": effect names with their options, all separated by
 // commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that
-// is not an effect's name is an option of the effect before it). Says why not.
-std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects);
+// is not an effect's name is an option of the effect before it); a dissolve
+// that names no seed takes `seed`, if given. Says why not.
+std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects,
+                            std::optional<std::int32_t> seed = std::nullopt);
+
+// An effect read from text that takes a seed and was not given one takes
+// `seed`, if given.
+inline void SeedUnlessGiven(ParsedEffect& parsed, std::optional<std::int32_t> seed)
+{
+    if (!parsed.settings || !seed)
+        return;
+    const auto index = parsed.settings->Info().OptionIndex("seed");
+    if (index && !parsed.given[*index])
+        parsed.settings->Set("seed", *seed);
+}
 
 } // namespace varcanza::render

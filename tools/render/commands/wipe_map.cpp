@@ -148,8 +148,14 @@ std::vector<NamedEffect> EditorWipeMaps()
     constexpr std::int32_t Passes[] = {3, 5, 10};
     std::vector<NamedEffect> maps;
     for (const EffectInfo& info : Catalogue) {
+        // A fade has no order to map.
+        if (info.fades)
+            continue;
         std::vector<NamedEffect> sets{{"varcanza-" + std::string(info.name), EffectSettings(info.id)}};
         for (const EffectOption& option : info.Options()) {
+            // One random order is as good as another: the default seed's.
+            if (option.name == "seed")
+                continue;
             std::vector<NamedEffect> more;
             for (const NamedEffect& set : sets) {
                 if (option.kind == OptionKind::Switch) {
