@@ -17,9 +17,9 @@ const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 
 // Leaks of system libraries, not ours: D-Bus keeps a buffer for the session
 // bus connection until the process ends; x265 (libheif's HEIC encoder, which
-// the tests make their files with) keeps some of each encoder's memory; libx264
-// keeps the parameters it copied when its encoder refuses to open (a size over
-// 16384).
+// the tests make their files with) keeps some of each encoder's memory;
+// libx264 keeps the parameters it copied when its encoder refuses to open (a
+// size over 16384).
 const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libx265.so\nleak:libx264.so\n"; }

@@ -724,8 +724,9 @@ private slots:
         QFETCH(QString, out);
         ShowFiles files;
         const QSize size(48, 32);
-        const Run run = Render(QStringList{files.names[0], files.names[1], "--effects", "curtain,from-top-bottom",
-                                           "--fit", "cover", "--size", "48x32", "--fps", "10", "--hold", "0.2", "--transition", "0.5",
+        const Run run = Render(QStringList{files.names[0], files.names[1], "--fit", "cover", "--effects",
+                                           "curtain,from-top-bottom",
+                                           "--size", "48x32", "--fps", "10", "--hold", "0.2", "--transition", "0.5",
                                            "--easing", "ease-in", "-q", "-o", out},
                                files.dir.path());
         QVERIFY2(run.status == 0, qPrintable(run.errors));

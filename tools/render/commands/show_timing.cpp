@@ -25,14 +25,15 @@ std::string SecondsText(double seconds)
 }
 
 // How much of the music the beats are wanted from: all of it for a show
-// fitted to it; else twice the show's own length and ten seconds, more than
-// rounding its turns to beats can add.
+// fitted to it; else the show's own length, a quarter more and five seconds
+// (rounding its turns to beats seldom adds more; past the beats found, the
+// beat goes on at the music's tempo).
 double MusicNeeded(const std::vector<double>& holds, double transition, bool fitted)
 {
     if (fitted)
         return 0; // all of it
     const double asked = std::accumulate(holds.begin(), holds.end(), 0.0) + transition * static_cast<double>(holds.size() - 1);
-    return 2 * asked + 10;
+    return 1.25 * asked + 5;
 }
 
 } // namespace
@@ -62,11 +63,13 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         throw RenderError("--sync cuts the show on the music's beats, which would cut its clips short or hold their "
                           "last frames: leave out --sync for a show with clips");
     const auto tooShort = [&](double music) {
+        const std::string files = "--audio '" + options.sound.tracks.front() + "'"
+            + (options.sound.tracks.size() > 1 ? " and the files after it" : "");
         if (onlyClips)
-            return RenderError("the music lasts " + SecondsText(music)
+            return RenderError(files + " lasts " + SecondsText(music)
                                + ", and the show has only clips, whose lengths are their own");
-        return RenderError("the music lasts " + SecondsText(music) + ", shorter than the show's reveals"
-                           + (anyClip ? " and clips" : "") + " alone: give a shorter --transition");
+        return RenderError(files + " lasts " + SecondsText(music) + ", shorter than the reveals" + (anyClip ? " and clips" : "")
+                           + " alone: give a shorter --transition");
     };
 
     std::optional<double> music; // the music's length, once known
