@@ -103,7 +103,10 @@ private slots:
     void softEdge();
 
 private:
-    QString Run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment);
+    QString Run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                int timeoutMs = 120'000);
+    QString RunMelt(const QStringList& arguments, const QProcessEnvironment& environment, const QString& out,
+                    int frames);
 
     QTemporaryDir dir_;
     QString melt_, gst_;
@@ -132,13 +135,13 @@ void EditorHostsTest::initTestCase()
 }
 
 QString EditorHostsTest::Run(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& environment)
+                             const QProcessEnvironment& environment, int timeoutMs)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir_.path());
     process.start(program, arguments);
-    if (!process.waitForFinished(120'000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
         return program + " did not finish";
@@ -146,6 +149,27 @@ QString EditorHostsTest::Run(const QString& program, const QStringList& argument
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()).right(600);
     return {};
+}
+
+// Debian's melt 7.12 now and then ends at once with status 0 having written
+// nothing, or never ends, whatever the mixer (a race in its own start-up,
+// seen a few times in a hundred runs on a busy machine). Such a run is tried
+// again; a run that writes frames is checked in full by the caller.
+QString EditorHostsTest::RunMelt(const QStringList& arguments, const QProcessEnvironment& environment,
+                                 const QString& out, int frames)
+{
+    const QString last = out + QStringLiteral("/f%1.png").arg(frames, 4, 10, QLatin1Char('0'));
+    QString failure;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        failure = Run(melt_, arguments, environment, 30'000);
+        if (failure.isEmpty() && QFile::exists(last))
+            return {};
+        if (failure.isEmpty())
+            failure = "melt wrote no " + last;
+        else if (!failure.endsWith("did not finish"))
+            return failure;
+    }
+    return failure;
 }
 
 void EditorHostsTest::frames_data()
@@ -205,7 +229,7 @@ void EditorHostsTest::frames()
                         "pixbuf:" + dir_.filePath("first.png"), QStringLiteral("out=%1").arg(frames - 1),
                         "pixbuf:" + dir_.filePath("second.png"), QStringLiteral("out=%1").arg(frames - 1),
                         "-mix", QString::number(frames)};
-    const QStringList meltOut{"-consumer", "avformat:" + out + "/f%04d.png", "vcodec=png"};
+    const QStringList meltOut{"-consumer", "avformat:" + out + "/f%04d.png", "vcodec=png", "real_time=-1"};
     switch (host) {
     case Host::MeltFrei0r: {
         // MLT animates the position over the mix: frame i of n at i / (n - 1).
@@ -218,7 +242,7 @@ void EditorHostsTest::frames()
                 : static_cast<double>(settings.Value(i) - option.usualMin) / (option.usualMax - option.usualMin);
             arguments << QStringLiteral("%1=%2").arg(QString::fromLatin1(option.name)).arg(value, 0, 'g', 17);
         }
-        QCOMPARE(Run(melt_, arguments + meltOut, environment), QString());
+        QCOMPARE(RunMelt(arguments + meltOut, environment, out, frames), QString());
         for (int i = 0; i < frames; ++i)
             expected.push_back(revealedBelowStep(static_cast<double>(i) / (frames - 1)));
         break;
@@ -236,7 +260,7 @@ void EditorHostsTest::frames()
         QVERIFY2(!levels.empty(), "the map is not a 16-bit PGM of the size asked for");
         QStringList arguments = meltMix;
         arguments << "-mixer" << "luma" << "resource=" + pgm << "softness=0" << "progressive=1";
-        QCOMPARE(Run(melt_, arguments + meltOut, environment), QString());
+        QCOMPARE(RunMelt(arguments + meltOut, environment, out, frames), QString());
         // MLT's luma runs frame i of n at i / n, and shows the second
         // picture where the map is at or below that share of its range (so
         // its black pixels from the first frame on).
@@ -318,8 +342,8 @@ void EditorHostsTest::softEdge()
                                 "pixbuf:" + dir_.filePath("soft-second.png"), QStringLiteral("out=%1").arg(Frames - 1),
                                 "-mix", QString::number(Frames), "-mixer", "frei0r.varcanza_" + QString::fromLatin1(info.name),
                                 "position=0=0;-1=1", QStringLiteral("softness=%1").arg(softness),
-                                "-consumer", "avformat:" + out + "/f%04d.png", "vcodec=png"};
-    QCOMPARE(Run(melt_, arguments, environment), QString());
+                                "-consumer", "avformat:" + out + "/f%04d.png", "vcodec=png", "real_time=-1"};
+    QCOMPARE(RunMelt(arguments, environment, out, Frames), QString());
 
     const RevealMap map = RevealMap::Of(EffectSettings(info.id), Width, Height);
     const auto rows = [](const QImage& image) {
