@@ -1,6 +1,7 @@
 # Qt's headers precompiled once a build, for every target that builds with
-# Qt GUI: parsing them was most of each file's compile time, as the unity
-# builds leave a target one or two files.
+# Qt GUI: the unity builds leave a target one or two files, each of which
+# parsed them again. Measured: the sanitizer build (Clang) in two thirds of
+# its time, the Release build (GCC) in about nine tenths.
 #
 # A compiler takes a precompiled header only where the flags are the same and
 # no macro the headers look at is set otherwise, so the headers are QtCore's
