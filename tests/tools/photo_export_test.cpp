@@ -1,10 +1,13 @@
 // varcanza-render export with pictures of one's own: the size and length it
 // picks for a photo, the hold at the end and how often an animation plays.
 
+#include "composite.h"
 #include "decoded_animation.h"
 #include "defaults.h"
 #include "export.h"
+#include "image_pixels.h"
 #include "pane_canvas.h"
+#include "read_picture.h"
 #include "render_tool.h"
 
 #include <QDir>
@@ -194,6 +197,44 @@ private slots:
         QCOMPARE(int(decoded.endsMs.back()), endMs);
         QCOMPARE(int(decoded.endsMs[frames - 2]), 900);
         QCOMPARE(decoded.loops, storedLoops);
+    }
+
+    // A pair with --motion in PNG frames: every frame, the hold's included, is
+    // the compositing step at the frame's steps over both pictures at the
+    // middle of the frame's share of the animation (the --from picture as a
+    // show's first, the --to picture as its second); the hold keeps moving.
+    void movingPair()
+    {
+        QTemporaryDir out;
+        const ToolRun run = RunRender({"export", "curtain", "--from", Path("small.png"), "--to", Path("other.png"),
+                                       "--size", "64x48", "--fps", "10", "--duration", "1", "--hold", "0.5",
+                                       "--motion", "ken-burns", "--zoom", "1.3", "-q", "-o", out.filePath("frames/")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        const QDir frames(out.filePath("frames"));
+        const QStringList written = frames.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(written.size(), 15);
+
+        const QSize size(64, 48);
+        const MotionOptions motion{MotionKind::KenBurns, 1.3, 0};
+        // The pictures as the tool reads them: decoded for the deepest zoom.
+        const QSize decoded = ShownPicture::DecodeSizeFor(size, motion);
+        ShownPicture from(ReadPicture(Path("small.png"), "a", decoded, Fit::Cover), size, Fit::Cover, Qt::black,
+                          motion, 0);
+        ShownPicture to(ReadPicture(Path("other.png"), "b", decoded, Fit::Cover), size, Fit::Cover, Qt::black,
+                        motion, 1);
+        const RevealMap map = RevealMap::Of(EffectSettings(EffectId::Curtain), size.width(), size.height());
+        const FrameTiming timing(map.Steps(), FrameRate(10, 1), 1.0, Easing::Linear, 0.5);
+        QCOMPARE(timing.Frames() + timing.HeldFrames(), 15);
+        QImage expected(size, from.At(0).format());
+        for (int k = 0; k < 15; ++k) {
+            const double share = (k + 0.5) / 15;
+            const std::int64_t steps = timing.StepsAt(std::min<std::int64_t>(k, timing.Frames() - 1));
+            Composite(RowsOf(from.At(share)), RowsOf(to.At(share)), map, {steps, 0.0}, RowsOf(expected));
+            QVERIFY2(QImage(frames.filePath(written[k])) == expected.convertToFormat(QImage::Format_RGB32),
+                     qPrintable(written[k]));
+        }
+        QVERIFY(QImage(frames.filePath(written[14])) != QImage(frames.filePath(written[10])));
     }
 
     // Two photos of 8160 x 6120 with nothing said but the output: a 1440 x

@@ -361,6 +361,40 @@ TEST(RenderOptions, ExportDefaults)
     EXPECT_EQ(options.output.out, "demo.webp");
 }
 
+// An export's pictures move as a show's do; the demonstration stands still.
+TEST(RenderOptions, ExportMotion)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        MotionKind motion;
+        double zoom;
+        std::string error; // empty: parsed
+    };
+    const Case cases[] = {
+        {{"sweep", "--from", "a.jpg"}, MotionKind::None, DefaultZoom, ""},
+        {{"sweep", "--from", "a.jpg", "--motion", "ken-burns"}, MotionKind::KenBurns, DefaultZoom, ""},
+        {{"dissolve", "--to", "b.jpg", "--motion=pan", "--zoom", "1.5"}, MotionKind::Pan, 1.5, ""},
+        {{"demo", "--motion", "zoom-in"}, MotionKind::None, DefaultZoom, "--motion moves the pictures of one effect"},
+        {{"sweep", "--motion", "spin"}, MotionKind::None, DefaultZoom, "--motion"},
+        {{"sweep", "--motion", "zoom-out", "--zoom", "4.5"}, MotionKind::None, DefaultZoom, "bad value for --zoom"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> args{"export"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", "x.webp"});
+        const auto parsed = Parse(args);
+        SCOPED_TRACE(c.args.back());
+        if (!c.error.empty()) {
+            EXPECT_FALSE(parsed.command);
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+            continue;
+        }
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        EXPECT_EQ(Exporting(parsed).motion.kind, c.motion);
+        EXPECT_EQ(Exporting(parsed).motion.zoom, c.zoom);
+    }
+}
+
 // How a slideshow's pictures move, fill the frame and are titled; each row
 // the arguments after "slideshow a.jpg b.jpg -o x.mp4" and what they give.
 TEST(RenderOptions, SlideshowLooks)

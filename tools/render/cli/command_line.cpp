@@ -165,6 +165,27 @@ std::string ReadSoftness(const CLI::App& command, const std::string& text, doubl
     return {};
 }
 
+void AddMotionOptions(CLI::App& command, MotionText& text, const std::string& moving)
+{
+    command
+        .add_option("--motion", text.kind,
+                    "how " + moving + " moves through its time on screen: none (the default), ken-burns (zooming "
+                    "in and out in turn, panning along a cropped picture), zoom-in, zoom-out or pan")
+        ->check(CLI::IsMember({"none", "ken-burns", "zoom-in", "zoom-out", "pan"}).description(""))
+        ->type_name("KIND");
+    command.add_option("--zoom", text.zoom, "how far a moving picture zooms, from 1 to 4 (default 1.15)")->type_name("Z");
+}
+
+std::string ReadMotion(const CLI::App& command, const MotionText& text, MotionOptions& motion)
+{
+    motion.kind = *MotionKindNamed(text.kind);
+    if (command.count("--zoom") > 0) {
+        if (!ParseNumber(text.zoom, motion.zoom) || !(motion.zoom >= 1) || motion.zoom > MaxZoom)
+            return "bad value for --zoom: '" + text.zoom + "'; expected a number from 1 to 4, such as 1.15";
+    }
+    return {};
+}
+
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
 {
     const auto cross = text.find('x');

@@ -12,6 +12,7 @@ namespace {
 // The values that CLI11 reads as text, for the export to read itself.
 struct ExportText {
     std::string duration, easing, hold, softness;
+    MotionText motion;
 };
 
 std::string ReadExportOptions(const CLI::App& command, const ExportText& text, ExportOptions& options)
@@ -48,6 +49,10 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         return error;
     if (reveal.softness > 0 && !reveal.effect)
         return "--softness applies to one effect, not to demo: the window's demonstration has hard edges";
+    if (std::string error = ReadMotion(command, text.motion, options.motion); !error.empty())
+        return error;
+    if (options.motion.kind != MotionKind::None && !reveal.effect)
+        return "--motion moves the pictures of one effect, not of demo: the window's demonstration stands still";
     if (command.count("--hold") > 0) {
         if (!ParseNumber(text.hold, options.hold) || options.hold < 0 || options.hold > MaxDuration)
             return "bad value for --hold: expected a number of seconds from 0 to 86400";
@@ -60,6 +65,7 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
 constexpr const char* ExportExamples = R"(
 Examples:
   varcanza-render export sweep --from a.jpg --to b.jpg --size 1920x1080 --duration 2 -o reveal.mp4
+  varcanza-render export curtain --from a.jpg --to b.jpg --motion ken-burns --hold 2 -o reveal.webm
   varcanza-render export demo -o demo.gif
 )";
 
@@ -87,6 +93,7 @@ FinishCommand AddExportCommand(CLI::App& program)
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))
         ->type_name("CURVE");
     AddSoftnessOption(*exporting, text->softness);
+    AddMotionOptions(*exporting, text->motion, "each picture");
     exporting->add_option("--hold", text->hold, "keep the finished picture SECONDS at the end (default 0)")
         ->type_name("SECONDS");
     auto output = std::make_shared<OutputArguments>(

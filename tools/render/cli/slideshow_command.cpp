@@ -16,7 +16,8 @@ namespace varcanza::render {
 namespace {
 
 struct SlideshowText {
-    std::string easing, hold, transition, effects, seed, softness, motion = "none", zoom;
+    std::string easing, hold, transition, effects, seed, softness;
+    MotionText motion;
     std::unique_ptr<SoundArguments> sound;
     std::string sort = "taken", clipAudio = "none";
 };
@@ -65,12 +66,9 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         else if (auto error = ParseEffectList(text.effects, reveals.effects, reveals.effectSeed); !error.empty())
             return "bad value for --effects: " + error;
     }
-    options.motion.kind = *MotionKindNamed(text.motion);
+    if (std::string error = ReadMotion(command, text.motion, options.motion); !error.empty())
+        return error;
     options.motion.seed = seed;
-    if (command.count("--zoom") > 0) {
-        if (!ParseNumber(text.zoom, options.motion.zoom) || !(options.motion.zoom >= 1) || options.motion.zoom > MaxZoom)
-            return "bad value for --zoom: '" + text.zoom + "'; expected a number from 1 to 4, such as 1.15";
-    }
     const bool dissolves = std::any_of(reveals.effects.begin(), reveals.effects.end(),
                                        [](const EffectSettings& effect) { return effect.Id() == EffectId::Dissolve; });
     const bool kenBurns = options.motion.kind == MotionKind::KenBurns;
@@ -162,13 +160,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
                      "with --effects random or --motion ken-burns, the same seed gives the same show (default 0); "
                      "a dissolve whose effect text gives no seed takes it")
         ->type_name("N");
-    show->add_option("--motion", text->motion,
-                     "how each picture moves through its time on screen: none (the default), ken-burns (zooming in "
-                     "and out in turn, panning along a cropped picture), zoom-in, zoom-out or pan")
-        ->check(CLI::IsMember({"none", "ken-burns", "zoom-in", "zoom-out", "pan"}).description(""))
-        ->type_name("KIND");
-    show->add_option("--zoom", text->zoom, "how far a moving picture zooms, from 1 to 4 (default 1.15)")
-        ->type_name("Z");
+    AddMotionOptions(*show, text->motion, "each picture");
     show->add_option("--title", options->title, "a title over the first picture")->type_name("TEXT");
     show->add_option("--font", options->font, "the title's and captions' font family (default: the system's sans-serif)")
         ->type_name("FAMILY");

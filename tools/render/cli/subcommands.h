@@ -41,6 +41,14 @@ bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height)
 void AddSoftnessOption(CLI::App& command, std::string& text);
 std::string ReadSoftness(const CLI::App& command, const std::string& text, double& softness);
 
+// --motion and --zoom: how pictures move through their time on screen,
+// declared and read alike by export and slideshow; `moving` says whose.
+struct MotionText {
+    std::string kind = "none", zoom;
+};
+void AddMotionOptions(CLI::App& command, MotionText& text, const std::string& moving);
+std::string ReadMotion(const CLI::App& command, const MotionText& text, MotionOptions& motion);
+
 // The value of --size: a canvas within the limits. Returns an error, or "".
 std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 

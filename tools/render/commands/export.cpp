@@ -132,6 +132,35 @@ void ComposeFrames(const RevealOptions& reveal, const QImage& from, const QImage
     }
 }
 
+void MoveFrames(const RevealOptions& reveal, ShownPicture& from, ShownPicture& to, const FrameTiming& timing,
+                const FrameHandler& frame)
+{
+    const QImage& first = from.At(0);
+    const RevealMap map = RevealMap::Of(*reveal.effect, first.width(), first.height());
+    // See-through pictures are mixed premultiplied, as ComposeFrames does.
+    const bool alpha = first.hasAlphaChannel();
+    const QImage::Format format = first.format();
+    QImage canvas(first.size(), alpha ? QImage::Format_RGBA8888_Premultiplied : format);
+    const QRegion whole(canvas.rect());
+    const std::int64_t frames = timing.Frames() + timing.HeldFrames();
+    for (std::int64_t k = 0; k < frames; ++k) {
+        // As in a show: a frame shows the middle of its share of the time.
+        const double share = (static_cast<double>(k) + 0.5) / static_cast<double>(frames);
+        const std::int64_t steps = timing.StepsAt(std::min(k, timing.Frames() - 1));
+        const QImage& lower = from.At(share);
+        const QImage& upper = to.At(share);
+        if (alpha) {
+            Composite(RowsOf(lower.convertToFormat(QImage::Format_RGBA8888_Premultiplied)),
+                      RowsOf(upper.convertToFormat(QImage::Format_RGBA8888_Premultiplied)), map,
+                      {steps, reveal.softness}, RowsOf(canvas));
+            frame(k, canvas.convertToFormat(format), whole);
+        } else {
+            Composite(RowsOf(lower), RowsOf(upper), map, {steps, reveal.softness}, RowsOf(canvas));
+            frame(k, canvas, whole);
+        }
+    }
+}
+
 int RunExport(const ExportOptions& options)
 {
     const OutputOptions& output = options.output;
@@ -153,16 +182,37 @@ int RunExport(const ExportOptions& options)
         if (!headerSize.isValid())
             fromPicture = ReadPicture(fromPath, fromShown);
         const Layout layout = LayoutOf(options, headerSize.isValid() ? headerSize : fromPicture.size());
+        const QSize size = layout.size;
+        // A moving picture is decoded large enough for its deepest zoom.
+        const QSize decodeSize = ShownPicture::DecodeSizeFor(size, options.motion);
         if (fromPicture.isNull())
-            fromPicture = ReadPicture(fromPath, fromShown, layout.size, layout.fit);
-        QImage from = Place(fromPicture, layout.size, layout.fit, background);
-        fromPicture = QImage();
-        QImage to = Place(ReadPicture(toPath, toShown, layout.size, layout.fit), layout.size, layout.fit, background);
+            fromPicture = ReadPicture(fromPath, fromShown, decodeSize, layout.fit);
+        QImage toPicture = ReadPicture(toPath, toShown, decodeSize, layout.fit);
         for (const auto& [path, shown] : {std::pair{fromPath, fromShown}, std::pair{toPath, toShown}}) {
             if (IsAnimated(path))
                 job.Note(shown + " is animated; its first frame is used");
         }
-        const QSize size = layout.size;
+        const FrameTiming timing(StepsOf(options.reveal, size), output.fps, options.reveal.duration,
+                                 options.reveal.easing, options.hold);
+        if (timing.Frames() + timing.HeldFrames() > MaxFrames)
+            throw RenderError("the export would have " + std::to_string(timing.Frames() + timing.HeldFrames())
+                              + " frames, more than 100000: lower --fps or give --duration");
+
+        if (options.motion.kind != MotionKind::None) {
+            ShownPicture from(fromPicture, size, layout.fit, background, options.motion, 0);
+            ShownPicture to(toPicture, size, layout.fit, background, options.motion, 1);
+            fromPicture = toPicture = QImage();
+            ThrowIfStopped();
+            job.Open(output, size, timing.Frames() + timing.HeldFrames(), transparent);
+            MoveFrames(options.reveal, from, to, timing,
+                       [&](std::int64_t, const QImage& canvas, const QRegion& set) { job.Add(canvas, set); });
+            job.Finish();
+            return;
+        }
+
+        QImage from = Place(fromPicture, size, layout.fit, background);
+        QImage to = Place(toPicture, size, layout.fit, background);
+        fromPicture = toPicture = QImage();
         std::optional<TransparentFrames> seeThrough;
         if (transparent && !Composited(options.reveal)) {
             seeThrough.emplace(from, to, options.reveal.effect);
@@ -171,11 +221,6 @@ int RunExport(const ExportOptions& options)
         }
         ThrowIfStopped();
 
-        const FrameTiming timing(StepsOf(options.reveal, size), output.fps, options.reveal.duration,
-                                 options.reveal.easing, options.hold);
-        if (timing.Frames() + timing.HeldFrames() > MaxFrames)
-            throw RenderError("the export would have " + std::to_string(timing.Frames() + timing.HeldFrames())
-                              + " frames, more than 100000: lower --fps or give --duration");
         // A video and PNG frames run at a steady rate: the hold is the last
         // frame again; an animation's last frame lasts the hold instead.
         const bool steadyRate = HasSteadyRate(output.kind);

@@ -6,8 +6,10 @@
 
 #include "catalogue.h"
 #include "easing.h"
+#include "motion.h"
 #include "output_options.h"
 #include "placement.h"
+#include "shown_picture.h"
 #include "timing.h"
 
 #include <QImage>
@@ -45,6 +47,9 @@ struct ExportOptions {
     std::string from; // the picture shown first (the effects' Dst); empty: LowerPictureName beside the program
     std::string to;   // the picture that spreads over it (the effects' Src); empty: UpperPictureName
     double hold = 0.0; // seconds the finished picture stays at the end
+    // How the pictures move: both over the whole animation, hold included,
+    // the --from picture as a show's first and the --to picture as its second.
+    MotionOptions motion;
 };
 
 // What a photo's export is made to by default: the --from picture fitted
@@ -84,6 +89,12 @@ bool Composited(const RevealOptions& reveal);
 // size, RGBX8888, or RGBA8888 for a see-through export, mixed premultiplied).
 void ComposeFrames(const RevealOptions& reveal, const QImage& from, const QImage& to, const FrameTiming& timing,
                    const FrameHandler& frame);
+
+// Calls `frame` for every frame of `timing` and then of its hold, each drawn
+// by the compositing step at the frame's steps from the two pictures as they
+// are at the middle of the frame's share of the whole animation.
+void MoveFrames(const RevealOptions& reveal, ShownPicture& from, ShownPicture& to, const FrameTiming& timing,
+                const FrameHandler& frame);
 
 // The whole command: reads, plays, writes; a failure is printed as one line.
 // Returns the exit status: 0, 1 for a failure, 2 for a bad --background or a
