@@ -731,8 +731,9 @@ private slots:
                                files.dir.path());
         QVERIFY2(run.status == 0, qPrintable(run.errors));
         // The pictures as the loader gives them for a canvas they cover (it may decode them reduced), placed.
-        const auto placed = [&](const QString& name) {
-            const QImage loaded = LoadPicture(files.dir.filePath(name), {.upright = true, .atLeast = size});
+        const QDir folder(files.dir.path());
+        const auto placed = [&folder, &size](const QString& name) {
+            const QImage loaded = LoadPicture(folder.filePath(name), {.upright = true, .atLeast = size});
             return Place(loaded, size, Fit::Cover, Qt::black).convertToFormat(QImage::Format_RGBX8888);
         };
         const QImage lower = placed(files.names[0]);
