@@ -97,6 +97,17 @@ Scaled ScaleFor(const QImage& picture, QSize size, Fit fit)
     return {picture, {0, 0}};
 }
 
+// Copies the rows of `picture`, a 32-bit format like the canvas's, onto
+// `canvas` with its corner at `at`, as far as the canvas reaches.
+void CopyRows(const QImage& picture, QPoint at, QImage& canvas)
+{
+    const QRect area = QRect(at, picture.size()).intersected(canvas.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(canvas.scanLine(y) + std::size_t{4} * area.left(),
+                    picture.constScanLine(y - at.y()) + std::size_t{4} * (area.left() - at.x()),
+                    std::size_t{4} * area.width());
+}
+
 // The picture contained over its blurred fill, over the background.
 QImage PlaceOverFill(const QImage& picture, Scaled placed, QSize size, const QColor& background)
 {
@@ -107,11 +118,7 @@ QImage PlaceOverFill(const QImage& picture, Scaled placed, QSize size, const QCo
         QImage canvas = BlurredFill(picture, size);
         canvas.reinterpretAsFormat(QImage::Format_RGBX8888);
         placed.picture.convertTo(QImage::Format_RGBX8888);
-        const QRect area = QRect(placed.at, placed.picture.size()).intersected(canvas.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            std::memcpy(canvas.scanLine(y) + std::size_t{4} * area.left(),
-                        placed.picture.constScanLine(y - placed.at.y()) + std::size_t{4} * (area.left() - placed.at.x()),
-                        std::size_t{4} * area.width());
+        CopyRows(placed.picture, placed.at, canvas);
         return canvas;
     }
     QImage canvas(size, opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888_Premultiplied);
@@ -146,11 +153,7 @@ QImage PlaceOverSeeThrough(Scaled placed, QSize size, const QColor& background)
     if (placed.picture.isNull())
         return canvas;
     placed.picture.convertTo(QImage::Format_RGBA8888);
-    const QRect area = QRect(placed.at, placed.picture.size()).intersected(canvas.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::memcpy(canvas.scanLine(y) + std::size_t{4} * area.left(),
-                    placed.picture.constScanLine(y - placed.at.y()) + std::size_t{4} * (area.left() - placed.at.x()),
-                    std::size_t{4} * area.width());
+    CopyRows(placed.picture, placed.at, canvas);
     return canvas;
 }
 

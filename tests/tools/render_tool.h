@@ -14,9 +14,12 @@ struct ToolRun {
     QString err;
 };
 
-inline ToolRun RunRender(const QStringList& arguments, const QByteArray& input = {})
+// `folder`, if given, is the working folder the tool runs in.
+inline ToolRun RunRender(const QStringList& arguments, const QByteArray& input = {}, const QString& folder = {})
 {
     QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(QStringLiteral(VARCANZA_RENDER), arguments);
     if (!input.isEmpty())
         process.write(input);
@@ -28,6 +31,12 @@ inline ToolRun RunRender(const QStringList& arguments, const QByteArray& input =
     run.out = process.readAllStandardOutput();
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+// varcanza-render slideshow ARGUMENTS, run in `folder`.
+inline ToolRun RunSlideshow(const QStringList& arguments, const QString& folder)
+{
+    return RunRender(QStringList{QStringLiteral("slideshow")} + arguments, {}, folder);
 }
 
 } // namespace varcanza::testing

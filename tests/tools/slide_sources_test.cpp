@@ -8,6 +8,7 @@
 #include "exif_jpeg.h"
 #include "render_error.h"
 #include "picture_folder.h"
+#include "render_tool.h"
 #include "slide_timing.h"
 #include "test_sounds.h"
 
@@ -26,21 +27,6 @@ using namespace varcanza::render;
 using namespace varcanza::testing;
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString errors;
-};
-
-Run Slideshow(const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(VARCANZA_RENDER), QStringList{QStringLiteral("slideshow")} + arguments);
-    process.waitForFinished(300'000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QImage Flat(QSize size, QRgb colour)
 {
@@ -251,14 +237,14 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QList<int>, order);
         Holiday holiday;
-        const Run run = Slideshow(arguments + QStringList{"--size", "64x36", "--fps", "5", "--hold", "1",
+        const ToolRun run = RunSlideshow(arguments + QStringList{"--size", "64x36", "--fps", "5", "--hold", "1",
                                                            "--transition", "0", "-o", "show.mp4"},
                                   holiday.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
-        QCOMPARE(run.errors.count("note:"), 1);
-        QVERIFY2(run.errors.contains("note: 'holiday"), qPrintable(run.errors));
-        QVERIFY2(run.errors.contains("passed over 1 file that is not a picture or a clip: notes.txt\n"),
-                 qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err.count("note:"), 1);
+        QVERIFY2(run.err.contains("note: 'holiday"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("passed over 1 file that is not a picture or a clip: notes.txt\n"),
+                 qPrintable(run.err));
         const DecodedVideo video = DecodeVideo(holiday.dir.filePath("show.mp4"));
         QCOMPARE(video.frames.size(), std::size_t{20});
         for (int i = 0; i < order.size(); ++i) {
@@ -273,10 +259,10 @@ private slots:
     {
         Holiday holiday;
         QVERIFY(Write(holiday.dir.filePath("show.txt"), "holiday/img1.jpg hold=2\nholiday hold=0.5\n"));
-        const Run run = Slideshow({"--list", "show.txt", "--size", "64x36", "--fps", "10", "--transition", "0", "-q",
+        const ToolRun run = RunSlideshow({"--list", "show.txt", "--size", "64x36", "--fps", "10", "--transition", "0", "-q",
                                    "-o", "show.mp4"},
                                   holiday.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(DecodeVideo(holiday.dir.filePath("show.mp4")).frames.size(), std::size_t{20 + 4 * 5});
     }
 
@@ -306,10 +292,10 @@ private slots:
         Flat({64, 36}, after).save(dir.filePath("after.png"));
         QVERIFY(MakeClip(dir.filePath(clip), 40, 10, false, bt709));
         QVERIFY(Write(dir.filePath("show.txt"), ("before.png\n" + clip + " " + hold + "\nafter.png\n").toUtf8()));
-        const Run run = Slideshow({"--list", "show.txt", "--size", "64x36", "--fps", "30", "--hold", "1",
+        const ToolRun run = RunSlideshow({"--list", "show.txt", "--size", "64x36", "--fps", "30", "--hold", "1",
                                    "--transition", "1", "--effects", "sweep", "-q", "-o", "show.mp4"},
                                   dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const DecodedVideo video = DecodeVideo(dir.filePath("show.mp4"));
         // hold, reveal, the clip, reveal, hold
         QCOMPARE(video.frames.size(), static_cast<std::size_t>(30 + 30 + clipFrames + 30 + 30));
@@ -356,11 +342,11 @@ private slots:
         QTemporaryDir dir;
         Flat({64, 36}, Qt::white).save(dir.filePath("a.png"));
         QVERIFY(MakeClip(dir.filePath("clip.mp4"), 20, 10, sound));
-        const Run run = Slideshow(QStringList{"a.png", "clip.mp4", "a.png", "--size", "64x36", "--fps", "10", "--hold",
+        const ToolRun run = RunSlideshow(QStringList{"a.png", "clip.mp4", "a.png", "--size", "64x36", "--fps", "10", "--hold",
                                               "1", "--transition", "0", "-q", "-o", "show.mp4"}
                                       + arguments,
                                   dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const DecodedVideo video = DecodeVideo(dir.filePath("show.mp4"));
         QCOMPARE(video.frames.size(), std::size_t{40});
         QCOMPARE(video.streams, heard ? 2 : 1);
@@ -384,8 +370,8 @@ private slots:
         QVERIFY(varcanza::testing::WriteWav(dir.filePath("music.wav"), varcanza::testing::Tone(6.0, 880, 0.1f)));
         const QStringList show{"a.png", "clip.mp4", "a.png", "--size", "64x36", "--fps", "10", "--transition", "0",
                                "--audio", "music.wav", "--fit-to-audio", "--clip-audio", "mix", "-q"};
-        const Run run = Slideshow(show + QStringList{"-o", "show.mp4"}, dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const ToolRun run = RunSlideshow(show + QStringList{"-o", "show.mp4"}, dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const DecodedVideo video = DecodeVideo(dir.filePath("show.mp4"));
         QCOMPARE(video.frames.size(), std::size_t{60});
         QCOMPARE(video.streams, 2);
@@ -396,9 +382,9 @@ private slots:
         QVERIFY2(before > 0.05 && after > 0.05, qPrintable(levels));
         QVERIFY2(during > 1.3 * before && during > 1.3 * after, qPrintable(levels));
 
-        const Run synced = Slideshow(show + QStringList{"--sync", "beats", "-o", "synced.mp4"}, dir.path());
-        QCOMPARE(synced.status, 1);
-        QVERIFY2(synced.errors.contains("--sync") && synced.errors.contains("clips"), qPrintable(synced.errors));
+        const ToolRun synced = RunSlideshow(show + QStringList{"--sync", "beats", "-o", "synced.mp4"}, dir.path());
+        QCOMPARE(synced.exitCode, 1);
+        QVERIFY2(synced.err.contains("--sync") && synced.err.contains("clips"), qPrintable(synced.err));
         QVERIFY(!QFile::exists(dir.filePath("synced.mp4")));
     }
 
@@ -450,10 +436,10 @@ private slots:
                 bytes = bytes.left(bytes.indexOf("moov") - 4);
         }
         QVERIFY(Write(dir.filePath("broken.mp4"), bytes));
-        const Run run = Slideshow({"a.png", "broken.mp4", "a.png", "--size", "64x36", "--fps", "10", "-o", "show.mp4"},
+        const ToolRun run = RunSlideshow({"a.png", "broken.mp4", "a.png", "--size", "64x36", "--fps", "10", "-o", "show.mp4"},
                                   dir.path());
-        QCOMPARE(run.status, 1);
-        QVERIFY2(run.errors.contains("'broken.mp4'"), qPrintable(run.errors));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("'broken.mp4'"), qPrintable(run.err));
         QVERIFY(!QFile::exists(dir.filePath("show.mp4")));
         const QStringList made = cut ? QStringList{"a.png", "broken.mp4", "whole.mp4"} : QStringList{"a.png", "broken.mp4"};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), made);

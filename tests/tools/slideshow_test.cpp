@@ -14,6 +14,7 @@
 #include "placement.h"
 #include "region_sampler.h"
 #include "caption.h"
+#include "render_tool.h"
 #include "slide_list.h"
 #include "slide_timing.h"
 #include "render_error.h"
@@ -97,21 +98,6 @@ QByteArray Tone(double seconds, int rate = 44100)
         put(static_cast<std::uint16_t>(value), 2), put(static_cast<std::uint16_t>(value), 2);
     }
     return wav;
-}
-
-struct Run {
-    int status = -1;
-    QString errors;
-};
-
-Run Render(const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(VARCANZA_RENDER), QStringList{QStringLiteral("slideshow")} + arguments);
-    process.waitForFinished(120'000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
 }
 
 // The four pictures of the show the tests make: different shapes, the last
@@ -405,10 +391,10 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("p0.png\np1.png effect=dissolve\np2.png effect=dissolve,seed=2\np3.png effect=sweep,by-columns\n");
         list.close();
-        const Run run = Render({"--list", "show.txt", "--seed", "5", "--softness", "0.3", "--size", "32x24", "--fps",
+        const ToolRun run = RunSlideshow({"--list", "show.txt", "--seed", "5", "--softness", "0.3", "--size", "32x24", "--fps",
                                 "10", "--hold", "0.2", "--transition", "0.5", "-q", "-o", "f/"},
                                dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
         const EffectSettings reveals[] = {*ParseEffect("dissolve,seed=5").settings, *ParseEffect("dissolve,seed=2").settings,
                                           *ParseEffect("sweep,by-columns").settings};
@@ -492,10 +478,10 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("p0.png\np1.png caption=Il porto\np2.png\n");
         list.close();
-        const Run run = Render({"--list", "show.txt", "--title", "Estate", "--size", "160x90", "--fps", "10", "--hold",
+        const ToolRun run = RunSlideshow({"--list", "show.txt", "--title", "Estate", "--size", "160x90", "--fps", "10", "--hold",
                                 "1", "--transition", "0.5", "--effects", "sweep", "-q", "-o", "frames/"},
                                dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const std::vector<QImage> frames = PngFrames(dir.filePath("frames"));
         QCOMPARE(frames.size(), std::size_t{40});
 
@@ -534,9 +520,9 @@ private slots:
             for (int x = 0; x < 90; ++x)
                 portrait.setPixel(x, y, y < 10 ? qRgb(255, 0, 0) : y >= 150 ? qRgb(0, 0, 255) : qRgb(30 + x, 200, 2 * x));
         QVERIFY(portrait.save(dir.filePath("portrait.png")));
-        const Run run = Render({"portrait.png", "--size", "160x90", "--fps", "10", "--hold", "0.3", "-q", "-o", "frames/"},
+        const ToolRun run = RunSlideshow({"portrait.png", "--size", "160x90", "--fps", "10", "--hold", "0.3", "-q", "-o", "frames/"},
                                dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const std::vector<QImage> frames = PngFrames(dir.filePath("frames"));
         QCOMPARE(frames.size(), std::size_t{3});
         const QImage blurred = Place(portrait, {160, 90}, Fit::Blur, Qt::black);
@@ -568,10 +554,10 @@ private slots:
         pictures[1].save(dir.filePath("b.png"));
         const QStringList common{"a.png", "b.png", "--size", "160x90", "--fps", "10", "--hold", "1", "--transition",
                                  "0.5", "--effects", "sweep", "-q"};
-        const Run moving = Render(common + QStringList{"--motion", "zoom-in", "--zoom", "1.2", "-o", "moving/"}, dir.path());
-        QVERIFY2(moving.status == 0, qPrintable(moving.errors));
-        const Run still = Render(common + QStringList{"--motion", "none", "-o", "still/"}, dir.path());
-        QVERIFY2(still.status == 0, qPrintable(still.errors));
+        const ToolRun moving = RunSlideshow(common + QStringList{"--motion", "zoom-in", "--zoom", "1.2", "-o", "moving/"}, dir.path());
+        QVERIFY2(moving.exitCode == 0, qPrintable(moving.err));
+        const ToolRun still = RunSlideshow(common + QStringList{"--motion", "none", "-o", "still/"}, dir.path());
+        QVERIFY2(still.exitCode == 0, qPrintable(still.err));
 
         // On screen: a over frames 0-14, b over 10-24.
         const std::vector<QImage> frames = PngFrames(dir.filePath("moving"));
@@ -611,9 +597,9 @@ private slots:
         QVERIFY(files.dir.isValid());
         const QStringList common{"--size", "640x360", "--fps", "25", "--hold", "1", "--transition", "0.4", "--audio",
                                  "music.wav", "-q"};
-        const Run run = Render(files.names + common + QStringList{"-o", "show.mp4"}, files.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
-        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+        const ToolRun run = RunSlideshow(files.names + common + QStringList{"-o", "show.mp4"}, files.dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 
         const DecodedVideo video = DecodeVideo(files.dir.filePath("show.mp4"));
         QCOMPARE(video.streams, 2);
@@ -647,9 +633,9 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("# the issue's four pictures\n../" + files.names.join("\n../").toUtf8() + "\n");
         list.close();
-        const Run listed = Render(QStringList{"--list", "lists/show.txt"} + common + QStringList{"-o", "listed.mp4"},
+        const ToolRun listed = RunSlideshow(QStringList{"--list", "lists/show.txt"} + common + QStringList{"-o", "listed.mp4"},
                                   files.dir.path());
-        QVERIFY2(listed.status == 0, qPrintable(listed.errors));
+        QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
         const DecodedVideo again = DecodeVideo(files.dir.filePath("listed.mp4"));
         QCOMPARE(again.frames.size(), video.frames.size());
         for (std::size_t k = 0; k < video.frames.size(); ++k)
@@ -672,11 +658,11 @@ private slots:
         QFETCH(bool, heardAfterTrack);
         QFETCH(std::string, codec);
         ShowFiles files;
-        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10", "--hold",
+        const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10", "--hold",
                                            "2", "--transition", "1", "--audio", "music.wav", "-q"}
                                    + arguments,
                                files.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const DecodedSound sound = DecodeSound(files.dir.filePath(arguments.last()));
         QCOMPARE(sound.codec, codec);
         const double tone = sound.Level(0.5, 1.5);
@@ -694,10 +680,10 @@ private slots:
     void soundLongerThanTheShow()
     {
         ShowFiles files;
-        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10", "--hold",
+        const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10", "--hold",
                                            "0.5", "--transition", "0.5", "--audio", "music.wav", "-q", "-o", "show.mp4"},
                                files.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const DecodedVideo video = DecodeVideo(files.dir.filePath("show.mp4"));
         QCOMPARE(video.frames.size(), std::size_t{15});
         const double videoSeconds = static_cast<double>(video.frames.size()) / 10;
@@ -724,12 +710,12 @@ private slots:
         QFETCH(QString, out);
         ShowFiles files;
         const QSize size(48, 32);
-        const Run run = Render(QStringList{files.names[0], files.names[1], "--fit", "cover", "--effects",
+        const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--fit", "cover", "--effects",
                                            "curtain,from-top-bottom",
                                            "--size", "48x32", "--fps", "10", "--hold", "0.2", "--transition", "0.5",
                                            "--easing", "ease-in", "-q", "-o", out},
                                files.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         // The pictures as the loader gives them for a canvas they cover (it may decode them reduced), placed.
         const QDir folder(files.dir.path());
         const auto placed = [&folder, &size](const QString& name) {
@@ -772,11 +758,11 @@ private slots:
     void fitToAudio()
     {
         ShowFiles files;
-        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10",
+        const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--size", "64x36", "--fps", "10",
                                            "--transition", "1", "--audio", "music.wav", "--fit-to-audio", "-q", "-o",
                                            "show.mp4"},
                                files.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
     }
 
@@ -798,11 +784,11 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, seeThrough);
         ShowFiles files;
-        const Run run = Render(QStringList{files.names[0], files.names[1], "--size", "80x40", "--fps", "10", "--hold", "1",
+        const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--size", "80x40", "--fps", "10", "--hold", "1",
                                            "--transition", "0.5", "-q", "-o", out}
                                    + arguments,
                                files.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString path = files.dir.filePath(out);
         const Decoded decoded = out.endsWith(".gif") ? DecodeGif(path) : DecodeWebP(path);
         QCOMPARE(decoded.endsMs, (std::vector<std::int64_t>{1000, 1100, 1200, 1300, 1400, 1500, 2500}));
@@ -875,10 +861,10 @@ private slots:
             file.write(text);
         }
         const QStringList before = QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-        const Run run = Render(arguments, files.dir.path());
-        QCOMPARE(run.status, status);
-        QVERIFY2(run.errors.startsWith(message), qPrintable(run.errors));
-        QVERIFY2(run.errors.count('\n') == 1, qPrintable(run.errors));
+        const ToolRun run = RunSlideshow(arguments, files.dir.path());
+        QCOMPARE(run.exitCode, status);
+        QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+        QVERIFY2(run.err.count('\n') == 1, qPrintable(run.err));
         QVERIFY(NothingIn(files.dir.path(), before.join('/')));
     }
 
@@ -886,13 +872,13 @@ private slots:
     void skipBad()
     {
         ShowFiles files;
-        const Run run = Render({"wide.png", "gone.jpg", "tall.png", "wide.png/", "--skip-bad", "--size", "64x36", "--fps",
+        const ToolRun run = RunSlideshow({"wide.png", "gone.jpg", "tall.png", "wide.png/", "--skip-bad", "--size", "64x36", "--fps",
                                 "10", "--hold", "1", "--transition", "1", "-o", "show.mp4"},
                                files.dir.path());
-        QVERIFY2(run.status == 0, qPrintable(run.errors));
-        QVERIFY2(run.errors.startsWith("varcanza-render: note: 'gone.jpg': no such file; left out\n"
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.err.startsWith("varcanza-render: note: 'gone.jpg': no such file; left out\n"
                                        "varcanza-render: note: 'wide.png/': "),
-                 qPrintable(run.errors));
+                 qPrintable(run.err));
         QCOMPARE(DecodeVideo(files.dir.filePath("show.mp4")).frames.size(), std::size_t{30});
     }
 
