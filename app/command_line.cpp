@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +25,46 @@ void WriteLine(std::FILE* stream, const QString& text)
 {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
     std::fflush(stream);
+}
+
+// The options QApplication takes out of the arguments itself, with one or
+// two leading dashes: those that take the next argument as their value, and
+// those that stand alone ("-style=Fusion" style values are recognised too).
+const std::vector<std::string> QtOptionsWithValue{
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle", "title",
+    "qwindowicon", "icon", "session", "style", "stylesheet", "display", "name", "visual", "qmljsdebugger"};
+const std::vector<std::string> QtFlags{"reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
+
+bool Among(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// main's arguments after the program's name, without Qt's own options.
+QStringList WithoutQtOptions(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--") {
+            for (; i < argc; ++i)
+                arguments << QString::fromLocal8Bit(argv[i]);
+            break;
+        }
+        const std::size_t dashes = option.rfind("--", 0) == 0 ? 2 : option.rfind('-', 0) == 0 ? 1 : 0;
+        if (dashes == 0) {
+            arguments << QString::fromLocal8Bit(argv[i]);
+            continue;
+        }
+        option.erase(0, dashes);
+        const std::size_t equals = option.find('=');
+        if (Among(QtOptionsWithValue, option))
+            ++i; // and its value
+        else if (!Among(QtFlags, option)
+                 && (equals == std::string::npos || !Among(QtOptionsWithValue, option.substr(0, equals))))
+            arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
 }
 
 } // namespace
@@ -79,12 +120,7 @@ CommandLine::CommandLine(const QStringList& arguments)
 }
 
 CommandLine::CommandLine(int argc, const char* const* argv)
-    : CommandLine([argc, argv] {
-        QStringList arguments;
-        for (int i = 1; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        return arguments;
-    }())
+    : CommandLine(WithoutQtOptions(argc, argv))
 {
 }
 

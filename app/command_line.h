@@ -33,7 +33,9 @@ public:
     // The arguments after the program's name. Relative paths are taken from
     // the current folder; after "--" every argument is a path.
     explicit CommandLine(const QStringList& arguments);
-    // The same, straight from main's arguments, before Qt has seen them.
+    // The same, straight from main's arguments before Qt has seen them, with
+    // Qt's own options (-platform X, -style X, -reverse...) passed over as
+    // QApplication will take them out.
     CommandLine(int argc, const char* const* argv);
 
     Request Asks() const { return request_; }

@@ -13,9 +13,8 @@
 
 int main(int argc, char* argv[])
 {
-    // Help and the version need no display: answered before Qt looks for one.
-    if (const varcanza::CommandLine early(argc, argv);
-        early.Asks() == varcanza::CommandLine::Request::Help || early.Asks() == varcanza::CommandLine::Request::Version)
+    // Help, the version and a mistake need no display: answered before Qt looks for one.
+    if (const varcanza::CommandLine early(argc, argv); early.Asks() != varcanza::CommandLine::Request::Window)
         return early.Answer();
 
     varcanza::WarmUp fonts(varcanza::ReadFontConfiguration);

@@ -42,6 +42,8 @@ class CommandLineTest : public QObject {
 private slots:
     void readsTheArguments_data();
     void readsTheArguments();
+    void passesOverQtsOwnOptions_data();
+    void passesOverQtsOwnOptions();
     void namedPicturesAreShownAndReloadedAfterEachRun();
     void largePhotosAreShownWholeCoveringThePanes_data();
     void largePhotosAreShownWholeCoveringThePanes();
@@ -103,6 +105,46 @@ void CommandLineTest::readsTheArguments()
         QCOMPARE(line.Pictures()->upper, QDir::current().absoluteFilePath(upper));
         QCOMPARE(line.Pictures()->lower, QDir::current().absoluteFilePath(lower));
     }
+}
+
+// main's arguments read before QApplication has taken its own options out:
+// those options and their values are neither pictures nor mistakes, so that a
+// mistake is answered before Qt looks for a display.
+void CommandLineTest::passesOverQtsOwnOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Request>("request");
+    QTest::addColumn<int>("pictures");
+
+    using Request = CommandLine::Request;
+    QTest::newRow("-platform and its value") << QStringList{"-platform", "offscreen", "a.jpg", "b.jpg"}
+                                             << Request::Window << 2;
+    QTest::newRow("--style, -reverse, -qwindowtitle") << QStringList{"--style", "Fusion", "-reverse", "a.jpg",
+                                                                     "-qwindowtitle", "Prova", "b.jpg"}
+                                                      << Request::Window << 2;
+    QTest::newRow("-stylesheet=FILE, -display") << QStringList{"-stylesheet=x.qss", "-display", ":3"}
+                                                << Request::Window << 0;
+    QTest::newRow("an unknown option among Qt's") << QStringList{"-platform", "xcb", "--bogus"} << Request::Mistake << 0;
+    QTest::newRow("a Qt option's value is not a picture") << QStringList{"-platform", "offscreen", "a.jpg"}
+                                                          << Request::Mistake << 0;
+    QTest::newRow("after --, Qt's options are paths") << QStringList{"--", "-reverse", "b.jpg"} << Request::Window << 2;
+}
+
+void CommandLineTest::passesOverQtsOwnOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Request, request);
+    QFETCH(int, pictures);
+
+    std::vector<QByteArray> bytes{"varcanza"};
+    for (const QString& argument : arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<const char*> argv;
+    for (const QByteArray& argument : bytes)
+        argv.push_back(argument.constData());
+    const CommandLine line(static_cast<int>(argv.size()), argv.data());
+    QCOMPARE(line.Asks(), request);
+    QCOMPARE(line.Pictures() ? 2 : 0, pictures);
 }
 
 void CommandLineTest::namedPicturesAreShownAndReloadedAfterEachRun()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built window program's command line, in parts that can run side by side:
-#   without-display  --help and --version answer with no display at all; the
-#                    window without one ends with status 1 and one plain line
+#   without-display  --help, --version and a mistake answer with no display at
+#                    all; the window without one ends with status 1 and one plain line
 #   named-pictures   on a virtual X display: two pictures named on the command
 #                    line are shown; a bad one is the usual fatal error
 # Usage: command_line_test.sh PROGRAM PART [VERSION]
@@ -72,6 +72,12 @@ without-display() {
         [ -z "$assignment" ] || grep -qF "$assignment" "$work/err" || fail "the line does not name $assignment"
         [ ! -s "$work/out" ] || fail "${case%%|*}: wrote to stdout: $(cat "$work/out")"
     done
+
+    echo "-- an unknown option with no display: the mistake, before any display is looked for"
+    run_without_display -- -platform xcb --bogus
+    [ "$status" = 2 ] || fail "--bogus without a display: status $status, not 2; $(cat "$work/err")"
+    [ "$(cat "$work/err")" = "varcanza: opzione sconosciuta: --bogus; varcanza --help spiega come si usa" ] \
+        || fail "--bogus without a display: $(cat "$work/err")"
 
     echo "-- one picture only: a mistake in the arguments"
     status=0
