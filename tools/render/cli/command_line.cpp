@@ -170,10 +170,12 @@ void AddMotionOptions(CLI::App& command, MotionText& text, const std::string& mo
     command
         .add_option("--motion", text.kind,
                     "how " + moving + " moves through its time on screen: none (the default), ken-burns (zooming "
-                    "in and out in turn, panning along a cropped picture), zoom-in, zoom-out or pan")
+                    "in and out in turn, panning along a cropped picture), zoom-in, zoom-out or pan; "
+                    "--zoom Z says how far, from 1 to 4 (default 1.15)")
         ->check(CLI::IsMember({"none", "ken-burns", "zoom-in", "zoom-out", "pan"}).description(""))
         ->type_name("KIND");
-    command.add_option("--zoom", text.zoom, "how far a moving picture zooms, from 1 to 4 (default 1.15)")->type_name("Z");
+    // Told in --motion's line, so that a command's help stays within a screen.
+    command.add_option("--zoom", text.zoom)->type_name("Z")->group("");
 }
 
 std::string ReadMotion(const CLI::App& command, const MotionText& text, MotionOptions& motion)
@@ -277,6 +279,8 @@ ParseResult ParseArguments(std::span<const std::string_view> args)
                  "varcanza-render");
     app.set_version_flag("--version", "varcanza-render " VARCANZA_VERSION);
     app.require_subcommand(1, 1);
+    // Wide enough for a flag with its opposite ("--by-rows,--by-columns") beside its line.
+    app.get_formatter()->column_width(34);
     app.footer(R"(
 Run "varcanza-render COMMAND --help" for a command's options.)");
 
