@@ -29,6 +29,8 @@ public:
                  int index, std::vector<Caption> captions = {});
 
     bool Moves() const { return path_.has_value(); }
+    // The frame's size.
+    QSize Size() const { return path_ ? frame_.size() : still_.size(); }
 
     // The frame at `share` of the picture's time on screen, from 0 to 1.
     // Standing still, it is the one placed picture (its captions drawn on it

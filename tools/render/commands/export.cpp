@@ -115,50 +115,57 @@ bool Composited(const RevealOptions& reveal)
     return reveal.effect && (reveal.softness > 0 || reveal.effect->Info().fades);
 }
 
+namespace {
+
+// A picture in the form the compositing step mixes: see-through ones
+// premultiplied, so that a colour fades with its own alpha.
+QImage Mixable(const QImage& picture)
+{
+    return picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : picture;
+}
+
+// Frames 0 to count - 1 drawn by the compositing step: frame k from the
+// pictures lower(k) and upper(k) (RGBX8888, or RGBA8888 in either form) at
+// the steps `timing` gives it, the whole run's after the run; handed on as
+// RGBX8888, or RGBA8888 when see-through.
+using FramePicture = std::function<QImage(std::int64_t frame)>;
+void DrawFrames(const RevealOptions& reveal, QSize size, const FramePicture& lower, const FramePicture& upper,
+                const FrameTiming& timing, std::int64_t count, const FrameHandler& frame)
+{
+    const RevealMap map = RevealMap::Of(*reveal.effect, size.width(), size.height());
+    const QRegion whole(QRect(QPoint(0, 0), size));
+    QImage canvas;
+    for (std::int64_t k = 0; k < count; ++k) {
+        const QImage below = Mixable(lower(k));
+        const QImage above = Mixable(upper(k));
+        if (canvas.isNull())
+            canvas = QImage(size, below.format());
+        const std::int64_t steps = timing.StepsAt(std::min(k, timing.Frames() - 1));
+        Composite(RowsOf(below), RowsOf(above), map, {steps, reveal.softness}, RowsOf(canvas));
+        frame(k, canvas.hasAlphaChannel() ? canvas.convertToFormat(QImage::Format_RGBA8888) : canvas, whole);
+    }
+}
+
+} // namespace
+
 void ComposeFrames(const RevealOptions& reveal, const QImage& from, const QImage& to, const FrameTiming& timing,
                    const FrameHandler& frame)
 {
-    const RevealMap map = RevealMap::Of(*reveal.effect, from.width(), from.height());
-    // See-through pictures are mixed premultiplied, so that a colour fades
-    // with its own alpha, and handed on as they came.
-    const bool alpha = from.hasAlphaChannel();
-    const QImage lower = alpha ? from.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : from;
-    const QImage upper = alpha ? to.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : to;
-    QImage canvas(from.size(), lower.format());
-    const QRegion whole(canvas.rect());
-    for (std::int64_t k = 0; k < timing.Frames(); ++k) {
-        Composite(RowsOf(lower), RowsOf(upper), map, {timing.StepsAt(k), reveal.softness}, RowsOf(canvas));
-        frame(k, alpha ? canvas.convertToFormat(from.format()) : canvas, whole);
-    }
+    // Still pictures: made mixable once.
+    const QImage lower = Mixable(from);
+    const QImage upper = Mixable(to);
+    DrawFrames(reveal, from.size(), [&lower](std::int64_t) { return lower; }, [&upper](std::int64_t) { return upper; },
+               timing, timing.Frames(), frame);
 }
 
 void MoveFrames(const RevealOptions& reveal, ShownPicture& from, ShownPicture& to, const FrameTiming& timing,
                 const FrameHandler& frame)
 {
-    const QImage& first = from.At(0);
-    const RevealMap map = RevealMap::Of(*reveal.effect, first.width(), first.height());
-    // See-through pictures are mixed premultiplied, as ComposeFrames does.
-    const bool alpha = first.hasAlphaChannel();
-    const QImage::Format format = first.format();
-    QImage canvas(first.size(), alpha ? QImage::Format_RGBA8888_Premultiplied : format);
-    const QRegion whole(canvas.rect());
-    const std::int64_t frames = timing.Frames() + timing.HeldFrames();
-    for (std::int64_t k = 0; k < frames; ++k) {
-        // As in a show: a frame shows the middle of its share of the time.
-        const double share = (static_cast<double>(k) + 0.5) / static_cast<double>(frames);
-        const std::int64_t steps = timing.StepsAt(std::min(k, timing.Frames() - 1));
-        const QImage& lower = from.At(share);
-        const QImage& upper = to.At(share);
-        if (alpha) {
-            Composite(RowsOf(lower.convertToFormat(QImage::Format_RGBA8888_Premultiplied)),
-                      RowsOf(upper.convertToFormat(QImage::Format_RGBA8888_Premultiplied)), map,
-                      {steps, reveal.softness}, RowsOf(canvas));
-            frame(k, canvas.convertToFormat(format), whole);
-        } else {
-            Composite(RowsOf(lower), RowsOf(upper), map, {steps, reveal.softness}, RowsOf(canvas));
-            frame(k, canvas, whole);
-        }
-    }
+    const std::int64_t count = timing.Frames() + timing.HeldFrames();
+    // As in a show: a frame shows the middle of its share of the time.
+    const auto share = [count](std::int64_t k) { return (static_cast<double>(k) + 0.5) / static_cast<double>(count); };
+    DrawFrames(reveal, from.Size(), [&](std::int64_t k) { return from.At(share(k)); },
+               [&](std::int64_t k) { return to.At(share(k)); }, timing, count, frame);
 }
 
 int RunExport(const ExportOptions& options)
