@@ -8,10 +8,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,12 +32,13 @@ void WriteLine(std::FILE* stream, const QString& text)
 // The options QApplication takes out of the arguments itself, with one or
 // two leading dashes: those that take the next argument as their value, and
 // those that stand alone ("-style=Fusion" style values are recognised too).
-const std::vector<std::string> QtOptionsWithValue{
+constexpr std::array<std::string_view, 17> QtOptionsWithValue{
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle", "title",
     "qwindowicon", "icon", "session", "style", "stylesheet", "display", "name", "visual", "qmljsdebugger"};
-const std::vector<std::string> QtFlags{"reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
+constexpr std::array<std::string_view, 6> QtFlags{"reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
 
-bool Among(const std::vector<std::string>& names, const std::string& name)
+template <std::size_t N>
+bool Among(const std::array<std::string_view, N>& names, std::string_view name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
