@@ -206,32 +206,30 @@ int RunSlideshow(const SlideshowOptions& options)
         const auto prepare = [&](std::size_t i) {
             return std::async(std::launch::async, [&, i] {
                 const Slide& slide = slides[i];
-                if (slide.clip) {
-                    // A clip stands still in its reveals (its first frame in,
-                    // its last out), without captions.
-                    try {
-                        auto clip = std::make_unique<ClipSlide>(slide.path, size, slide.fit, background);
-                        Prepared prepared{ShownPicture(clip->At(0), size, Fit::None, background, {}, static_cast<int>(i)),
-                                          {}, std::move(clip)};
-                        if (i > 0) {
-                            prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
-                            RenderJob::CheckComplete(prepared.reveal);
+                const auto shown = [&]() -> Prepared {
+                    if (slide.clip) {
+                        // A clip stands still in its reveals (its first frame
+                        // in, its last out), without captions.
+                        try {
+                            auto clip = std::make_unique<ClipSlide>(slide.path, size, slide.fit, background);
+                            return {ShownPicture(clip->At(0), size, Fit::None, background, {}, static_cast<int>(i)),
+                                    {}, std::move(clip)};
+                        } catch (const ClipUnreadable& error) {
+                            throw RenderError(slide.shown + ": " + error.what());
                         }
-                        return prepared;
-                    } catch (const ClipUnreadable& error) {
-                        throw RenderError(slide.shown + ": " + error.what());
                     }
-                }
-                std::vector<Caption> captions;
-                if (i == 0 && !options.title.empty())
-                    captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title, font);
-                if (!slide.caption.empty())
-                    captions.emplace_back(QString::fromStdString(slide.caption), size, CaptionRole::Caption, font);
-                const QImage picture
-                    = ReadPicture(slide.path, slide.shown, ShownPicture::DecodeSizeFor(size, slide.motion), slide.fit);
-                Prepared prepared{ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i),
-                                               std::move(captions)),
-                                  {}, nullptr};
+                    std::vector<Caption> captions;
+                    if (i == 0 && !options.title.empty())
+                        captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title, font);
+                    if (!slide.caption.empty())
+                        captions.emplace_back(QString::fromStdString(slide.caption), size, CaptionRole::Caption, font);
+                    const QImage picture = ReadPicture(slide.path, slide.shown,
+                                                       ShownPicture::DecodeSizeFor(size, slide.motion), slide.fit);
+                    return {ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i),
+                                         std::move(captions)),
+                            {}, nullptr};
+                };
+                Prepared prepared = shown();
                 if (i > 0) {
                     prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
                     RenderJob::CheckComplete(prepared.reveal);
