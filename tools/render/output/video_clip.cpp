@@ -58,8 +58,8 @@ QImage VideoClip::FrameAt(double seconds, QSize size)
         throw std::bad_alloc();
     Message message{};
     CheckClip(module_->clipFrame(clip_, seconds, stored.width(), stored.height(), frame.bits(), frame.bytesPerLine(),
-                             message.data(), message.size()),
-          message);
+                                 message.data(), message.size()),
+              message);
     if (rotation_ != 0)
         frame = frame.transformed(QTransform().rotate(rotation_));
     return frame;
