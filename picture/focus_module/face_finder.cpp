@@ -1,0 +1,77 @@
+#include "face_finder.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace varcanza::focus {
+
+namespace {
+
+// Each scale a fifth above the last, and a face where at least four windows
+// agree, which keeps stray matches rare. Faces smaller than a twelfth of the
+// shorter side are not looked for: a crop need not keep them, and the
+// largest scales cost the most.
+constexpr double ScaleStep = 1.2;
+constexpr int Neighbours = 4;
+constexpr int SmallestShare = 12;
+
+cv::CascadeClassifier Read(const std::string& path)
+{
+    cv::CascadeClassifier model;
+    if (!model.load(path))
+        throw std::runtime_error("cannot read the face model " + path + " (Debian's opencv-data holds it)");
+    return model;
+}
+
+} // namespace
+
+FaceFinder::FaceFinder(const std::string& frontalModel, const std::string& profileModel)
+    : frontal_(Read(frontalModel)), profile_(Read(profileModel))
+{
+}
+
+std::vector<cv::Rect> FaceFinder::Detect(cv::CascadeClassifier& model, const cv::Mat& grey) const
+{
+    const int smallest = std::min(grey.cols, grey.rows) / SmallestShare;
+    std::vector<cv::Rect> faces;
+    model.detectMultiScale(grey, faces, ScaleStep, Neighbours, 0, cv::Size(smallest, smallest));
+    return faces;
+}
+
+std::vector<cv::Rect> FaceFinder::Find(const cv::Mat& grey)
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<cv::Rect> faces = Detect(frontal_, grey);
+    if (!faces.empty())
+        return faces;
+    // The profile model knows faces turned one way; the mirrored picture
+    // shows it those turned the other way.
+    faces = Detect(profile_, grey);
+    cv::Mat mirrored;
+    cv::flip(grey, mirrored, 1);
+    for (const cv::Rect& face : Detect(profile_, mirrored))
+        faces.emplace_back(grey.cols - face.x - face.width, face.y, face.width, face.height);
+    return faces;
+}
+
+cv::Rect FaceBox(const std::vector<cv::Rect>& faces, cv::Size bounds, int& kept)
+{
+    kept = 0;
+    int widest = 0;
+    for (const cv::Rect& face : faces)
+        widest = std::max(widest, face.width);
+    cv::Rect box;
+    for (const cv::Rect& face : faces) {
+        if (2 * face.width < widest)
+            continue;
+        const int side = face.width / 4, below = face.height / 4, above = face.height / 2;
+        const cv::Rect grown(face.x - side, face.y - above, face.width + 2 * side, face.height + above + below);
+        box = kept == 0 ? grown : (box | grown);
+        ++kept;
+    }
+    return box & cv::Rect(0, 0, bounds.width, bounds.height);
+}
+
+} // namespace varcanza::focus
