@@ -9,15 +9,19 @@ if(APPLE)
     install(TARGETS varcanza BUNDLE DESTINATION .)
     install(TARGETS varcanza-render RUNTIME DESTINATION .)
     install(TARGETS varcanza-video LIBRARY DESTINATION .)
+    install(TARGETS varcanza-focus LIBRARY DESTINATION .)
 elseif(WIN32)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION .)
     install(TARGETS varcanza-video LIBRARY DESTINATION .)
+    install(TARGETS varcanza-focus LIBRARY DESTINATION .)
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION .)
 else()
     set(program_dir ${CMAKE_INSTALL_LIBDIR}/varcanza)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION ${program_dir})
     # varcanza-render loads its video module from beside its own file.
     install(TARGETS varcanza-video LIBRARY DESTINATION ${program_dir})
+    # Both programs load the focus module (faces and salience) from beside their files.
+    install(TARGETS varcanza-focus LIBRARY DESTINATION ${program_dir})
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION ${program_dir})
 
     set(links_dir ${CMAKE_BINARY_DIR}/install-links)
@@ -62,6 +66,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # qt6-image-formats-plugins; the X11 platform), which the programs do not link
 # and CPack's own scan would miss; see debian_depends.cmake.in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# Packages read at run time rather than linked: the face models the focus
+# module loads (opencv-data).
+set(VARCANZA_DATA_PACKAGES opencv-data)
 set(VARCANZA_RUNTIME_PLUGINS
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqjpeg.so"
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqwebp.so"

@@ -33,6 +33,7 @@ lib/frei0r-1/varcanza_sweep.so
 lib/varcanza/01.jpg
 lib/varcanza/02.jpg
 lib/varcanza/varcanza
+lib/varcanza/varcanza-focus.so
 lib/varcanza/varcanza-render
 lib/varcanza/varcanza-video.so
 share/applications/io.github.varcanza.Varcanza.desktop
