@@ -4,6 +4,7 @@
 #include "int16.h"
 #include "render_error.h"
 #include "render_job.h"
+#include "slide_list.h"
 #include "stop_signals.h"
 #include "progress_bar.h"
 #include "pacing.h"
@@ -718,6 +719,74 @@ TEST(RenderJob, EveryFailureIsOneLineAndAStatus)
         EXPECT_EQ(status, c.status);
         EXPECT_TRUE(said.starts_with(c.line)) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.line.empty() ? 0 : 1) << said;
+    }
+}
+
+// --focus for both commands that place pictures: auto by default, none, and
+// nothing else.
+TEST(RenderOptions, Focus)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        bool find;
+    };
+    const Case cases[] = {{{}, true}, {{"--focus", "none"}, false}, {{"--focus=auto"}, true}};
+    for (const Case& c : cases) {
+        std::vector<std::string_view> show{"slideshow", "a.jpg", "b.jpg", "-o", "x.mp4"};
+        std::vector<std::string_view> reveal{"export", "sweep", "--from", "a.jpg", "-o", "x.mp4"};
+        show.insert(show.end(), c.args.begin(), c.args.end());
+        reveal.insert(reveal.end(), c.args.begin(), c.args.end());
+        const auto shown = Parse(show);
+        const auto exported = Parse(reveal);
+        ASSERT_TRUE(shown.command) << shown.error;
+        ASSERT_TRUE(exported.command) << exported.error;
+        EXPECT_EQ(Showing(shown).findFocus, c.find) << show.back();
+        EXPECT_EQ(Exporting(exported).findFocus, c.find) << reveal.back();
+    }
+    for (const auto& args : {std::vector<std::string_view>{"slideshow", "a.jpg", "-o", "x.mp4", "--focus", "faces"},
+                             std::vector<std::string_view>{"export", "sweep", "--from", "a.jpg", "-o", "x.mp4",
+                                                           "--focus", "faces"}}) {
+        const auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.command) << args[0];
+        EXPECT_NE(parsed.error.find("--focus"), std::string::npos) << parsed.error;
+    }
+}
+
+// A list line's focus=X,Y,W,H: whole pixels, the corner from 0, the sides
+// from 1, none past the longest side read; or the error naming the line.
+TEST(SlideList, FocusBox)
+{
+    struct Case {
+        std::string line;
+        std::optional<PixelRect> focus;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a b.jpg focus=120,40,300,360 hold=2", PixelRect{120, 40, 300, 360}, ""},
+        {"x.jpg hold=2 focus=0,0,1,1", PixelRect{0, 0, 1, 1}, ""},
+        {"x.jpg focus=65500,65500,65500,65500", PixelRect{65500, 65500, 65500, 65500}, ""},
+        {"x.jpg", std::nullopt, ""},
+        {"x.jpg focus=1,2,3", std::nullopt, "line 1: bad focus=1,2,3: expected X,Y,WIDTH,HEIGHT"},
+        {"x.jpg focus=1,2,3,4,5", std::nullopt, "line 1: bad focus=1,2,3,4,5"},
+        {"x.jpg focus=1,2,0,4", std::nullopt, "line 1: bad focus=1,2,0,4"},
+        {"x.jpg focus=-1,2,3,4", std::nullopt, "line 1: bad focus=-1,2,3,4"},
+        {"x.jpg focus=1,2,65501,4", std::nullopt, "line 1: bad focus=1,2,65501,4"},
+        {"x.jpg focus=1,2,3,4x", std::nullopt, "line 1: bad focus=1,2,3,4x"},
+        {"x.jpg focus=1,,3,4", std::nullopt, "line 1: bad focus=1,,3,4"},
+        {"x.jpg focus=1.5,2,3,4", std::nullopt, "line 1: bad focus=1.5,2,3,4"},
+        {"x.jpg focus=", std::nullopt, "line 1: bad focus=:"},
+        {"x.jpg focus=1,2,3,4 focus=1,2,3,4", std::nullopt, "line 1: focus= is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const SlideList list = ParseSlideList(c.line + "\n");
+        EXPECT_TRUE(list.error.starts_with(c.error)) << list.error;
+        EXPECT_EQ(list.error.empty(), c.error.empty()) << list.error;
+        if (!c.error.empty())
+            continue;
+        ASSERT_EQ(list.slides.size(), 1u);
+        EXPECT_EQ(list.slides[0].focus, c.focus);
+        EXPECT_EQ(list.slides[0].picture, c.line.substr(0, c.line.find(".jpg") + 4));
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // The values that CLI11 reads as text, for the export to read itself.
 struct ExportText {
-    std::string duration, easing, hold, softness;
+    std::string duration, easing, hold, softness, focus = "auto";
     MotionText motion;
 };
 
@@ -53,6 +53,7 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         return error;
     if (options.motion.kind != MotionKind::None && !reveal.effect)
         return "--motion moves the pictures of one effect, not of demo: the window's demonstration stands still";
+    options.findFocus = text.focus == "auto";
     if (command.count("--hold") > 0) {
         if (!ParseNumber(text.hold, options.hold) || options.hold < 0 || options.hold > MaxDuration)
             return "bad value for --hold: expected a number of seconds from 0 to 86400";
@@ -93,6 +94,12 @@ FinishCommand AddExportCommand(CLI::App& program)
         ->type_name("CURVE");
     AddSoftnessOption(*exporting, text->softness);
     AddMotionOptions(*exporting, text->motion, "each picture");
+    exporting
+        ->add_option("--focus", text->focus,
+                     "what a cover or a camera move keeps whole: auto (the default), each picture's faces, else "
+                     "its most salient region; or none, its middle")
+        ->check(CLI::IsMember({"auto", "none"}).description(""))
+        ->type_name("HOW");
     exporting->add_option("--hold", text->hold, "keep the finished picture SECONDS at the end (default 0)")
         ->type_name("SECONDS");
     auto output = std::make_shared<OutputArguments>(

@@ -19,7 +19,7 @@ struct SlideshowText {
     std::string easing, hold, transition, effects, seed, softness;
     MotionText motion;
     std::unique_ptr<SoundArguments> sound;
-    std::string sort = "taken", clipAudio = "none";
+    std::string sort = "taken", clipAudio = "none", focus = "auto";
 };
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
@@ -82,6 +82,7 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return error;
     options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
     options.clipAudio = text.clipAudio == "mix";
+    options.findFocus = text.focus == "auto";
     if (options.clipAudio && !IsVideo(options.output.kind))
         return "--clip-audio mix needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     return {};
@@ -99,8 +100,10 @@ Examples:
 A list has one picture a line, relative to the list's folder; '#' starts a
 comment line; after the name, hold=SECONDS, effect=NAME[,OPTION[=VALUE]...],
 motion=KIND, zoom=Z and fit=HOW set that picture's hold, the reveal that
-brings it in, how it moves and how it fills the show; caption=TEXT, last,
-puts the rest of the line on it. With --sync, hold=8b counts beats.
+brings it in, how it moves and how it fills the show; focus=X,Y,W,H, the
+part of it (in its own pixels) that a crop or a camera move keeps whole;
+caption=TEXT, last, puts the rest of the line on it. With --sync, hold=8b
+counts beats.
 
 A folder brings in the pictures and clips in it, in the order they were
 taken: EXIF date taken, else the file's modification time, then the name. A
@@ -178,6 +181,11 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
     show->add_option("--clip-audio", text->clipAudio,
                      "a clip's own sound: none (the default) or mix, heard under the music in an .mp4 or .webm")
         ->check(CLI::IsMember({"none", "mix"}).description(""))
+        ->type_name("HOW");
+    show->add_option("--focus", text->focus,
+                     "what a cover or a camera move keeps whole: auto (the default), each picture's faces, else "
+                     "its most salient region; or none, its middle")
+        ->check(CLI::IsMember({"auto", "none"}).description(""))
         ->type_name("HOW");
     show->add_flag("--skip-bad", options->skipBad,
                    "leave out a picture that cannot be read, with a note, instead of stopping");

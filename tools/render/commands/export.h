@@ -50,6 +50,10 @@ struct ExportOptions {
     // How the pictures move: both over the whole animation, hold included,
     // the --from picture as a show's first and the --to picture as its second.
     MotionOptions motion;
+    // --focus auto (the default): a cover or a camera move keeps each
+    // picture's faces, else its most salient region, whole (FindFocus);
+    // none: it goes by the middle.
+    bool findFocus = true;
 };
 
 // What a photo's export is made to by default: the --from picture fitted

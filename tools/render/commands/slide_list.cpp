@@ -1,5 +1,7 @@
 #include "slide_list.h"
 
+#include "picture_limits.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -47,6 +49,30 @@ std::optional<double> Zoom(std::string_view text)
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !(value >= 1) || value > MaxZoom)
         return std::nullopt;
     return value;
+}
+
+// A focus box: "X,Y,W,H", whole pixels, the corner from 0 and the sides
+// from 1, all within the largest picture read.
+std::optional<PixelRect> FocusBox(std::string_view text)
+{
+    int values[4] = {};
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (at == end || *at != ',')
+                return std::nullopt;
+            ++at;
+        }
+        const auto [next, ec] = std::from_chars(at, end, values[i]);
+        const int lowest = i < 2 ? 0 : 1;
+        if (next == at || ec != std::errc{} || values[i] < lowest || values[i] > MaxScaledPictureSide)
+            return std::nullopt;
+        at = next;
+    }
+    if (at != end)
+        return std::nullopt;
+    return PixelRect{values[0], values[1], values[2], values[3]};
 }
 
 // Takes `caption=TEXT` off the end of `text`: the first "caption=" after a
@@ -115,9 +141,16 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
             slide.fit = FitNamed(value);
             if (!slide.fit)
                 return "bad fit=" + std::string(value) + ": expected cover, contain, blur, auto or none";
+        } else if (key == "focus") {
+            if (slide.focus)
+                return "focus= is given twice";
+            slide.focus = FocusBox(value);
+            if (!slide.focus)
+                return "bad focus=" + std::string(value)
+                    + ": expected X,Y,WIDTH,HEIGHT in the picture's pixels, such as focus=120,40,300,360";
         } else {
             return "unknown setting '" + std::string(key)
-                + "='; expected hold=, effect=, motion=, zoom=, fit= or caption= after the picture's name";
+                + "='; expected hold=, effect=, motion=, zoom=, fit=, focus= or caption= after the picture's name";
         }
         text = Trimmed(text.substr(0, space));
     }

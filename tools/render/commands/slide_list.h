@@ -11,13 +11,15 @@
 // is shown whole; `hold=8b`, in a show cut on the beat: its turn in beats),
 // `effect=NAME[,OPTION[=VALUE]...]` (the reveal that brings
 // this picture in, as the catalogue reads it), `motion=KIND` and `zoom=Z`
-// (how it moves), `fit=HOW` (how it fills the frame), each after a space,
+// (how it moves), `fit=HOW` (how it fills the frame), `focus=X,Y,W,H` (the
+// part a crop or a camera move keeps whole), each after a space,
 // and last `caption=TEXT`, whose text runs to the end of the line. The name
 // is the rest of the line, spaces and all, so the settings come after it.
 // Blank lines count for the line numbers and nothing else; a leading UTF-8
 // byte-order mark and line ends of "\r\n" are taken too.
 
 #include "catalogue.h"
+#include "focus_crop.h"
 #include "motion.h"
 #include "placement.h"
 
@@ -39,6 +41,9 @@ struct SlideLine {
     std::optional<MotionKind> motion;
     std::optional<double> zoom;
     std::optional<Fit> fit;
+    // In the picture's own upright pixels (its file's, whatever size it is
+    // decoded to); it may reach past the picture, which clips it.
+    std::optional<PixelRect> focus;
     std::string caption; // UTF-8; empty for none
 };
 

@@ -58,6 +58,10 @@ struct SlideshowOptions {
     FolderOrder folderOrder = FolderOrder::Taken;
     bool recursive = false;
     bool clipAudio = false; // clips' sound mixed into the video's (--clip-audio mix)
+    // --focus auto (the default): a cover or a camera move keeps each
+    // picture's faces, else its most salient region, whole (FindFocus);
+    // none: it goes by the middle. A list line's focus= gives its own box.
+    bool findFocus = true;
 };
 
 // Reads "--effects": effect names with their options, all separated by
