@@ -29,7 +29,7 @@ struct Focus {
 
 // The longest side of the copy searched: faces down to a twelfth of its
 // shorter side are found, in some tens of milliseconds.
-inline constexpr int FocusSearchSide = 480;
+inline constexpr int FocusSearchSide = 640;
 
 // The size of the copy searched for a picture of `size`: made to fit inside
 // FocusSearchSide x FocusSearchSide, keeping its shape, never enlarged.

@@ -9,13 +9,18 @@ namespace varcanza::focus {
 
 namespace {
 
-// Each scale a fifth above the last, and a face where at least four windows
-// agree, which keeps stray matches rare. Faces smaller than a twelfth of the
-// shorter side are not looked for: a crop need not keep them, and the
-// largest scales cost the most.
-constexpr double ScaleStep = 1.2;
+// Frontal faces: each scale a tenth above the last, and a face where at
+// least four windows agree, which keeps stray matches rare. Faces smaller
+// than a twelfth of the shorter side are not looked for: a crop need not
+// keep them, and the largest scales cost the most.
+constexpr double FrontalStep = 1.1;
 constexpr int Neighbours = 4;
 constexpr int SmallestShare = 12;
+// Faces in profile, looked for only when no face is seen from the front, on
+// a copy of half the size with scales a fifth apart: at a third of the cost
+// of the frontal search for both ways, and without the stray matches the
+// profile model makes in fine detail.
+constexpr double ProfileStep = 1.2;
 
 cv::CascadeClassifier Read(const std::string& path)
 {
@@ -32,27 +37,34 @@ FaceFinder::FaceFinder(const std::string& frontalModel, const std::string& profi
 {
 }
 
-std::vector<cv::Rect> FaceFinder::Detect(cv::CascadeClassifier& model, const cv::Mat& grey) const
+std::vector<cv::Rect> FaceFinder::Detect(cv::CascadeClassifier& model, const cv::Mat& grey, double step) const
 {
     const int smallest = std::min(grey.cols, grey.rows) / SmallestShare;
     std::vector<cv::Rect> faces;
-    model.detectMultiScale(grey, faces, ScaleStep, Neighbours, 0, cv::Size(smallest, smallest));
+    model.detectMultiScale(grey, faces, step, Neighbours, 0, cv::Size(smallest, smallest));
     return faces;
 }
 
 std::vector<cv::Rect> FaceFinder::Find(const cv::Mat& grey)
 {
     const std::lock_guard lock(mutex_);
-    std::vector<cv::Rect> faces = Detect(frontal_, grey);
+    std::vector<cv::Rect> faces = Detect(frontal_, grey, FrontalStep);
     if (!faces.empty())
         return faces;
     // The profile model knows faces turned one way; the mirrored picture
     // shows it those turned the other way.
-    faces = Detect(profile_, grey);
-    cv::Mat mirrored;
-    cv::flip(grey, mirrored, 1);
-    for (const cv::Rect& face : Detect(profile_, mirrored))
-        faces.emplace_back(grey.cols - face.x - face.width, face.y, face.width, face.height);
+    cv::Mat half, mirrored;
+    cv::resize(grey, half, cv::Size(std::max(1, grey.cols / 2), std::max(1, grey.rows / 2)), 0, 0, cv::INTER_AREA);
+    cv::flip(half, mirrored, 1);
+    const double back = double(grey.cols) / half.cols;
+    const auto add = [&](const cv::Rect& face, bool flipped) {
+        const int x = flipped ? half.cols - face.x - face.width : face.x;
+        faces.emplace_back(int(x * back), int(face.y * back), int(face.width * back), int(face.height * back));
+    };
+    for (const cv::Rect& face : Detect(profile_, half, ProfileStep))
+        add(face, false);
+    for (const cv::Rect& face : Detect(profile_, mirrored, ProfileStep))
+        add(face, true);
     return faces;
 }
 

@@ -20,12 +20,13 @@ public:
     FaceFinder(const std::string& frontalModel, const std::string& profileModel);
 
     // The faces in a grey picture, in its pixels: those seen from the front,
-    // or, when there are none, those in profile. Faces narrower than a
-    // twelfth of the picture's shorter side are left out.
+    // or, when there are none, those in profile (either way, at half the
+    // picture's size). Faces narrower than a twelfth of the picture's
+    // shorter side are left out.
     std::vector<cv::Rect> Find(const cv::Mat& grey);
 
 private:
-    std::vector<cv::Rect> Detect(cv::CascadeClassifier& model, const cv::Mat& grey) const;
+    std::vector<cv::Rect> Detect(cv::CascadeClassifier& model, const cv::Mat& grey, double step) const;
 
     cv::CascadeClassifier frontal_;
     cv::CascadeClassifier profile_;

@@ -15,6 +15,13 @@
 #include <mutex>
 #include <new>
 
+// Only the entry points leave the module (the rest is hidden by the build).
+#if defined(_WIN32)
+#define VARCANZA_FOCUS_EXPORT __declspec(dllexport)
+#else
+#define VARCANZA_FOCUS_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace varcanza::focus {
 
 namespace {
@@ -68,14 +75,13 @@ int Find(const VarcanzaFocusPicture& picture, VarcanzaFocusBox& box)
 
 extern "C" {
 
-int varcanza_focus_interface(void)
+VARCANZA_FOCUS_EXPORT int varcanza_focus_interface(void)
 {
     return VARCANZA_FOCUS_INTERFACE;
 }
 
-int varcanza_focus_find(const VarcanzaFocusPicture* picture,
-                        VarcanzaFocusBox* box, char* message,
-                        size_t message_size)
+VARCANZA_FOCUS_EXPORT int varcanza_focus_find(const VarcanzaFocusPicture* picture, VarcanzaFocusBox* box,
+                                              char* message, size_t message_size)
 {
     using varcanza::focus::Say;
     if (picture == nullptr || box == nullptr || picture->struct_size < sizeof(VarcanzaFocusPicture)

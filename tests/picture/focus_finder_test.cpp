@@ -16,9 +16,9 @@ using namespace varcanza;
 namespace {
 
 const QString Astronaut = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png");
-// In the 512 x 512 photograph: the face from the brows to the chin, which a
-// focus must hold, and the head with its hair, which it should not much pass.
-const QRect Face(180, 70, 90, 105);
+// In the 512 x 512 photograph: the face with the hair above it and the chin,
+// which a focus must hold, and the whole head, which it should not much pass.
+const QRect Face(158, 25, 134, 155);
 const QRect Head(150, 15, 150, 175);
 
 // `region` of the 512 x 512 photograph as it lies once the photograph is
@@ -66,13 +66,13 @@ private slots:
         QTest::addColumn<std::vector<QRect>>("places");
         QTest::addColumn<QSize>("searched");
         QTest::newRow("portrait, face near the top") << QSize(360, 720) << std::vector{QRect(30, 10, 300, 300)}
-                                                     << QSize(240, 480);
+                                                     << QSize(320, 640);
         QTest::newRow("landscape, face on the right") << QSize(1200, 500) << std::vector{QRect(760, 40, 420, 420)}
-                                                      << QSize(480, 200);
-        QTest::newRow("12 MP, searched at 360 x 480") << QSize(3000, 4000) << std::vector{QRect(600, 150, 1800, 1800)}
-                                                      << QSize(360, 480);
+                                                      << QSize(640, 266);
+        QTest::newRow("12 MP, searched at 480 x 640") << QSize(3000, 4000) << std::vector{QRect(600, 150, 1800, 1800)}
+                                                      << QSize(480, 640);
         QTest::newRow("two faces side by side")
-            << QSize(1000, 500) << std::vector{QRect(40, 40, 420, 420), QRect(540, 40, 420, 420)} << QSize(480, 240);
+            << QSize(1000, 500) << std::vector{QRect(40, 40, 420, 420), QRect(540, 40, 420, 420)} << QSize(640, 320);
     }
     // The box holds every face pasted, and not much more than their heads.
     void findsTheFaces()
@@ -166,11 +166,11 @@ private slots:
     {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("searched");
-        QTest::newRow("12 MP landscape") << QSize(4000, 3000) << QSize(480, 360);
-        QTest::newRow("12 MP portrait") << QSize(3000, 4000) << QSize(360, 480);
-        QTest::newRow("odd shape, cut to whole pixels") << QSize(1001, 700) << QSize(480, 335);
-        QTest::newRow("small stays") << QSize(480, 100) << QSize(480, 100);
-        QTest::newRow("a line keeps a row") << QSize(5000, 1) << QSize(480, 1);
+        QTest::newRow("12 MP landscape") << QSize(4000, 3000) << QSize(640, 480);
+        QTest::newRow("12 MP portrait") << QSize(3000, 4000) << QSize(480, 640);
+        QTest::newRow("odd shape, cut to whole pixels") << QSize(1001, 700) << QSize(640, 447);
+        QTest::newRow("small stays") << QSize(640, 100) << QSize(640, 100);
+        QTest::newRow("a line keeps a row") << QSize(5000, 1) << QSize(640, 1);
     }
     void searchSize()
     {
