@@ -53,6 +53,8 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
         return error;
     if (options.motion.kind != MotionKind::None && !reveal.effect)
         return "--motion moves the pictures of one effect, not of demo: the window's demonstration stands still";
+    if (text.focus != "auto" && text.focus != "none")
+        return "bad value for --focus: '" + text.focus + "'; expected auto or none";
     options.findFocus = text.focus == "auto";
     if (command.count("--hold") > 0) {
         if (!ParseNumber(text.hold, options.hold) || options.hold < 0 || options.hold > MaxDuration)
@@ -94,12 +96,10 @@ FinishCommand AddExportCommand(CLI::App& program)
         ->type_name("CURVE");
     AddSoftnessOption(*exporting, text->softness);
     AddMotionOptions(*exporting, text->motion, "each picture");
-    exporting
-        ->add_option("--focus", text->focus,
-                     "what a cover or a camera move keeps whole: auto (the default), each picture's faces, else "
-                     "its most salient region; or none, its middle")
-        ->check(CLI::IsMember({"auto", "none"}).description(""))
-        ->type_name("HOW");
+    // What a cover or a camera move keeps whole: auto (the default), each
+    // picture's faces, else its most salient region; or none, its middle.
+    // Left out of the list, as --zoom is, so that the help fits a screen.
+    exporting->add_option("--focus", text->focus)->type_name("HOW")->group("");
     exporting->add_option("--hold", text->hold, "keep the finished picture SECONDS at the end (default 0)")
         ->type_name("SECONDS");
     auto output = std::make_shared<OutputArguments>(
