@@ -6,6 +6,7 @@
 #include "focus_finder.h"
 #include "placement.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -91,4 +92,14 @@ BENCHMARK(BM_PlaceCover)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// FindFocus finds its module beside the program, which a QCoreApplication knows.
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

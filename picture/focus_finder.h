@@ -27,7 +27,7 @@ struct Focus {
     QSize searched; // the copy the search ran on: the box is as fine as its pixels
 };
 
-// The longest side of the copy searched: faces down to a twelfth of its
+// The longest side of the copy searched: faces down to a tenth of its
 // shorter side are found, in some tens of milliseconds.
 inline constexpr int FocusSearchSide = 640;
 

@@ -9,13 +9,13 @@ namespace varcanza::focus {
 
 namespace {
 
-// Frontal faces: each scale a tenth above the last, and a face where at
-// least four windows agree, which keeps stray matches rare. Faces smaller
-// than a twelfth of the shorter side are not looked for: a crop need not
-// keep them, and the largest scales cost the most.
-constexpr double FrontalStep = 1.1;
+// Frontal faces: each scale 15 % above the last, and a face where at least
+// four windows agree, which keeps stray matches rare. Faces smaller than a
+// tenth of the shorter side are not looked for: a crop need not keep them,
+// and the largest scales cost the most.
+constexpr double FrontalStep = 1.15;
 constexpr int Neighbours = 4;
-constexpr int SmallestShare = 12;
+constexpr int SmallestShare = 10;
 // Faces in profile, looked for only when no face is seen from the front, on
 // a copy of half the size with scales a fifth apart: at a third of the cost
 // of the frontal search for both ways, and without the stray matches the

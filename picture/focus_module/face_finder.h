@@ -21,7 +21,7 @@ public:
 
     // The faces in a grey picture, in its pixels: those seen from the front,
     // or, when there are none, those in profile (either way, at half the
-    // picture's size). Faces narrower than a twelfth of the picture's
+    // picture's size). Faces narrower than a tenth of the picture's
     // shorter side are left out.
     std::vector<cv::Rect> Find(const cv::Mat& grey);
 
