@@ -57,9 +57,14 @@ std::vector<cv::Rect> FaceFinder::Find(const cv::Mat& grey)
     cv::resize(grey, half, cv::Size(std::max(1, grey.cols / 2), std::max(1, grey.rows / 2)), 0, 0, cv::INTER_AREA);
     cv::flip(half, mirrored, 1);
     const double back = double(grey.cols) / half.cols;
+    // A face turned only a little may be found both ways: it counts once.
     const auto add = [&](const cv::Rect& face, bool flipped) {
         const int x = flipped ? half.cols - face.x - face.width : face.x;
-        faces.emplace_back(int(x * back), int(face.y * back), int(face.width * back), int(face.height * back));
+        const cv::Rect found(int(x * back), int(face.y * back), int(face.width * back), int(face.height * back));
+        for (const cv::Rect& seen : faces)
+            if (2 * (seen & found).area() > std::min(seen.area(), found.area()))
+                return;
+        faces.push_back(found);
     };
     for (const cv::Rect& face : Detect(profile_, half, ProfileStep))
         add(face, false);
