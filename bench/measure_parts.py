@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Times a show rendered in parts, one after another on this machine, and their join.
 
-The show: 12 pictures (the shipped two in turn) to a 1280 x 720 MP4 at 25
-frames a second, each held 2 s, 1-s reveals (35 s, 875 frames), with a song
+The show: 12 pictures (the shipped two in turn) to an MP4 of the
+slideshow's default size, 1920 x 1080, at 25 frames a second, each held 2 s,
+1-s reveals (35 s, 875 frames), with a song
 made by ffmpeg (a tone, AAC in the joined file). The whole show, then its 4
 parts (`--part I/4`, silent), then `join` of the 4 with the song, in CPU
 time (user and system), which a busy machine moves less than wall time (kept
@@ -50,7 +51,7 @@ def timed(command):
 def round_of(render, folder, work, song):
     """The whole show, each part and the join: their CPU seconds."""
     pictures = [str(folder / ("01.jpg" if i % 2 == 0 else "02.jpg")) for i in range(12)]
-    show = [str(render), "slideshow", *pictures, "--size", "1280x720", "--fps", "25", "--hold", "2",
+    show = [str(render), "slideshow", *pictures, "--size", "1920x1080", "--fps", "25", "--hold", "2",
             "--transition", "1", "--audio", str(song), "-q", "-y"]
     whole = timed(show + ["-o", str(work / "whole.mp4")])
     parts = [timed(show + ["--part", f"{i}/{PARTS}", "-o", str(work / f"part{i}.mp4")]) for i in range(1, PARTS + 1)]
@@ -76,7 +77,7 @@ def main(render, runs):
     join_ratios = [j / w for w, j in zip(wholes, joins)]
     return {
         "section": "Parts",
-        "about": ("`bench/measure_parts.py`: a slideshow of 12 pictures to a 1280 x 720 MP4 (25 fps, 2-s holds, "
+        "about": ("`bench/measure_parts.py`: a slideshow of 12 pictures to a 1920 x 1080 MP4 (25 fps, 2-s holds, "
                   f"1-s reveals, 875 frames) with a song, whole and then in {PARTS} parts (`--part I/{PARTS}`) one "
                   "after another on this machine, and `join` of the parts with the song; CPU time (user and "
                   f"system), medians of {runs} rounds after a warm-up round, each ratio the median of the rounds' "

@@ -59,7 +59,8 @@ struct ReportText {
     std::string progress = "bar";
     bool skipExisting = false;
 };
-void AddReportOptions(CLI::App& command, ReportText& text);
+// Unless `listed`, the help tells them in another option's line.
+void AddReportOptions(CLI::App& command, ReportText& text, bool listed = true);
 // Reads them into `output` (its kind read already); returns an error, or "".
 std::string ReadReportOptions(const ReportText& text, OutputOptions& output);
 

@@ -81,6 +81,8 @@ public:
     // Whether the next frame is written: false for a frame outside the part,
     // which the caller need not draw (Add then only counts it).
     bool Wants() const { return shown_ >= first_ && shown_ < end_; }
+    // Whether any of the frames [first, end) is written (all are before Open).
+    bool WantsAny(std::int64_t first, std::int64_t end) const { return first < end_ && end > first_; }
     // Writes `canvas` as the next frame, shown for `shownFor` frames of the
     // rate; its pixels differ from the frame before only within `hint`.
     // Checks for a stop signal first. A frame outside the part is counted,

@@ -220,6 +220,14 @@ int RunSlideshow(const SlideshowOptions& options)
         const auto prepare = [&](std::size_t i) {
             return std::async(std::launch::async, [&, i] {
                 const Slide& slide = slides[i];
+                // A part passes over the pictures it never shows (from their
+                // reveal in to the end of their reveal out): a blank stands in.
+                const int n = static_cast<int>(i);
+                if (!job.WantsAny(n == 0 ? 0 : timing.RevealStart(n - 1),
+                                  n + 1 < timing.Pictures() ? timing.HoldStart(n + 1) : timing.Frames()))
+                    return Prepared{
+                        ShownPicture(QImage(1, 1, QImage::Format_RGBX8888), size, Fit::None, background, {}, n), {},
+                        nullptr};
                 const auto shown = [&]() -> Prepared {
                     if (slide.clip) {
                         // A clip stands still in its reveals (its first frame
