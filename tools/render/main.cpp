@@ -3,11 +3,15 @@
 #include "beats.h"
 #include "command_line.h"
 #include "export.h"
+#include "join.h"
 #include "slideshow.h"
 #include "wipe_map.h"
 
 #include "catalogue.h"
 #include "memory_pane.h"
+#include "progress_bar.h"
+
+#include <QJsonObject>
 
 #include <QGuiApplication>
 
@@ -66,8 +70,14 @@ int main(int argc, char* argv[])
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = render::ParseArguments(args);
     if (!parsed.command) {
-        // One line, which the usage text would bury.
+        // One line, which the usage text would bury; a JSON line for a machine that asked for them.
         const std::string command = parsed.subcommand.empty() ? "" : " " + parsed.subcommand;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--progress=json" || (args[i] == "--progress" && i + 1 < args.size() && args[i + 1] == "json")) {
+                std::fputs(render::JsonLine({{"error", QString::fromStdString(parsed.error)}}).c_str(), stderr);
+                return 2;
+            }
+        }
         std::fprintf(stderr, "varcanza-render: %s (see varcanza-render%s --help)\n", parsed.error.c_str(),
                      command.c_str());
         return 2;
@@ -96,5 +106,7 @@ int main(int argc, char* argv[])
         return render::RunBeats(*beats);
     if (const auto* map = std::get_if<render::WipeMapOptions>(&command))
         return render::RunWipeMap(*map);
+    if (const auto* join = std::get_if<render::JoinOptions>(&command))
+        return render::RunJoin(*join);
     return render::RunExport(std::get<render::ExportOptions>(command));
 }

@@ -2,6 +2,10 @@
 
 #include "terminal.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,8 +65,24 @@ std::string ProgressLine(std::int64_t done, std::int64_t total, double elapsed, 
     return std::string(head).substr(0, static_cast<std::size_t>(room));
 }
 
-ProgressBar::ProgressBar(bool shown, std::int64_t frames, std::string command)
-    : shown_(shown), frames_(frames), command_(std::move(command)), start_(Clock::now())
+std::string JsonLine(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+std::string JsonProgressLine(std::int64_t done, std::int64_t total, double elapsed)
+{
+    total = std::max<std::int64_t>(total, 0);
+    done = std::clamp<std::int64_t>(done, 0, total);
+    QJsonObject line{{"frame", static_cast<qint64>(done)}, {"frames", static_cast<qint64>(total)}};
+    line.insert("seconds_left", done > 0 ? QJsonValue(std::round(elapsed * static_cast<double>(total - done)
+                                                                 / static_cast<double>(done) * 10) / 10)
+                                         : QJsonValue(QJsonValue::Null));
+    return JsonLine(line);
+}
+
+ProgressBar::ProgressBar(bool shown, std::int64_t frames, std::string command, bool json)
+    : shown_(shown), json_(json), frames_(frames), command_(std::move(command)), start_(Clock::now())
 {
 }
 
@@ -71,6 +91,14 @@ void ProgressBar::Update(std::int64_t done)
     if (!shown_)
         return;
     const Clock::time_point now = Clock::now();
+    if (json_) {
+        if (drawn_ && now - *drawn_ < std::chrono::seconds(1) && done != frames_)
+            return;
+        drawn_ = now;
+        std::fputs(JsonProgressLine(done, frames_, std::chrono::duration<double>(now - start_).count()).c_str(), stderr);
+        std::fflush(stderr);
+        return;
+    }
     if (drawn_ && now - *drawn_ < std::chrono::milliseconds(100) && done != frames_)
         return;
     drawn_ = now;
@@ -87,7 +115,7 @@ void ProgressBar::Update(std::int64_t done)
 
 void ProgressBar::End()
 {
-    if (drawn_)
+    if (drawn_ && !json_)
         std::fputc('\n', stderr);
     drawn_.reset();
     shown_ = false;

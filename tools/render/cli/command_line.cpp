@@ -23,6 +23,7 @@ constexpr AddCommand Subcommands[] = {
     AddSlideshowCommand,
     AddWipeMapCommand,
     AddBeatsCommand,
+    AddJoinCommand,
 };
 
 // "--by-rows false" becomes "--by-rows=false": CLI11 reads a flag's value
@@ -268,6 +269,33 @@ std::string EffectArguments::Read(std::optional<EffectSettings>& effect) const
     return {};
 }
 
+std::vector<std::string> ShowArguments(std::span<const std::string_view> args)
+{
+    // Options whose value follows them or comes after '='.
+    constexpr std::string_view valued[] = {"-o", "--out", "--part", "--progress"};
+    constexpr std::string_view flags[] = {"--skip-existing", "-q", "--quiet", "-y", "--overwrite", "-qy", "-yq"};
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") {
+            kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        if (std::find(flags, std::end(flags), arg) != std::end(flags))
+            continue;
+        if (std::find(valued, std::end(valued), arg) != std::end(valued)) {
+            ++i;
+            continue;
+        }
+        const bool joined = std::any_of(std::begin(valued), std::end(valued), [arg](std::string_view name) {
+            return name.starts_with("--") ? arg.starts_with(std::string(name) + "=") : arg.starts_with(name);
+        });
+        if (!joined)
+            kept.emplace_back(arg);
+    }
+    return kept;
+}
+
 ParseResult ParseArguments(std::span<const std::string_view> args)
 {
     // The subcommand named, for the error's pointer to its help.
@@ -328,6 +356,13 @@ Run "varcanza-render COMMAND --help" for a command's options.)");
         if (subcommand->parsed()) {
             if (std::string error = finish(command); !error.empty())
                 return fail(std::move(error));
+            const auto arguments = ShowArguments(args.subspan(1));
+            std::visit(
+                [&arguments](auto& options) {
+                    if constexpr (requires { options.output.arguments; })
+                        options.output.arguments = arguments;
+                },
+                command);
             return {command, {}, named};
         }
     }

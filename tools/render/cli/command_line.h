@@ -6,6 +6,7 @@
 #include "beats.h"
 #include "catalogue.h"
 #include "export.h"
+#include "join.h"
 #include "slideshow_options.h"
 #include "wipe_map.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace varcanza::render {
 
@@ -30,7 +32,8 @@ struct PrintText {
     std::string text;
 };
 
-using Command = std::variant<PrintText, TraceOptions, ExportOptions, SlideshowOptions, WipeMapOptions, BeatsOptions>;
+using Command = std::variant<PrintText, TraceOptions, ExportOptions, SlideshowOptions, WipeMapOptions, BeatsOptions,
+                             JoinOptions>;
 
 // Reads the arguments after the program name; an error is one line that
 // names what is wrong.
@@ -41,5 +44,10 @@ struct ParseResult {
 };
 
 ParseResult ParseArguments(std::span<const std::string_view> args);
+
+// A writing command's arguments (after its name) less those that say where
+// the output goes and how the command reports (-o/--out, --part, --progress,
+// --skip-existing, -q, -y): what makes the show, for its fingerprint.
+std::vector<std::string> ShowArguments(std::span<const std::string_view> args);
 
 } // namespace varcanza::render

@@ -51,6 +51,34 @@ std::string ReadOutputKind(OutputOptions& output)
 
 } // namespace
 
+void AddReportOptions(CLI::App& command, ReportText& text, bool listed)
+{
+    CLI::Option* progress
+        = command
+              .add_option("--progress", text.progress,
+                          "bar (on a terminal, the default) or json: a JSON line on stderr about once a second and one "
+                          "with the result, for a machine")
+              ->check(CLI::IsMember({"bar", "json"}).description(""))
+              ->type_name("HOW");
+    CLI::Option* skip = command.add_flag("--skip-existing", text.skipExisting,
+                                         "leave an output that is complete already and of the same show (its "
+                                         "fingerprint) as it is, and end with status 0");
+    if (!listed) {
+        progress->group("");
+        skip->group("");
+    }
+}
+
+std::string ReadReportOptions(const ReportText& text, OutputOptions& output)
+{
+    output.jsonProgress = text.progress == "json";
+    output.skipExisting = text.skipExisting;
+    if (output.skipExisting && (output.out == "-" || !(IsVideo(output.kind) || output.kind == OutputKind::PngFrames)))
+        return "--skip-existing needs an .mp4 or .webm file or PNG frames as --out: only they carry the show's "
+               "fingerprint";
+    return {};
+}
+
 OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp, std::string defaultSize,
                                  std::string_view defaultFit)
     : command_(command), size_(std::move(defaultSize))
@@ -86,7 +114,11 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
         ->check(CLI::Range(0, 100).description(""))
         ->type_name("Q");
     command.add_flag("-y,--overwrite", given_.overwrite, "replace an existing output (and an earlier run's frames)");
-    command.add_flag("-q,--quiet", given_.quiet, "no progress bar and no closing line");
+    // Told in -q's line, so that a command's help stays within a screen.
+    command.add_flag("-q,--quiet", given_.quiet,
+                     "no progress bar and no closing line; --progress json: JSON lines on stderr for a machine; "
+                     "--skip-existing: leave a complete output of the same show as it is");
+    AddReportOptions(command, report_, false);
 }
 
 std::string OutputArguments::Read(OutputOptions& output) const
@@ -118,7 +150,7 @@ std::string OutputArguments::Read(OutputOptions& output) const
             return "--loop applies only to a .gif or .webp --out";
         output.loops = *loops_;
     }
-    return {};
+    return ReadReportOptions(report_, output);
 }
 
 } // namespace varcanza::render

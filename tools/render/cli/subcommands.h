@@ -29,6 +29,7 @@ FinishCommand AddExportCommand(CLI::App& program);
 FinishCommand AddSlideshowCommand(CLI::App& program);
 FinishCommand AddWipeMapCommand(CLI::App& program);
 FinishCommand AddBeatsCommand(CLI::App& program);
+FinishCommand AddJoinCommand(CLI::App& program);
 
 bool ParseInteger(std::string_view text, std::int32_t& value);
 // A decimal number without exponent ("1.5"), finite.
@@ -52,6 +53,17 @@ std::string ReadMotion(const CLI::App& command, const MotionText& text, MotionOp
 // The value of --size: a canvas within the limits. Returns an error, or "".
 std::string ReadCanvasSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 
+// --progress (bar or json) and --skip-existing, for a machine that runs the
+// command: declared alike by every command that writes.
+struct ReportText {
+    std::string progress = "bar";
+    bool skipExisting = false;
+};
+// Unless `listed`, the help tells them in another option's line.
+void AddReportOptions(CLI::App& command, ReportText& text, bool listed = true);
+// Reads them into `output` (its kind read already); returns an error, or "".
+std::string ReadReportOptions(const ReportText& text, OutputOptions& output);
+
 // The options that say what a writing command's output is, declared once for
 // export and slideshow: -o/--out, --format, --size, --fit, --background,
 // --fps, --loop, --quality, -y/--overwrite and -q/--quiet.
@@ -73,6 +85,7 @@ private:
     OutputOptions given_; // the values CLI11 stores as they are
     std::string size_, fit_, fps_ = "30", format_;
     std::optional<int> quality_, loops_;
+    ReportText report_;
 };
 
 // The EFFECT argument of a subcommand and the effects' options, made from the

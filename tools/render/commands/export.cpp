@@ -171,7 +171,7 @@ void MoveFrames(const RevealOptions& reveal, ShownPicture& from, ShownPicture& t
 int RunExport(const ExportOptions& options)
 {
     const OutputOptions& output = options.output;
-    RenderJob job("export", output.quiet);
+    RenderJob job("export", output.quiet, output.jsonProgress);
     return job.Run([&] {
         const QColor background = BackgroundOf(output, "export");
         RenderJob::CheckTarget(output);
@@ -181,6 +181,7 @@ int RunExport(const ExportOptions& options)
         const QString toPath = options.to.empty() ? folder + '/' + UpperPictureName : QtPath(options.to);
         const std::string fromShown = Shown("--from", fromPath);
         const std::string toShown = Shown("--to", toPath);
+        job.Inputs({fromPath, toPath});
         // The layout needs only the --from picture's header; each picture is
         // then decoded no larger than the layout needs (a 50-megapixel photo
         // for a 1080p video at an eighth of its size).

@@ -3,11 +3,14 @@
 #include "int16.h"
 #include "output_file.h"
 #include "render_error.h"
+#include "show_parts.h"
 #include "stop_signals.h"
 #include "terminal.h"
 #include "video_module.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <exception>
@@ -20,9 +23,21 @@ namespace {
 
 constexpr const char* OverflowMessage = "the run ended in an overflow of its 16-bit counters; nothing was written";
 
+// Thrown when --skip-existing finds the output complete: the command ends there.
+struct AlreadyComplete {
+    std::string target;
+};
+
+// Where the output is, as the closing line and the result name it.
+std::string TargetOf(const OutputOptions& output)
+{
+    return output.out == "-" ? "standard output" : output.out;
+}
+
 } // namespace
 
-RenderJob::RenderJob(std::string command, bool quiet) : command_(std::move(command)), quiet_(quiet)
+RenderJob::RenderJob(std::string command, bool quiet, bool json)
+    : command_(std::move(command)), quiet_(quiet), json_(json)
 {
     CatchStopSignals();
 }
@@ -33,7 +48,10 @@ int RenderJob::Fail(const std::string& message, int status)
 {
     if (progress_)
         progress_->End();
-    std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
+    if (json_)
+        std::fputs(JsonLine({{"error", QString::fromStdString(message)}}).c_str(), stderr);
+    else
+        std::fprintf(stderr, "varcanza-render: %s\n", message.c_str());
     return status;
 }
 
@@ -41,6 +59,14 @@ int RenderJob::Run(const std::function<void()>& work)
 {
     try {
         work();
+        return 0;
+    } catch (const AlreadyComplete& complete) {
+        if (json_)
+            std::fputs(JsonLine({{"done", true}, {"output", QString::fromStdString(complete.target)}, {"skipped", true}})
+                           .c_str(),
+                       stderr);
+        else
+            Note("'" + complete.target + "' is complete already, of the same show: left as it is");
         return 0;
     } catch (const RenderError& error) {
         return Fail(error.what(), error.Status());
@@ -62,14 +88,83 @@ int RenderJob::Run(const std::function<void()>& work)
 
 void RenderJob::Note(const std::string& text) const
 {
-    if (!quiet_)
+    if (quiet_)
+        return;
+    if (json_)
+        std::fputs(JsonLine({{"note", QString::fromStdString(text)}}).c_str(), stderr);
+    else
         std::fprintf(stderr, "varcanza-render: note: %s\n", text.c_str());
 }
 
 void RenderJob::Summary(const std::string& text) const
 {
-    if (!quiet_)
+    if (!quiet_ && !json_)
         std::fprintf(stderr, "wrote %s\n", text.c_str());
+}
+
+bool RenderJob::Complete(const OutputOptions& output) const
+{
+    const auto matches = [&output](const std::function<QString(const std::string&)>& value) {
+        for (const auto& [key, wanted] : output.tags) {
+            if (value(key) != QString::fromStdString(wanted))
+                return false;
+        }
+        // A whole show's output is not a part of it, nor the other way round.
+        return output.part.has_value() == !value(PartTag).isEmpty();
+    };
+    if (IsVideo(output.kind)) {
+        if (output.out == "-" || !QFileInfo(QtPath(output.out)).isFile())
+            return false;
+        Tags tags;
+        try {
+            for (auto& [key, value] : ReadVideoTags(output.out))
+                tags[key] = value;
+        } catch (const RenderError&) {
+            return false; // not a video this program reads: not complete
+        }
+        return matches([&tags](const std::string& key) {
+            const auto found = tags.find(key);
+            return found == tags.end() ? QString() : QString::fromStdString(found->second);
+        });
+    }
+    const std::int64_t end = std::min(end_, frames_);
+    if (output.kind != OutputKind::PngFrames || first_ >= end)
+        return false;
+    // Frames are put in place together, in order: all of them there, the
+    // first and the last of this show, is a complete output.
+    for (std::int64_t k = first_; k < end; ++k) {
+        if (!QFileInfo(QtPath(output.pattern.Format(k))).isFile())
+            return false;
+    }
+    for (const std::int64_t k : {first_, end - 1}) {
+        QImageReader reader(QtPath(output.pattern.Format(k)), "png");
+        if (!matches([&reader](const std::string& key) { return reader.text(QString::fromStdString(key)); }))
+            return false;
+    }
+    return true;
+}
+
+void RenderJob::SkipIfComplete(const OutputOptions& output, const std::vector<std::pair<std::string, std::string>>& tags)
+{
+    OutputOptions tagged = output;
+    tagged.tags = tags;
+    if (output.skipExisting && Complete(tagged))
+        throw AlreadyComplete{TargetOf(output)};
+}
+
+void RenderJob::StartProgress(std::int64_t frames)
+{
+    progress_.emplace(json_ || (!quiet_ && StderrIsATerminal()), frames, command_, json_);
+    progress_->Update(0);
+}
+
+void RenderJob::Done(const std::string& target, const std::string& text)
+{
+    if (progress_)
+        progress_->End();
+    Summary(text);
+    if (json_)
+        std::fputs(JsonLine({{"done", true}, {"output", QString::fromStdString(target)}}).c_str(), stderr);
 }
 
 void RenderJob::RemoveStaleTemporariesOf(const std::string& target)
@@ -100,6 +195,24 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
     size_ = size;
     frames_ = frames;
     CheckTarget(output);
+    if (output.part) {
+        const FrameRange range = PartFrames(output.part->index, output.part->count, frames);
+        if (range.first == range.end)
+            throw RenderError("--part " + std::to_string(output.part->index) + "/" + std::to_string(output.part->count)
+                                  + " would hold no frame: the show has only " + std::to_string(frames)
+                                  + "; give fewer parts",
+                              2);
+        first_ = range.first;
+        end_ = range.end;
+        output_.firstNumber = first_;
+    }
+    if (output.part || output.skipExisting) {
+        const Tags tags = ShowTags(ShowFingerprint(output.kind, output.arguments, inputs_), output.part,
+                                   {first_, std::min(end_, frames)}, frames, output.fps);
+        output_.tags.assign(tags.begin(), tags.end());
+        if (output.skipExisting && Complete(output_))
+            throw AlreadyComplete{TargetOf(output)};
+    }
     if (output.kind == OutputKind::Gif && output.fps.num > 50 * output.fps.den)
         Note("at " + output.fps.Text()
              + " frames a second a GIF's frames last under 20 ms, which browsers show for 100 ms: "
@@ -118,15 +231,24 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
         folders_.MakeParentOf(output.out, "--out '" + output.out + "'");
         RemoveStaleTemporariesOf(output.out);
     }
-    writer_ = OpenWriter(output, size, frames, transparent, sound, clipSounds);
+    // A part is silent: the join adds the show's sound once, over the whole length.
+    if (output.part)
+        writer_ = OpenWriter(output_, size, end_ - first_, transparent);
+    else
+        writer_ = OpenWriter(output_, size, frames, transparent, sound, clipSounds);
     if (writer_->StoresChanges())
         tracker_.emplace(size);
-    progress_.emplace(!quiet_ && StderrIsATerminal(), frames, command_);
+    progress_.emplace(json_ || (!quiet_ && StderrIsATerminal()), output.part ? end_ - first_ : frames, command_, json_);
+    progress_->Update(0);
 }
 
 void RenderJob::Add(const QImage& canvas, const QRegion& hint, std::int64_t shownFor)
 {
     ThrowIfStopped();
+    if (!Wants()) {
+        shown_ += shownFor;
+        return;
+    }
     static const QImage none;
     const QRect all(QPoint(0, 0), size_);
     const Change change = added_ == 0 ? Change{all, {all}}
@@ -139,17 +261,22 @@ void RenderJob::Add(const QImage& canvas, const QRegion& hint, std::int64_t show
         tracker_->Advance(canvas, change);
     shown_ += shownFor;
     ++added_;
-    progress_->Update(shown_);
+    progress_->Update(shown_ - first_);
 }
 
 bool RenderJob::AddClip(VideoClip& clip, double seconds)
 {
     ThrowIfStopped();
-    if (added_ == 0 || tracker_ || !writer_->AddClip(clip, seconds))
+    if (!Wants()) {
+        ++shown_;
+        return true;
+    }
+    // The show's first frame is drawn; a part may start straight from a clip, as the whole show has it there.
+    if (shown_ == 0 || tracker_ || !writer_->AddClip(clip, seconds))
         return false;
     ++shown_;
     ++added_;
-    progress_->Update(shown_);
+    progress_->Update(shown_ - first_);
     return true;
 }
 
@@ -160,13 +287,20 @@ void RenderJob::Finish(const std::string& detail)
     folders_.Keep();
     progress_->End();
     const std::string target = output_.kind == OutputKind::PngFrames
-        ? output_.pattern.Format(0) + " to " + output_.pattern.Format(added_ - 1)
-        : output_.out == "-" ? "standard output" : output_.out;
+        ? output_.pattern.Format(first_) + " to " + output_.pattern.Format(first_ + added_ - 1)
+        : TargetOf(output_);
     const QSize written = IsVideo(output_.kind) ? VideoSize(size_) : size_;
     char line[160];
     std::snprintf(line, sizeof line, "%lld frames, %.2f s, %d x %d, ", static_cast<long long>(added_),
-                  static_cast<double>(FrameStartMs(shown_, output_.fps)) / 1000.0, written.width(), written.height());
-    Summary(target + ": " + (detail.empty() ? "" : detail + ", ") + line + Bytes(bytes));
+                  static_cast<double>(FrameStartMs(std::min(shown_, end_) - first_, output_.fps)) / 1000.0,
+                  written.width(), written.height());
+    const std::string part = output_.part ? "part " + std::to_string(output_.part->index) + "/"
+            + std::to_string(output_.part->count) + " (frames " + std::to_string(first_) + " to "
+            + std::to_string(end_ - 1) + " of " + std::to_string(frames_) + "), "
+                                          : std::string();
+    Summary(target + ": " + (detail.empty() ? "" : detail + ", ") + part + line + Bytes(bytes));
+    if (json_)
+        std::fputs(JsonLine({{"done", true}, {"output", QString::fromStdString(TargetOf(output_))}}).c_str(), stderr);
 }
 
 std::string Bytes(std::int64_t bytes)

@@ -15,12 +15,15 @@
 #include <QImage>
 #include <QRegion>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varcanza::render {
 
@@ -28,15 +31,20 @@ class RenderJob {
 public:
     // Catches the stop signals (SIGINT, SIGTERM, SIGHUP) from here on.
     // `command` names the subcommand in the progress bar; `quiet` leaves out
-    // notes, the bar and the closing line.
-    RenderJob(std::string command, bool quiet);
+    // notes, the bar and the closing line. With `json` every line on stderr
+    // is a JSON object for a machine: the notes ({"note": TEXT}), the
+    // progress about once a second (JsonProgressLine) and, last, the result:
+    // {"done": true, "output": PATH} (with "skipped": true for an output left
+    // in place) or {"error": TEXT}.
+    RenderJob(std::string command, bool quiet, bool json = false);
     RenderJob(const RenderJob&) = delete;
     RenderJob& operator=(const RenderJob&) = delete;
     ~RenderJob();
 
-    // Runs the command's work and returns the exit status: 0, or for a
-    // failure, after one line on stderr, the RenderError's status, 128 + n
-    // for stop signal n, and 1 for anything else.
+    // Runs the command's work and returns the exit status: 0 (also when an
+    // output was found complete already), or for a failure, after one line on
+    // stderr, the RenderError's status, 128 + n for stop signal n, and 1 for
+    // anything else.
     int Run(const std::function<void()>& work);
 
     // "varcanza-render: note: TEXT" on stderr, unless quiet.
@@ -53,17 +61,32 @@ public:
     // before any work is done; Open checks it too.
     static void CheckTarget(const OutputOptions& output);
 
+    // The files the output is drawn from (pictures, clips, lists, sound), in
+    // order: with the command's arguments, they make the show's fingerprint
+    // (ShowFingerprint), which a part or an output for --skip-existing carries.
+    void Inputs(std::vector<QString> files) { inputs_ = std::move(files); }
+
     // Starts writing `frames` frames (at the output's rate) of `size`: the
     // output's missing folders made (removed again if the command fails), its
     // stale temporaries removed, the writer opened, the progress bar shown.
     // Notes an odd size that a video makes even when the size was asked for.
+    // For --part I/N only the part's frames of the `frames` are written (see
+    // PartFrames), without sound, the part's number and frames and the show's
+    // fingerprint in the output's metadata. With --skip-existing, an output
+    // that holds that already is left as it is and the command ends (status 0).
     void Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
               const SoundSettings& sound = {}, const std::vector<ClipSound>& clipSounds = {});
     // Whether the output writes a picture held as the same frame again (see HasSteadyRate).
     bool SteadyRate() const { return HasSteadyRate(output_.kind); }
+    // Whether the next frame is written: false for a frame outside the part,
+    // which the caller need not draw (Add then only counts it).
+    bool Wants() const { return shown_ >= first_ && shown_ < end_; }
+    // Whether any of the frames [first, end) is written (all are before Open).
+    bool WantsAny(std::int64_t first, std::int64_t end) const { return first < end_ && end > first_; }
     // Writes `canvas` as the next frame, shown for `shownFor` frames of the
     // rate; its pixels differ from the frame before only within `hint`.
-    // Checks for a stop signal first.
+    // Checks for a stop signal first. A frame outside the part is counted,
+    // not written.
     void Add(const QImage& canvas, const QRegion& hint, std::int64_t shownFor = 1);
     // Writes the frame of `clip` nearest `seconds`, filling the whole frame,
     // straight from the clip as the next frame when the writer takes it so
@@ -74,14 +97,31 @@ public:
     // DETAIL, F frames, S s, W x H, SIZE" (DETAIL and its comma if given).
     void Finish(const std::string& detail = {});
 
-    // Prints "wrote TEXT" on stderr, unless quiet.
+    // Prints "wrote TEXT" on stderr, unless quiet or JSON.
     void Summary(const std::string& text) const;
+
+    // For a command that writes its output itself (join): with
+    // --skip-existing, ends the command (status 0) when `output` is there
+    // already with every one of `tags` in its metadata.
+    void SkipIfComplete(const OutputOptions& output, const std::vector<std::pair<std::string, std::string>>& tags);
+    // Shows the progress of `frames` frames as Open does, and updates it.
+    void StartProgress(std::int64_t frames);
+    void Progress(std::int64_t done) { progress_->Update(done); }
+    // Ends the progress, prints "wrote TEXT" and the result for `target`.
+    void Done(const std::string& target, const std::string& text);
 
 private:
     int Fail(const std::string& message, int status);
+    // Whether `output` is there already, with `tags`.
+    bool Complete(const OutputOptions& output) const;
 
     std::string command_;
     bool quiet_;
+    bool json_;
+    std::vector<QString> inputs_;
+    // The show's frames this output holds: all, or the part's.
+    std::int64_t first_ = 0;
+    std::int64_t end_ = INT64_MAX;
     OutputOptions output_;
     QSize size_;
     std::int64_t frames_ = 0;

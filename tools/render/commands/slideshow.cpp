@@ -116,6 +116,20 @@ void AddSlides(const QString& path, const std::string& shown, const Slide& setti
     }
 }
 
+// The files a show is drawn from, in order, for its fingerprint: its
+// pictures and clips, its list and its sound.
+std::vector<QString> ShowInputs(const std::vector<Slide>& slides, const SlideshowOptions& options)
+{
+    std::vector<QString> files;
+    for (const Slide& slide : slides)
+        files.push_back(slide.path);
+    if (!options.list.empty())
+        files.push_back(QtPath(options.list));
+    for (const std::string& track : options.sound.tracks)
+        files.push_back(QtPath(track));
+    return files;
+}
+
 } // namespace
 
 std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::function<void(const std::string&)>& note)
@@ -167,7 +181,7 @@ std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const Sl
 int RunSlideshow(const SlideshowOptions& options)
 {
     const OutputOptions& output = options.output;
-    RenderJob job("slideshow", output.quiet);
+    RenderJob job("slideshow", output.quiet, output.jsonProgress);
     return job.Run([&] {
         const QColor background = BackgroundOf(output, "slideshow");
         const bool transparent = background.alpha() < 255;
@@ -206,6 +220,14 @@ int RunSlideshow(const SlideshowOptions& options)
         const auto prepare = [&](std::size_t i) {
             return std::async(std::launch::async, [&, i] {
                 const Slide& slide = slides[i];
+                // A part passes over the pictures it never shows (from their
+                // reveal in to the end of their reveal out): a blank stands in.
+                const int n = static_cast<int>(i);
+                if (!job.WantsAny(n == 0 ? 0 : timing.RevealStart(n - 1),
+                                  n + 1 < timing.Pictures() ? timing.HoldStart(n + 1) : timing.Frames()))
+                    return Prepared{
+                        ShownPicture(QImage(1, 1, QImage::Format_RGBX8888), size, Fit::None, background, {}, n), {},
+                        nullptr};
                 const auto shown = [&]() -> Prepared {
                     if (slide.clip) {
                         // A clip stands still in its reveals (its first frame
@@ -256,6 +278,7 @@ int RunSlideshow(const SlideshowOptions& options)
             if (slides[n].clip && slides[n].sound)
                 clipSounds.push_back({slides[n].path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
         }
+        job.Inputs(ShowInputs(slides, options));
         job.Open(output, size, timing.Frames(), transparent, options.sound, clipSounds);
         // Whether a video is of the size asked for: a clip filling it may then be taken straight.
         const bool evenSize = VideoSize(size) == size;
@@ -292,7 +315,7 @@ int RunSlideshow(const SlideshowOptions& options)
             } else if (current.picture.Moves()) {
                 // A moving picture is a new frame every frame, in an animation too.
                 for (std::int64_t f = 0; f < held; ++f)
-                    job.Add(current.picture.At(shareOf(i, timing.HoldStart(i) + f)), all);
+                    job.Add(job.Wants() ? current.picture.At(shareOf(i, timing.HoldStart(i) + f)) : canvas, all);
             } else {
                 if (!job.SteadyRate() && held > 0)
                     job.Add(current.picture.At(0), all, held);
@@ -305,11 +328,12 @@ int RunSlideshow(const SlideshowOptions& options)
             const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
             for (std::int64_t f = 0; f < frames; ++f) {
                 const std::int64_t k = timing.RevealStart(i) + f;
-                Composite(RowsOf(current.picture.At(shareOf(i, k))), RowsOf(coming.picture.At(shareOf(i + 1, k))),
-                          coming.reveal,
-                          {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing),
-                           options.reveals.softness},
-                          RowsOf(canvas));
+                if (job.Wants())
+                    Composite(RowsOf(current.picture.At(shareOf(i, k))), RowsOf(coming.picture.At(shareOf(i + 1, k))),
+                              coming.reveal,
+                              {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing),
+                               options.reveals.softness},
+                              RowsOf(canvas));
                 job.Add(canvas, all);
             }
             current = std::move(coming);

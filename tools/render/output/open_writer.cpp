@@ -28,10 +28,12 @@ std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size,
         video.frames = frames;
         video.sound = sound;
         video.clipSounds = clipSounds;
+        video.tags = output.tags;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:
-        return std::make_unique<PngFramesWriter>(output.out, output.pattern, frames, output.overwrite);
+        return std::make_unique<PngFramesWriter>(output.out, output.pattern, frames, output.overwrite,
+                                                 output.firstNumber, output.part.has_value(), output.tags);
     }
     return nullptr;
 }

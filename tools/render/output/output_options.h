@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varcanza::render {
 
@@ -34,6 +36,22 @@ struct OutputOptions {
     std::optional<int> quality; // lossy WebP; lossless without it
     bool quiet = false;       // no notes, no progress bar, no closing line
     bool overwrite = false;
+    // One of `count` parts of the show, from 1 (--part I/N): frames
+    // [floor((index - 1) * F / count), floor(index * F / count)) of its F.
+    struct Part {
+        int index = 0;
+        int count = 0;
+    };
+    std::optional<Part> part;
+    bool jsonProgress = false; // --progress json: JSON lines on stderr for a machine
+    bool skipExisting = false; // --skip-existing: leave an output of the same show in place
+    // The command's arguments that make what it draws (no output name, no
+    // part, no way of reporting), for the show's fingerprint.
+    std::vector<std::string> arguments;
+    // Set by the render job: written into the output's metadata (key, value),
+    // and the number of the first PNG frame.
+    std::vector<std::pair<std::string, std::string>> tags;
+    std::int64_t firstNumber = 0;
 };
 
 inline bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }

@@ -16,8 +16,10 @@
 namespace varcanza::render {
 
 PngFramesWriter::PngFramesWriter(const std::string& out, const FramePattern& pattern, std::int64_t frames,
-                                 bool overwrite)
-    : out_(out), pattern_(pattern), frames_(frames), overwrite_(overwrite)
+                                 bool overwrite, std::int64_t first, bool part,
+                                 std::vector<std::pair<std::string, std::string>> tags)
+    : out_(out), pattern_(pattern), frames_(frames), overwrite_(overwrite), first_(first), part_(part),
+      tags_(std::move(tags))
 {
     // The folder is the part of the pattern before its file name.
     const auto slash = pattern.prefix.rfind('/');
@@ -35,7 +37,7 @@ void PngFramesWriter::CheckFrames()
         throw RenderError("cannot write --out '" + out_ + "': the folder '" + folder_ + "' is not writable");
     std::int64_t taken = 0;
     std::string firstTaken;
-    for (std::int64_t k = 0; k < frames_; ++k) {
+    for (std::int64_t k = first_; k < first_ + frames_; ++k) {
         const std::string name = pattern_.Format(k);
         CheckTarget(name, true, "frame '" + name + "'");
         if (QFileInfo::exists(QtPath(name)) && taken++ == 0)
@@ -74,10 +76,12 @@ void PngFramesWriter::Add(const Frame& frame)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter png(&buffer, "png");
     png.setQuality(PngQuality);
+    for (const auto& [key, value] : tags_)
+        png.setText(QString::fromStdString(key), QString::fromStdString(value));
     if (!png.write(frame.canvas))
         throw RenderError("cannot make frame " + std::to_string(written_.size()) + ": " + png.errorString().toStdString());
 
-    const std::string name = pattern_.Format(static_cast<std::int64_t>(written_.size()));
+    const std::string name = pattern_.Format(first_ + static_cast<std::int64_t>(written_.size()));
     // Any file at the name was checked for at the start; Finish moves it aside.
     written_.push_back(std::make_unique<OutputFile>(name, true, "frame '" + name + "'"));
     written_.back()->Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -107,7 +111,7 @@ std::int64_t PngFramesWriter::Finish()
     std::size_t placed = 0;
     try {
         for (; placed < written_.size(); ++placed) {
-            const std::string target = pattern_.Format(static_cast<std::int64_t>(placed));
+            const std::string target = pattern_.Format(first_ + static_cast<std::int64_t>(placed));
             if (QFileInfo::exists(QtPath(target)) || QFileInfo(QtPath(target)).isSymLink()) {
                 if (!overwrite_)
                     throw RenderError("cannot write frame '" + target + "': it appeared while the export ran");
@@ -120,14 +124,14 @@ std::int64_t PngFramesWriter::Finish()
         }
     } catch (const RenderError&) {
         for (std::size_t k = 0; k < placed; ++k)
-            std::remove(pattern_.Format(static_cast<std::int64_t>(k)).c_str());
+            std::remove(pattern_.Format(first_ + static_cast<std::int64_t>(k)).c_str());
         for (const auto& [target, away] : aside)
             Rename(away, target, false);
         throw;
     }
     for (const auto& [target, away] : aside)
         std::remove(away.c_str());
-    if (overwrite_) {
+    if (overwrite_ && !part_) {
         for (const std::string& name : LaterFrames())
             std::remove(name.c_str());
     }

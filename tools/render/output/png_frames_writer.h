@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varcanza::render {
@@ -28,8 +29,12 @@ namespace varcanza::render {
 // `frames` on, in the same pattern) are removed.
 class PngFramesWriter final : public FrameWriter {
 public:
-    // `out` is the --out argument, for messages.
-    PngFramesWriter(const std::string& out, const FramePattern& pattern, std::int64_t frames, bool overwrite);
+    // `out` is the --out argument, for messages. A part of a show numbers
+    // its frames from `first` (the show's number for them) and leaves the
+    // frames past its own alone; every frame carries `tags` as PNG text.
+    PngFramesWriter(const std::string& out, const FramePattern& pattern, std::int64_t frames, bool overwrite,
+                    std::int64_t first = 0, bool part = false,
+                    std::vector<std::pair<std::string, std::string>> tags = {});
     ~PngFramesWriter() override;
     PngFramesWriter(const PngFramesWriter&) = delete;
     PngFramesWriter& operator=(const PngFramesWriter&) = delete;
@@ -55,6 +60,9 @@ private:
     std::string folder_;
     std::int64_t frames_;
     bool overwrite_;
+    std::int64_t first_;
+    bool part_;
+    std::vector<std::pair<std::string, std::string>> tags_;
     std::int64_t bytes_ = 0;
     MadeFolders folders_; // destroyed after the temporary files in them
     std::vector<std::unique_ptr<OutputFile>> written_;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -39,7 +40,8 @@ const VideoModuleFunctions& LoadVideoModule(const std::string& purpose)
                  || !resolve(m.finish, "varcanza_video_finish") || !resolve(m.close, "varcanza_video_close")
                  || !resolve(m.audioLength, "varcanza_audio_length") || !resolve(m.audioBeats, "varcanza_audio_beats")
                  || !resolve(m.beatsFree, "varcanza_beats_free") || !resolve(m.clipOpen, "varcanza_clip_open")
-                 || !resolve(m.clipFrame, "varcanza_clip_frame") || !resolve(m.clipClose, "varcanza_clip_close"))
+                 || !resolve(m.clipFrame, "varcanza_clip_frame") || !resolve(m.clipClose, "varcanza_clip_close")
+                 || !resolve(m.tags, "varcanza_video_tags") || !resolve(m.join, "varcanza_video_join"))
             m.error = "the video module is incomplete (" + LocalPath(library.errorString()) + ")";
         return m;
     }();
@@ -85,6 +87,23 @@ public:
 private:
     std::vector<const char*> paths_;
     VarcanzaSound c_{};
+};
+
+// The C key and value pairs over `tags`, valid while they and this live.
+class CTags {
+public:
+    explicit CTags(const std::vector<std::pair<std::string, std::string>>& tags)
+    {
+        for (const auto& [key, value] : tags) {
+            c_.push_back(key.c_str());
+            c_.push_back(value.c_str());
+        }
+    }
+    const char* const* Get() const { return c_.empty() ? nullptr : c_.data(); }
+    std::int32_t Count() const { return static_cast<std::int32_t>(c_.size() / 2); }
+
+private:
+    std::vector<const char*> c_;
 };
 
 class ModuleWriter final : public FrameWriter {
@@ -170,6 +189,9 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
         clipSounds.push_back({clipPaths[i].c_str(), settings.clipSounds[i].firstFrame, settings.clipSounds[i].frames});
     c.clip_sounds = clipSounds.empty() ? nullptr : clipSounds.data();
     c.clip_sound_count = static_cast<std::int32_t>(clipSounds.size());
+    const CTags tags(settings.tags);
+    c.tags = tags.Get();
+    c.tag_count = tags.Count();
     auto writer = std::make_unique<ModuleWriter>(module, settings.alpha);
     Message message{};
     Check(module.open(&c, writer->Handle(), message.data(), message.size()), message);
@@ -203,6 +225,74 @@ MusicBeats FindMusicBeats(const SoundSettings& sound, double until)
     beats.steady = found.steady != 0;
     module.beatsFree(&found);
     return beats;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadVideoTags(const std::string& path)
+{
+    const VideoModuleFunctions& module = LoadVideoModule("cannot read a video");
+    std::vector<char> lines(64 * 1024);
+    Message message{};
+    Check(module.tags(path.c_str(), lines.data(), lines.size(), message.data(), message.size()), message);
+    std::vector<std::pair<std::string, std::string>> tags;
+    const std::string text(lines.data());
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            tags.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        start = end + 1;
+    }
+    return tags;
+}
+
+std::int64_t JoinVideos(const JoinSettings& settings)
+{
+    const VideoModuleFunctions& module = LoadVideoModule("cannot join videos");
+    if (settings.fps.num > INT32_MAX || settings.fps.den > INT32_MAX)
+        throw RenderError("a frame rate of " + settings.fps.Text() + ": too fine a fraction for a video");
+    std::vector<const char*> parts;
+    for (const std::string& part : settings.parts)
+        parts.push_back(part.c_str());
+    VarcanzaJoinSettings c{};
+    c.struct_size = sizeof c;
+    c.path = settings.path.c_str();
+    c.container = settings.kind == VideoKind::Mp4 ? VARCANZA_VIDEO_MP4 : VARCANZA_VIDEO_WEBM;
+    c.flags = settings.overwrite ? static_cast<std::uint32_t>(VARCANZA_VIDEO_OVERWRITE) : 0u;
+    c.parts = parts.data();
+    c.part_frames = settings.frames.data();
+    c.part_count = static_cast<std::int32_t>(parts.size());
+    c.fps_num = static_cast<std::int32_t>(settings.fps.num);
+    c.fps_den = static_cast<std::int32_t>(settings.fps.den);
+    const CSound sound(settings.sound);
+    c.sound = settings.sound.Empty() ? nullptr : sound.Get();
+    const CTags tags(settings.tags);
+    c.tags = tags.Get();
+    c.tag_count = tags.Count();
+    // What the progress function throws (a stop signal) waits here while the module lets go of the join.
+    std::exception_ptr thrown;
+    struct Context {
+        const JoinSettings& settings;
+        std::exception_ptr& thrown;
+    } context{settings, thrown};
+    c.context = &context;
+    c.progress = [](void* opaque, std::int64_t frames) -> int {
+        auto& context = *static_cast<Context*>(opaque);
+        try {
+            if (context.settings.progress)
+                context.settings.progress(frames);
+            return 0;
+        } catch (...) {
+            context.thrown = std::current_exception();
+            return 1;
+        }
+    };
+    std::int64_t bytes = 0;
+    Message message{};
+    const int status = module.join(&c, &bytes, message.data(), message.size());
+    if (status == VARCANZA_VIDEO_STOPPED && thrown)
+        std::rethrow_exception(thrown);
+    Check(status, message);
+    return bytes;
 }
 
 } // namespace varcanza::render

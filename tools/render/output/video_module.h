@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ struct VideoSettings {
     std::int64_t frames = 0; // the video's length, which the sound follows
     SoundSettings sound;     // the music, or none
     std::vector<ClipSound> clipSounds; // mixed in under the music (which they make alone without it)
+    std::vector<std::pair<std::string, std::string>> tags; // the container's metadata, key and value
 };
 
 // A writer of MP4 or WebM. Videos are written by a module of their own
@@ -67,6 +70,27 @@ double AudioLength(const SoundSettings& sound);
 // found by the video module (aubio); throws as AudioLength does.
 MusicBeats FindMusicBeats(const SoundSettings& sound, double until = 0);
 
+// The "varcanza-" keys of a video's container metadata (keys in lower case);
+// throws RenderError "'PATH': CAUSE" for a file that is not a video.
+std::vector<std::pair<std::string, std::string>> ReadVideoTags(const std::string& path);
+
+// What a join is made of (see VarcanzaJoinSettings).
+struct JoinSettings {
+    std::string path;
+    bool overwrite = false;
+    VideoKind kind = VideoKind::Mp4;
+    std::vector<std::string> parts;   // in order
+    std::vector<std::int64_t> frames; // each part's
+    FrameRate fps;
+    SoundSettings sound; // or none
+    std::vector<std::pair<std::string, std::string>> tags;
+    // Told the frames copied so far, now and then; may throw to stop.
+    std::function<void(std::int64_t)> progress;
+};
+// Joins a show's parts into one video; returns its size in bytes. Throws
+// RenderError naming the part or the output.
+std::int64_t JoinVideos(const JoinSettings& settings);
+
 // The module's functions, resolved once when first asked for; the module
 // stays loaded until the program ends. Throws RenderError "PURPOSE: why"
 // when the module cannot be used.
@@ -84,6 +108,8 @@ struct VideoModuleFunctions {
     decltype(&varcanza_clip_open) clipOpen = nullptr;
     decltype(&varcanza_clip_frame) clipFrame = nullptr;
     decltype(&varcanza_clip_close) clipClose = nullptr;
+    decltype(&varcanza_video_tags) tags = nullptr;
+    decltype(&varcanza_video_join) join = nullptr;
     std::string error; // why it cannot be used
 };
 const VideoModuleFunctions& LoadVideoModule(const std::string& purpose);

@@ -120,6 +120,9 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         OpenAudio(mp4);
     if (int error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE); error < 0)
         Fail("", error);
+    // The metadata the program asks for (a show's fingerprint and part).
+    for (std::int32_t i = 0; settings.tags != nullptr && i < settings.tag_count; ++i)
+        av_dict_set(&format_->metadata, settings.tags[2 * i], settings.tags[2 * i + 1], 0);
     OpenOutput(mp4);
 }
 
@@ -217,6 +220,9 @@ void VideoWriter::OpenOutput(bool mp4)
     AVDictionary* muxing = nullptr;
     if (mp4)
         av_dict_set(&muxing, "movflags", file_ ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof", 0);
+    // An MP4 keeps keys of its own only in its metadata box.
+    if (mp4 && format_->metadata != nullptr)
+        av_dict_set(&muxing, "movflags", "+use_metadata_tags", AV_DICT_APPEND);
     const int written = avformat_write_header(format_.get(), &muxing);
     av_dict_free(&muxing);
     if (written < 0)

@@ -17,7 +17,7 @@ extern "C" {
 #endif
 
 /* Changes whenever a declaration below changes. */
-#define VARCANZA_VIDEO_INTERFACE 5
+#define VARCANZA_VIDEO_INTERFACE 6
 
 enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_OK = 0,
@@ -25,7 +25,8 @@ enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_BAD_AUDIO = 2, /* a sound file: the message is "--audio 'FILE': CAUSE" */
     VARCANZA_VIDEO_NO_MEMORY = 3,
     VARCANZA_VIDEO_BAD_CALL = 4,  /* settings the module does not take, or a null handle */
-    VARCANZA_VIDEO_BAD_CLIP = 5   /* a clip: the message is the cause alone */
+    VARCANZA_VIDEO_BAD_CLIP = 5,  /* a clip: the message is the cause alone */
+    VARCANZA_VIDEO_STOPPED = 6    /* the caller's progress function asked to stop */
 };
 
 enum VarcanzaVideoContainer {
@@ -98,6 +99,10 @@ struct VarcanzaVideoSettings {
      * `sound`. */
     const struct VarcanzaClipSound* clip_sounds;
     int32_t clip_sound_count;
+    /* Metadata for the container: `tag_count` pairs of a key and a value
+     * (UTF-8), in turn; NULL for none. */
+    const char* const* tags;
+    int32_t tag_count;
 };
 
 typedef struct VarcanzaVideo VarcanzaVideo;
@@ -173,6 +178,45 @@ int varcanza_clip_frame(VarcanzaClip* clip, double seconds, int32_t width, int32
 
 /* Lets go of the clip. NULL is allowed. */
 void varcanza_clip_close(VarcanzaClip* clip);
+
+/* Reads the container metadata of a video whose keys start with "varcanza-"
+ * into `tags`, one "key=value" a line, keys in lower case, cut to fit. */
+int varcanza_video_tags(const char* path, char* tags, size_t tags_size, char* message, size_t message_size);
+
+/* Videos of one show, made apart, joined into one: their video packets
+ * copied in turn, without encoding again, each part's times moved to follow
+ * the one before. */
+struct VarcanzaJoinSettings {
+    /* sizeof(struct VarcanzaJoinSettings) as the caller knows it. */
+    uint32_t struct_size;
+    /* The file to write, in the local 8-bit encoding: written under a
+     * temporary name and put in place only when complete. */
+    const char* path;
+    int32_t container; /* enum VarcanzaVideoContainer, which the parts' must match */
+    uint32_t flags;    /* VARCANZA_VIDEO_OVERWRITE */
+    /* The parts, in order, and how many frames each holds; a part of another
+     * size, codec or coding, or of another number of frames, is refused by name. */
+    const char* const* parts;
+    const int64_t* part_frames;
+    int32_t part_count;
+    /* The show's frame rate: part i's first frame is shown at the sum of
+     * the frames before it, over this rate. */
+    int32_t fps_num;
+    int32_t fps_den;
+    /* The show's sound, encoded once over the whole length, or NULL. */
+    const struct VarcanzaSound* sound;
+    /* Metadata as VarcanzaVideoSettings takes it. */
+    const char* const* tags;
+    int32_t tag_count;
+    /* Called with the frames copied so far, now and then; a non-zero answer
+     * stops the join (VARCANZA_VIDEO_STOPPED, nothing written). May be NULL. */
+    int (*progress)(void* context, int64_t frames);
+    void* context;
+};
+
+/* Joins the parts; *bytes is the joined file's size. */
+int varcanza_video_join(const struct VarcanzaJoinSettings* settings, int64_t* bytes, char* message,
+                        size_t message_size);
 
 #ifdef __cplusplus
 }
