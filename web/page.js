@@ -83,8 +83,9 @@
 
     // A download going on can be cancelled whatever else happens.
     function controls() {
-        return Array.from(document.querySelectorAll('.window button, .gallery button, .gallery input, .gallery select'))
-            .filter((control) => control.id !== 'cancel');
+        return Array.from(document.querySelectorAll(
+            '.window button, .gallery button, .gallery input, .gallery select, .show button, .show input, .show select'))
+            .filter((control) => control.id !== 'cancel' && control.id !== 'show-cancel');
     }
 
     // The panes' pixels seen as image data, made again whenever the player's
@@ -297,6 +298,8 @@
             control.disabled = on;
         $('download').disabled = on || download !== null;
         document.querySelector('.window').setAttribute('aria-busy', String(on));
+        // The show maker, once loaded, sets its own controls again.
+        document.dispatchEvent(new CustomEvent('varcanza-busy', {detail: on}));
         if (!on)
             updatePlayButton();
     }
@@ -312,6 +315,18 @@
             const option = document.createElement('option');
             option.value = name;
             option.textContent = phrase(`easing.${name}`) ?? name;
+            return option;
+        }));
+    }
+
+    // The show maker's menus: its easings, and its effects (in turn, at
+    // random, or one of the catalogue's for every reveal).
+    function fillShowMenus() {
+        $('show-easing').replaceChildren(...$('easing').cloneNode(true).children);
+        $('show-effects').append(...catalogue.effects.map((info) => {
+            const option = document.createElement('option');
+            option.value = info.name;
+            option.textContent = phrase(`effect.${info.name}`) ?? info.name;
             return option;
         }));
     }
@@ -479,6 +494,8 @@
         query.set('effect', VarcanzaPlayer.text(effect));
         for (const id of ['softness', 'speed', 'easing', 'fit', 'format', 'size'])
             query.set(id, $(id).value);
+        for (const control of document.querySelectorAll('[data-setting]'))
+            query.set(control.dataset.setting, control.value);
         return query;
     }
 
@@ -497,6 +514,17 @@
             const value = parameters.get(id);
             if (value !== null && [...$(id).options].some((option) => option.value === value && !option.disabled))
                 $(id).value = value;
+        }
+        for (const control of document.querySelectorAll('[data-setting]')) {
+            const value = parameters.get(control.dataset.setting);
+            if (value === null)
+                continue;
+            if (control.tagName === 'SELECT') {
+                if ([...control.options].some((option) => option.value === value && !option.disabled))
+                    control.value = value;
+            } else if (value !== '' && Number.isFinite(Number(value))) {
+                control.value = String(Math.min(Math.max(Number(value), Number(control.min)), Number(control.max)));
+            }
         }
         const soft = Number(parameters.get('softness'));
         if (parameters.get('softness') !== null && Number.isFinite(soft))
@@ -649,6 +677,57 @@
         $('download-status').textContent = status;
     }
 
+    // --- The show maker, loaded when first used -----------------------------
+
+    let showMaker = null;
+
+    // Loads the show maker's code (show/show.js) once; what the user did
+    // before it came (files chosen, a folder dropped) is handed to it.
+    function loadShowMaker() {
+        showMaker ??= import('./show/show.js').then((module) => module.start({
+            t, phrase, number, language, catalogue, player,
+            busy: () => busy,
+            updateLink,
+        })).catch((error) => {
+            showMaker = null;
+            message(t('error.start', {error: error.message || error}));
+            throw error;
+        });
+        return showMaker;
+    }
+
+    $('show').addEventListener('toggle', () => {
+        if ($('show').open && player)
+            loadShowMaker();
+    });
+    for (const id of ['show-pictures', 'show-music']) {
+        $(id).addEventListener('change', async () => {
+            const maker = await loadShowMaker();
+            const files = [...$(id).files];
+            $(id).value = '';
+            if (id === 'show-pictures')
+                maker.addFiles(files);
+            else
+                maker.addSongs(files);
+        });
+    }
+    for (const control of document.querySelectorAll('[data-setting]'))
+        control.addEventListener('change', () => updateLink());
+    $('show-drop').addEventListener('dragover', (event) => {
+        event.preventDefault();
+        event.dataTransfer.dropEffect = busy ? 'none' : 'copy';
+    });
+    $('show-drop').addEventListener('drop', (event) => {
+        event.preventDefault();
+        if (busy || !player)
+            return;
+        // A drop's entries can only be had while it is handled.
+        const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file');
+        const entries = items.map((item) => item.webkitGetAsEntry?.() ?? null);
+        const files = items.map((item) => item.getAsFile());
+        loadShowMaker().then((maker) => maker.addDropped(entries, files));
+    });
+
     // --- Wiring ---------------------------------------------------------------
 
     $('start').addEventListener('click', startDemonstration);
@@ -746,6 +825,7 @@
             throw new Error('panes');
         fillEffectMenu();
         fillEasingMenu();
+        fillShowMenus();
         await offerFormats();
         restoreSettings();
         buildOptionControls();
