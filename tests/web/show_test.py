@@ -8,7 +8,7 @@ dropped folder keeps the order taken; a HEIC picture shows upright; the
 controls read in Italian; the first load stays small, with nothing of the
 show maker's loaded before it is used.
 
-Usage: show_test.py SITE-FOLDER [VARCANZA-RENDER]
+Usage: show_test.py SITE-FOLDER [VARCANZA-RENDER] [TEST...]
 Without varcanza-render, the beats are not compared.
 """
 
@@ -184,6 +184,7 @@ class ShowMaker(Session):
 
     def test_3_pictures_and_a_song_make_a_video_with_sound(self):
         self.open_show()
+        self.remove_all()
         self.driver.find_element(By.ID, "show-pictures").send_keys("\n".join(str(p) for p in self.pictures))
         self.wait_for(lambda: len(self.names()) == 3, 20, "the pictures never came")
         self.assertEqual(self.names(), ["b.jpg", "c.jpg", "a.jpg"], "not in the order taken")
@@ -206,6 +207,7 @@ class ShowMaker(Session):
         # Three pictures of 0.5 s and two reveals of 0.5 s: 2.5 s, 75 frames at 30.
         self.set_number("show-hold", 0.5)
         self.set_number("show-transition", 0.5)
+        self.choose("show-fit", "cover")
         self.wait_for(lambda: self.js("return document.getElementById('show-position').max") == "74", 10,
                       "the preview never had the show's frames")
         self.assertIn("show-hold=0.5", self.js("return location.href"))
@@ -289,7 +291,7 @@ class ShowMaker(Session):
         heic = self.files / "upright.heic"
         subprocess.run(["heif-enc", "-q", "90", "-o", str(heic), str(source)], check=True, capture_output=True)
         # Stored on its side: its left column is the picture's top row.
-        sideways = jpeg(self.files / "sideways.jpg", lambda x, y: COLOURS["red"] if x >= HEIGHT // 2 else COLOURS["blue"],
+        sideways = jpeg(self.files / "sideways.jpg", lambda x, y: COLOURS["red"] if x < HEIGHT // 2 else COLOURS["blue"],
                         width=HEIGHT, height=WIDTH, taken="2022:01:01 00:00:00", orientation=6)
         self.set_number("show-hold", 1)
         self.choose("show-fit", "contain")
@@ -298,8 +300,9 @@ class ShowMaker(Session):
                 self.remove_all()
                 self.driver.find_element(By.ID, "show-pictures").send_keys(str(picture))
                 self.wait_for(lambda: self.names() == [picture.name], 30, f"{picture.name} never came")
-                self.wait_for(lambda: self.js("return document.getElementById('show-position').max") == "29", 10,
-                              "no preview")
+                self.wait_for(lambda: self.js("return document.getElementById('show-preview').getAttribute('aria-label')")
+                              == f"Preview: {picture.name}", 10, "no preview")
+                self.assertEqual(self.js("return document.getElementById('show-position').max"), "29")
                 # The preview's middle column, top quarter and bottom quarter.
                 halves = self.js("""
                     const canvas = document.getElementById('show-preview');
@@ -326,8 +329,10 @@ class ShowInItalian(Session):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (2, 3):
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     browser_test.SITE = Path(sys.argv[1]).resolve()
-    RENDER = sys.argv[2] if len(sys.argv) == 3 else None
-    unittest.main(argv=[sys.argv[0], "-v"])
+    rest = sys.argv[2:]
+    if rest and Path(rest[0]).is_file():
+        RENDER = rest.pop(0)
+    unittest.main(argv=[sys.argv[0], "-v", *rest])

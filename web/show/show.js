@@ -291,6 +291,7 @@ async function preparePreview() {
     if (pictures.length === 0) {
         preview = null;
         canvas.getContext('2d').clearRect(0, 0, size[0], size[1]);
+        canvas.setAttribute('aria-label', t('show.preview'));
         updateTime();
         return;
     }
@@ -300,6 +301,7 @@ async function preparePreview() {
                                        overlaysFor(size[0], size[1]));
     preview = {shape, fps, n: Math.min(Math.round(at * fps), shape.frames - 1), playing: null, request: 0};
     $('show-position').max = String(shape.frames - 1);
+    canvas.setAttribute('aria-label', `${t('show.preview')}: ${pictures.map((picture) => picture.name).join(', ')}`);
     drawPreview(preview.n);
 }
 
