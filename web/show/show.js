@@ -519,6 +519,12 @@ function setControls() {
  */
 export async function start(pageApi) {
     page = pageApi;
+    const canvas = document.createElement('canvas');
+    canvas.id = 'show-preview';
+    canvas.className = 'show-preview';
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', t('show.preview'));
+    $('show-stage').append(canvas);
     await offerFormats();
     $('show-play').addEventListener('click', play);
     $('show-position').addEventListener('input', () => {
