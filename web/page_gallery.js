@@ -23,6 +23,7 @@ export function fillEasingMenu() {
 // random, or one of the catalogue's for every reveal).
 export function fillShowMenus() {
     $('show-easing').replaceChildren(...$('easing').cloneNode(true).children);
+    $('show-easing').value = state.catalogue.easings[0];
     $('show-effects').append(...state.catalogue.effects.map((info) => {
         const option = document.createElement('option');
         option.value = info.name;

@@ -101,7 +101,7 @@ function listPictures() {
         caption.maxLength = 200;
         caption.value = picture.caption;
         caption.setAttribute('aria-label', t('show.caption', {name: picture.name}));
-        caption.placeholder = t('show.caption', {name: ''}).trim();
+        caption.placeholder = t('show.caption-placeholder');
         caption.addEventListener('change', () => {
             picture.caption = caption.value;
             schedulePreview();
