@@ -3,7 +3,8 @@
 pictures chosen at once come in the order taken (EXIF dates), move and go;
 three pictures and a song give a WebM (and an MP4 where the browser encodes
 H.264) that ffprobe reads with a video and an audio stream of the show's
-length; a click track gives the beats varcanza-render beats finds; a
+length, and a GIF; each setting changes the frames or the music as it
+should; a click track gives the beats varcanza-render beats finds; a
 dropped folder keeps the order taken; a HEIC picture shows upright; the
 controls read in Italian; the first load stays small, with nothing of the
 show maker's loaded before it is used.
@@ -212,29 +213,36 @@ class ShowMaker(Session):
                       "the preview never had the show's frames")
         self.assertIn("show-hold=0.5", self.js("return location.href"))
 
-        expected = {"webm": ("vp9", "opus")}
+        # format: video codec, audio codec (None: either), size; a GIF has no sound, and is 640 wide at most.
+        expected = {"webm": ("vp9", "opus", (1280, 720)), "gif": ("gif", None, (640, 360))}
         if "mp4" in formats:
-            expected["mp4"] = ("h264", None)
-        for format, (video_codec, audio_codec) in expected.items():
+            expected["mp4"] = ("h264", None, (1280, 720))
+        for format, (video_codec, audio_codec, size) in expected.items():
             with self.subTest(format=format):
                 path = self.download(format, f"varcanza-show.{format}")
                 streams = probe(path)
                 kinds = {s["codec_type"]: s for s in streams["streams"]}
-                self.assertEqual(sorted(kinds), ["audio", "video"])
+                self.assertEqual(sorted(kinds), ["video"] if format == "gif" else ["audio", "video"])
                 self.assertEqual(kinds["video"]["codec_name"], video_codec)
                 if audio_codec:
                     self.assertEqual(kinds["audio"]["codec_name"], audio_codec)
-                self.assertEqual((kinds["video"]["width"], kinds["video"]["height"]), (1280, 720))
+                self.assertEqual((kinds["video"]["width"], kinds["video"]["height"]), size)
                 self.assertAlmostEqual(float(streams["format"]["duration"]), 2.5, delta=0.1)
-                audio = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
-                                        "packet=pts_time,duration_time", "-of", "csv=p=0", str(path)],
-                                       check=True, capture_output=True, text=True).stdout.split()
-                last = [float(v) for v in audio[-1].split(",")]
-                self.assertAlmostEqual(last[0] + last[1], 2.5, delta=0.1, msg="the sound's length")
+                if format != "gif":
+                    audio = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                            "packet=pts_time,duration_time", "-of", "csv=p=0", str(path)],
+                                           check=True, capture_output=True, text=True).stdout.split()
+                    last = [float(v) for v in audio[-1].split(",")]
+                    self.assertAlmostEqual(last[0] + last[1], 2.5, delta=0.1, msg="the sound's length")
                 # The first frame is the first picture taken.
-                colour = mean_colour(first_frame(path, 1280, 720))
+                colour = mean_colour(first_frame(path, *size))
                 for got, want in zip(colour, COLOURS["green"]):
                     self.assertLess(abs(got - want), 24, colour)
+        # The vertical size, in the preview: 1080 x 1920's shape.
+        self.choose("show-size", "vertical")
+        self.wait_for(lambda: self.js("const c = document.getElementById('show-preview'); return [c.width, c.height]")
+                      == [270, 480], 10, "the preview never turned vertical")
+        self.choose("show-size", "720p")
         self.assertNoConsoleErrors()
 
     def test_4_a_dropped_folder_keeps_the_order_taken(self):
@@ -312,6 +320,90 @@ class ShowMaker(Session):
                 """)
                 for got, want in zip(halves, (COLOURS["red"], COLOURS["blue"])):
                     self.assertLess(max(abs(g - w) for g, w in zip(got, want)), 40, halves)
+
+    def test_7_each_setting_changes_the_frames_and_the_music(self):
+        # Two pictures, 64 x 48: a red ramp from left to right, and blue; a
+        # show of 64 x 36 at 10 frames a second, 1 s holds and a 1 s reveal:
+        # frames 0-9 the ramp, 10-19 the reveal, 20-29 blue.
+        got = run_async(self.driver, """
+            const frames = await import('./show/frames.js');
+            const picture = async (draw) => {
+                const canvas = new OffscreenCanvas(64, 48);
+                const context = canvas.getContext('2d');
+                draw(context);
+                return createImageBitmap(canvas);
+            };
+            const ramp = await picture((c) => { for (let x = 0; x < 64; x++) { c.fillStyle = `rgb(${4 * x},0,0)`; c.fillRect(x, 0, 1, 48); } });
+            const blue = await picture((c) => { c.fillStyle = '#0000ff'; c.fillRect(0, 0, 64, 48); });
+            const base = {width: 64, height: 36, fps: 10, hold: 1, transition: 1, effects: ['sweep,by-rows'],
+                          easing: 'linear', softness: 0, motion: 'none', fit: 'cover'};
+            const show = async (changes, overlays = []) => {
+                const shape = await frames.prepare({...base, ...changes}, [ramp, blue], overlays);
+                return {shape, frame: (n) => frames.frame(n).data};
+            };
+            const pixel = (data, x, y) => [...data.slice(4 * (y * 64 + x), 4 * (y * 64 + x) + 3)];
+            const count = (data, test) => { let n = 0; for (let i = 0; i < data.length; i += 4) n += test(data[i], data[i + 1], data[i + 2]); return n; };
+            const differ = (a, b) => { let n = 0; for (let i = 0; i < a.length; i += 4) n += a[i] !== b[i] || a[i + 2] !== b[i + 2]; return n; };
+            const result = {};
+            for (const [name, changes] of [['base', {}], ['contain', {fit: 'contain'}], ['zoom', {motion: 'zoom-in'}],
+                                           ['soft', {softness: 0.5}], ['ease', {easing: 'ease-in'}],
+                                           ['columns', {effects: ['sweep,by-columns']}],
+                                           ['beats', {beats: Array.from({length: 10}, (_, i) => 0.7 * (i + 1)), unit: 1}]]) {
+                const {shape, frame} = await show(changes);
+                const [first, held, middle, early] = [frame(0), frame(9), frame(15), frame(12)];
+                result[name] = {
+                    frames: shape.frames, reveal: shape.reveals[0],
+                    edge: pixel(first, 1, 18), moved: differ(first, held), topRight: pixel(middle, 60, 2),
+                    mixed: count(middle, (r, g, b) => b > 10 && b < 245), revealed: count(early, (r, g, b) => b > 245),
+                };
+            }
+            const overlay = new ImageData(64, 36);
+            for (let y = 16; y < 20; y++)
+                for (let x = 30; x < 34; x++)
+                    overlay.data.set([255, 255, 255, 255], 4 * (y * 64 + x));
+            result.title = pixel((await show({}, [{picture: 0, image: overlay}])).frame(0), 31, 17);
+
+            // The music: a song of 3 s at 0.5, one silent for its first second, and one at -0.5.
+            const {renderMusic} = await import('./show/music.js');
+            const song = (seconds, value) => {
+                const buffer = new AudioBuffer({length: seconds * 48000, sampleRate: 48000, numberOfChannels: 1});
+                buffer.getChannelData(0).fill(value);
+                return buffer;
+            };
+            const late = song(3, 0.5);
+            late.getChannelData(0).fill(0, 0, 48000);
+            const at = async (songs, options, time) =>
+                (await renderMusic(songs, {seconds: 3, rate: 48000, channels: 1, ...options})).getChannelData(0)[Math.round(time * 48000)];
+            result.music = {
+                plain: await at([song(3, 0.5)], {}, 0.5), fadeIn: await at([song(3, 0.5)], {fadeIn: 1}, 0.5),
+                fadeOut: await at([song(3, 0.5)], {fadeOut: 1}, 2.5), notStarted: await at([late], {}, 0.5),
+                started: await at([late], {start: 1}, 0.5), second: await at([song(1, 0.5), song(2, -0.5)], {}, 1.5),
+            };
+            return result;
+        """)
+        base = got["base"]
+        self.assertEqual((base["frames"], base["reveal"]), (30, 10))
+        # Cut on beats 0.7 s apart: the reveal starts on the first, frame 7.
+        self.assertEqual(got["beats"]["reveal"], 7)
+        # Contained, a 4:3 picture leaves black bands at the sides of a 16:9 frame.
+        self.assertEqual(got["contain"]["edge"], [0, 0, 0])
+        self.assertGreater(base["edge"][0], 0)
+        # Still, the hold's frames are alike; zooming in, they move.
+        self.assertEqual(base["moved"], 0)
+        self.assertGreater(got["zoom"]["moved"], 0)
+        # Half-way, by rows the top right is blue already; by columns not yet.
+        self.assertEqual(base["topRight"], [0, 0, 255])
+        self.assertNotEqual(got["columns"]["topRight"], [0, 0, 255])
+        # A hard reveal has no mixed pixels; a soft one has.
+        self.assertEqual(base["mixed"], 0)
+        self.assertGreater(got["soft"]["mixed"], 0)
+        # Easing in, fewer pixels are revealed early on.
+        self.assertLess(got["ease"]["revealed"], base["revealed"])
+        self.assertEqual(got["title"], [255, 255, 255])
+        music = got["music"]
+        for name, want in [("plain", 0.5), ("fadeIn", 0.25), ("fadeOut", 0.25), ("notStarted", 0), ("started", 0.5),
+                           ("second", -0.5)]:
+            self.assertAlmostEqual(music[name], want, delta=0.02, msg=name)
 
 
 class ShowInItalian(Session):
