@@ -405,6 +405,30 @@ class ShowMaker(Session):
                            ("second", -0.5)]:
             self.assertAlmostEqual(music[name], want, delta=0.02, msg=name)
 
+    def test_8_a_long_show_tells_the_time_left_and_cancels(self):
+        self.open_show()
+        self.remove_all()
+        self.driver.find_element(By.ID, "show-pictures").send_keys("\n".join(str(p) for p in self.pictures))
+        self.wait_for(lambda: len(self.names()) == 3, 20, "the pictures never came")
+        self.set_number("show-hold", 20)
+        self.choose("show-size", "1080p")
+        self.choose("show-format", "webm")
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.driver.find_element(By.ID, "show-download").click()
+        self.wait_for(lambda: self.js("return document.getElementById('show-progress').value > 0.01"), 60,
+                      "no progress")
+        status = self.js("return document.getElementById('show-status').textContent")
+        self.assertRegex(status, r"frame [\d,]+ of 1,860, about \d+:\d\d left")
+        self.driver.find_element(By.ID, "show-cancel").click()
+        after = self.js("""
+            const $ = (id) => document.getElementById(id);
+            return [$('show-status').textContent, $('show-download').disabled, $('show-cancel').hidden, $('show-progress').hidden];
+        """)
+        self.assertEqual(after, ["Download cancelled.", False, True, True])
+        self.assertEqual(list(self.downloads.iterdir()), [])
+        self.assertNoConsoleErrors()
+
 
 class ShowInItalian(Session):
     QUERY = "?lang=it"
