@@ -410,7 +410,10 @@ class ShowMaker(Session):
         self.remove_all()
         self.driver.find_element(By.ID, "show-pictures").send_keys("\n".join(str(p) for p in self.pictures))
         self.wait_for(lambda: len(self.names()) == 3, 20, "the pictures never came")
+        # 3 pictures of 20 s and 2 reveals of 1 s at 30 frames a second.
         self.set_number("show-hold", 20)
+        self.set_number("show-transition", 1)
+        self.choose("show-fps", "30")
         self.choose("show-size", "1080p")
         self.choose("show-format", "webm")
         for old in self.downloads.iterdir():

@@ -270,6 +270,11 @@ function clock(seconds) {
 }
 
 function schedulePreview() {
+    // Until it is prepared again, the preview shows what it shows: its
+    // pictures may be gone.
+    stopPlaying();
+    if (preview)
+        preview.stale = true;
     clearTimeout(rebuild);
     rebuild = setTimeout(() => preparePreview().catch(showError), 150);
     setControls();
@@ -306,6 +311,8 @@ async function preparePreview() {
 }
 
 function drawPreview(n) {
+    if (preview.stale)
+        return;
     preview.n = n;
     $('show-preview').getContext('2d').putImageData(frames.frame(n), 0, 0);
     $('show-position').value = String(n);
@@ -342,6 +349,8 @@ function play() {
         stopPlaying();
         return;
     }
+    if (preview.stale)
+        return;
     const from = preview.n >= preview.shape.frames - 1 ? 0 : preview.n;
     preview.playing = {time: null, from};
     preview.request = requestAnimationFrame(onFrame);
@@ -528,7 +537,7 @@ export async function start(pageApi) {
     await offerFormats();
     $('show-play').addEventListener('click', play);
     $('show-position').addEventListener('input', () => {
-        if (!preview)
+        if (!preview || preview.stale)
             return;
         stopPlaying();
         drawPreview(Number($('show-position').value));
