@@ -28,6 +28,8 @@ let preview = null; // {shape, size, n, playing: {time, from}|null, request}
 let making = null; // {worker, started}
 let rebuild = 0; // the preview's next preparation, once the controls are still
 let audioCodec = 'opus';
+let music = null; // {key, buffer}: the show's music as its file has it, once rendered
+let listening = null; // the AudioContext the preview plays the music through
 
 function t(key, values) {
     return page.t(key, values);
@@ -342,7 +344,25 @@ function onFrame(now) {
     preview.request = requestAnimationFrame(onFrame);
 }
 
-function play() {
+// The show's music as its file will have it: the songs in turn from the
+// start, faded, over `seconds`; null without songs.
+async function showMusic(seconds) {
+    if (songs.length === 0)
+        return null;
+    const buffers = songs.map((song) => song.buffer);
+    const start = numberOf('show-audio-start');
+    const options = {
+        start, fadeIn: numberOf('show-fade-in'), fadeOut: numberOf('show-fade-out'),
+        seconds: Math.min(seconds, musicSeconds(buffers, start)), rate: OUTPUT_RATE, channels: 2,
+    };
+    const key = JSON.stringify([songs.map((song) => song.name), options]);
+    if (music?.key !== key)
+        music = {key, buffer: await renderMusic(buffers, options)};
+    return music.buffer;
+}
+
+// Plays the preview from the frame shown, with its music.
+async function play() {
     if (!preview)
         return;
     if (preview.playing) {
@@ -352,14 +372,28 @@ function play() {
     if (preview.stale)
         return;
     const from = preview.n >= preview.shape.frames - 1 ? 0 : preview.n;
-    preview.playing = {time: null, from};
-    preview.request = requestAnimationFrame(onFrame);
+    const playing = {time: null, from, source: null};
+    preview.playing = playing;
     $('show-play').textContent = t('pause');
+    // Made during the click, as browsers ask of a page that plays sound.
+    listening ??= new AudioContext();
+    listening.resume();
+    const sound = await showMusic(preview.shape.seconds).catch(() => null);
+    if (preview?.playing !== playing)
+        return;
+    if (sound && from / preview.fps < sound.duration) {
+        playing.source = listening.createBufferSource();
+        playing.source.buffer = sound;
+        playing.source.connect(listening.destination);
+        playing.source.start(0, from / preview.fps);
+    }
+    preview.request = requestAnimationFrame(onFrame);
 }
 
 function stopPlaying() {
     if (preview?.request)
         cancelAnimationFrame(preview.request);
+    preview?.playing?.source?.stop();
     if (preview)
         preview.playing = null;
     $('show-play').textContent = t('play');
@@ -460,14 +494,10 @@ async function startDownload() {
         const bitmaps = await Promise.all(pictures.map((picture) => createImageBitmap(picture.bitmap)));
         const overlays = overlaysFor(width, height);
         let audio = null;
-        if (songs.length && format !== 'gif') {
-            const seconds = preview.shape.seconds;
-            const music = await renderMusic(songs.map((song) => song.buffer), {
-                start: numberOf('show-audio-start'), fadeIn: numberOf('show-fade-in'), fadeOut: numberOf('show-fade-out'),
-                seconds: Math.min(seconds, musicSeconds(songs.map((song) => song.buffer), numberOf('show-audio-start'))),
-                rate: OUTPUT_RATE, channels: 2,
-            });
-            audio = {sampleRate: OUTPUT_RATE, planes: [music.getChannelData(0), music.getChannelData(1)]};
+        const sound = format === 'gif' ? null : await showMusic(preview.shape.seconds);
+        if (sound) {
+            // Copies: the planes go to the worker, the music stays for the preview.
+            audio = {sampleRate: OUTPUT_RATE, planes: [sound.getChannelData(0).slice(), sound.getChannelData(1).slice()]};
         }
         if (!making)
             return;
