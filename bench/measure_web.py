@@ -16,7 +16,11 @@ and its downloads beside varcanza-render making the same files.
   in the downloads folder, beside `varcanza-render export` writing the same
   file (same size, frames and duration), alternating, 3 times each; and the
   page's frames a second while it plays the gallery, alone and while a
-  1080p WebM is made.
+  1080p WebM is made;
+- a show (with VARCANZA-RENDER): ten 1600 x 1200 photos and 40 s of music,
+  a 720p WebM at 30 frames a second (holds of 3 s, reveals of 1 s), from the
+  click on Download show to the whole file, beside `varcanza-render
+  slideshow` writing the same show; and the preview's frames a second.
 Prints the raw figures as JSON on stdout.
 
 Usage: measure_web.py SITE-FOLDER [VARCANZA-RENDER]
@@ -34,8 +38,11 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "lib"))
 from browser import chromium, run_async, serve  # noqa: E402
 
-# What a download loads, only when it starts.
-DOWNLOAD_FILES = ("download_worker.js", "encoders")
+from selenium.webdriver.common.by import By  # noqa: E402
+
+# What a download or the show maker loads, only when first used.
+DOWNLOAD_FILES = ("download_worker.js", "encoders", "show")
+SHOW_PHOTOS = 10
 DOWNLOAD_RUNS = 3
 
 # The frames a second the page shows over `seconds`, with requestAnimationFrame.
@@ -152,6 +159,55 @@ def measure_downloads(driver, folder, render):
     return figures
 
 
+def show_files(folder):
+    """Ten photos of 1600 x 1200, each of its own pattern, and 40 s of music."""
+    photos = []
+    for i in range(SHOW_PHOTOS):
+        photo = folder / f"photo{i:02}.jpg"
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        f"testsrc2=size=1600x1200:rate=1,hue=h={36 * i}", "-frames:v", "1", "-q:v", "3", str(photo)],
+                       check=True)
+        photos.append(photo)
+    song = folder / "song.wav"
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=40",
+                    "-ac", "2", "-ar", "48000", str(song)], check=True)
+    return photos, song
+
+
+def measure_show(driver, folder, render):
+    photos, song = show_files(folder)
+    driver.execute_script("document.querySelector('#show summary').click()")
+    driver.find_element(By.ID, "show-pictures").send_keys("\n".join(str(p) for p in photos))
+    driver.find_element(By.ID, "show-music").send_keys(str(song))
+    wait(lambda: driver.execute_script(
+        "return document.querySelectorAll('#show-list li').length === arguments[0]"
+        " && document.querySelectorAll('#show-songs li').length === 1", SHOW_PHOTOS), 120, "the show's files never came")
+    driver.execute_script(
+        "const choose = (id, value) => { const c = document.getElementById(id); c.value = value;"
+        " c.dispatchEvent(new Event('change')); };"
+        "choose('show-size', '720p'); choose('show-fps', '30'); choose('show-format', 'webm');"
+        "choose('show-hold', '3'); choose('show-transition', '1');")
+    time.sleep(1)
+    driver.execute_script("document.getElementById('show-play').click()")
+    preview_fps = run_async(driver, PAGE_FPS, 3)
+    driver.execute_script("document.getElementById('show-play').click()")
+    page_file = folder / "varcanza-show.webm"
+    start = time.monotonic()
+    driver.execute_script("document.getElementById('show-download').click()")
+    wait(lambda: page_file.exists(), 900, "no varcanza-show.webm", every=0.05)
+    page_s = time.monotonic() - start
+    native_file = folder / "native-show.webm"
+    start = time.monotonic()
+    subprocess.run([render, "slideshow", *map(str, photos), "--audio", str(song), "--size", "1280x720", "--fps", "30",
+                    "--hold", "3", "--transition", "1", "-o", str(native_file), "-y", "-q"], check=True)
+    native_s = time.monotonic() - start
+    return {
+        "page_s": page_s, "native_s": native_s, "ratio": page_s / native_s, "preview_fps": preview_fps,
+        "page_frames": frame_count(page_file), "native_frames": frame_count(native_file),
+        "page_bytes": page_file.stat().st_size, "native_bytes": native_file.stat().st_size,
+    }
+
+
 def main(site, render=None):
     site = Path(site).resolve()
     files = [p for p in site.rglob("*") if p.is_file() and p.suffix != ".jpg"]
@@ -180,11 +236,13 @@ def main(site, render=None):
         frames = driver.execute_script(
             "return performance.getEntriesByName('varcanza-frame').map((e) => [e.startTime, e.duration]);")
         download = measure_downloads(driver, folder, render) if render else None
+        show = measure_show(driver, folder, render) if render else None
     starts = [start for start, _ in frames]
     print(json.dumps({
         "weight_bytes": weight,
         "download_weight_bytes": download_weight,
         "download": download,
+        "show": show,
         "idle_fps": idle_fps,
         "frames": len(frames),
         "demonstration_s": (starts[-1] - starts[0]) / 1000,

@@ -1,0 +1,592 @@
+// The show maker: many pictures in turn, a reveal between each two, with
+// music, as varcanza-render slideshow makes them; previewed in the page and
+// made into a file by show_worker.js. Loaded by page.js when first used.
+// Its settings live in the page's address with the gallery's (data-setting);
+// pictures, songs, the title and the captions never do.
+
+import * as frames from './frames.js';
+import {decodeSongs, findBeats, musicSeconds, OUTPUT_RATE, renderMusic} from './music.js';
+import {droppedFiles, inOrderTaken, isPicture, readPicture} from './pictures.js';
+
+const SIZES = {'720p': [1280, 720], '1080p': [1920, 1080], vertical: [1080, 1920]};
+// The preview's longest side, in canvas pixels.
+const PREVIEW_SIDE = 480;
+const VIDEO_CODECS = {webm: 'vp09.00.40.08', mp4: 'avc1.640033'};
+// A GIF: shows this long at most, at most this wide and this many frames a second.
+const GIF_MOST_SECONDS = 20;
+const GIF_MOST_WIDTH = 640;
+const GIF_MOST_FPS = 15;
+const THUMB = 48;
+
+const $ = (id) => document.getElementById(id);
+
+let page = null; // what page.js hands over: t, phrase, number, catalogue, busy(), updateLink()
+const pictures = []; // {name, bitmap, caption}
+let songs = []; // {name, buffer}
+let beats = null; // {key, found: {beats, bpm, steady}}
+let preview = null; // {shape, size, n, playing: {time, from}|null, request}
+let making = null; // {worker, started}
+let rebuild = 0; // the preview's next preparation, once the controls are still
+let audioCodec = 'opus';
+let music = null; // {key, buffer}: the show's music as its file has it, once rendered
+let listening = null; // the AudioContext the preview plays the music through
+
+function t(key, values) {
+    return page.t(key, values);
+}
+
+function numberOf(id) {
+    const control = $(id);
+    const value = Number(control.value);
+    return Number.isFinite(value) ? Math.min(Math.max(value, Number(control.min)), Number(control.max)) : 0;
+}
+
+// --- Pictures ---------------------------------------------------------------
+
+async function addFiles(files) {
+    const chosen = files.filter(isPicture);
+    const unreadable = files.filter((file) => !isPicture(file)).map((file) => file.name);
+    if (chosen.length)
+        $('show-status').textContent = t('show.reading', {count: page.number.format(chosen.length)});
+    for (const file of await inOrderTaken(chosen)) {
+        try {
+            pictures.push({name: file.name, bitmap: await readPicture(file), caption: ''});
+        } catch {
+            unreadable.push(file.name);
+        }
+    }
+    $('show-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : t('show.note');
+    listPictures();
+    schedulePreview();
+}
+
+async function addDropped(entries, files) {
+    await addFiles(await droppedFiles(entries, files));
+}
+
+function button(text, label, action) {
+    const made = document.createElement('button');
+    made.type = 'button';
+    made.textContent = text;
+    made.setAttribute('aria-label', label);
+    made.addEventListener('click', action);
+    return made;
+}
+
+function move(from, to) {
+    if (to < 0 || to >= pictures.length)
+        return;
+    pictures.splice(to, 0, ...pictures.splice(from, 1));
+    listPictures();
+    schedulePreview();
+    $('show-list').children[to]?.querySelector(`button[data-move="${to > from ? 'down' : 'up'}"]`)?.focus();
+}
+
+function listPictures() {
+    const list = $('show-list');
+    list.replaceChildren(...pictures.map((picture, i) => {
+        const item = document.createElement('li');
+        item.className = 'show-item';
+        item.draggable = true;
+        item.dataset.index = String(i);
+        const thumb = document.createElement('canvas');
+        const scale = THUMB / Math.max(picture.bitmap.width, picture.bitmap.height);
+        thumb.width = Math.max(1, Math.round(picture.bitmap.width * scale));
+        thumb.height = Math.max(1, Math.round(picture.bitmap.height * scale));
+        thumb.getContext('2d').drawImage(picture.bitmap, 0, 0, thumb.width, thumb.height);
+        thumb.setAttribute('aria-hidden', 'true');
+        const name = document.createElement('span');
+        name.className = 'show-name';
+        name.textContent = picture.name;
+        const caption = document.createElement('input');
+        caption.type = 'text';
+        caption.maxLength = 200;
+        caption.value = picture.caption;
+        caption.setAttribute('aria-label', t('show.caption', {name: picture.name}));
+        caption.placeholder = t('show.caption-placeholder');
+        caption.addEventListener('change', () => {
+            picture.caption = caption.value;
+            schedulePreview();
+        });
+        const up = button(t('show.up'), t('show.move-up', {name: picture.name}), () => move(i, i - 1));
+        up.dataset.move = 'up';
+        up.disabled = i === 0;
+        const down = button(t('show.down'), t('show.move-down', {name: picture.name}), () => move(i, i + 1));
+        down.dataset.move = 'down';
+        down.disabled = i === pictures.length - 1;
+        const remove = button(t('show.remove'), t('show.remove-name', {name: picture.name}), () => {
+            pictures.splice(i, 1)[0].bitmap.close();
+            listPictures();
+            schedulePreview();
+        });
+        const buttons = document.createElement('span');
+        buttons.className = 'buttons';
+        buttons.append(up, down, remove);
+        item.append(thumb, name, caption, buttons);
+        // Dragged onto another picture, it takes that one's place.
+        item.addEventListener('dragstart', (event) => {
+            event.dataTransfer.setData('application/x-varcanza-picture', String(i));
+            event.dataTransfer.effectAllowed = 'move';
+        });
+        item.addEventListener('dragover', (event) => {
+            if (event.dataTransfer.types.includes('application/x-varcanza-picture'))
+                event.preventDefault();
+        });
+        item.addEventListener('drop', (event) => {
+            const from = event.dataTransfer.getData('application/x-varcanza-picture');
+            if (from === '')
+                return;
+            event.preventDefault();
+            event.stopPropagation();
+            move(Number(from), i);
+        });
+        return item;
+    }));
+    setControls();
+}
+
+// --- Music ------------------------------------------------------------------
+
+async function addSongs(files) {
+    try {
+        const buffers = await decodeSongs(files);
+        songs = songs.concat(files.map((file, i) => ({name: file.name, buffer: buffers[i]})));
+    } catch (error) {
+        $('show-beats').textContent = t('show.unreadable-music', {name: error.message});
+    }
+    listSongs();
+    await updateBeats();
+}
+
+function listSongs() {
+    $('show-songs').replaceChildren(...songs.map((song) => {
+        const item = document.createElement('li');
+        item.textContent = `${song.name} (${clock(song.buffer.duration)})`;
+        return item;
+    }));
+    $('show-music-clear').hidden = songs.length === 0;
+}
+
+// Finds the music's beats when the show is cut on them: once for the same songs and start.
+async function updateBeats() {
+    const sync = $('show-sync').value;
+    if (sync === 'none' || songs.length === 0) {
+        $('show-beats').textContent = '';
+        schedulePreview();
+        return;
+    }
+    const key = `${songs.map((song) => song.name).join('/')}@${numberOf('show-audio-start')}`;
+    if (beats?.key !== key) {
+        $('show-beats').textContent = t('show.beats.finding');
+        const found = await findBeats(songs.map((song) => song.buffer), numberOf('show-audio-start'));
+        beats = {key, found};
+    }
+    const {found} = beats;
+    $('show-beats').textContent = found.beats.length >= 2
+        ? t('show.beats.found', {count: page.number.format(found.beats.length), bpm: page.number.format(Math.round(found.bpm))})
+        : t('show.beats.none');
+    schedulePreview();
+}
+
+// --- Settings, overlays -------------------------------------------------------
+
+// Each reveal's effect as text, in turn: the demonstration's runs, one
+// effect, or effects drawn at random from a fixed seed (the same show each time).
+function effectTexts(reveals) {
+    const choice = $('show-effects').value;
+    const catalogue = page.catalogue;
+    if (choice === 'turn')
+        return catalogue.demonstration.map((run) => globalThis.VarcanzaPlayer.text(run));
+    if (choice !== 'random')
+        return [globalThis.VarcanzaPlayer.text(page.player.defaults(choice))];
+    let seed = 0x9e3779b9;
+    const next = () => {
+        seed = (seed + 0x6d2b79f5) >>> 0;
+        let x = seed;
+        x = Math.imul(x ^ (x >>> 15), x | 1);
+        x ^= x + Math.imul(x ^ (x >>> 7), x | 61);
+        return ((x ^ (x >>> 14)) >>> 0) / 4294967296;
+    };
+    return Array.from({length: Math.max(1, reveals)}, () => {
+        const info = catalogue.effects[Math.floor(next() * catalogue.effects.length)];
+        return globalThis.VarcanzaPlayer.text(page.player.defaults(info.name));
+    });
+}
+
+/** The show's settings for frames of `width` x `height` at `fps`. */
+function settingsFor(width, height, fps) {
+    const sync = $('show-sync').value;
+    const found = sync !== 'none' && songs.length && beats ? beats.found : null;
+    return {
+        width, height, fps,
+        hold: numberOf('show-hold'),
+        transition: numberOf('show-transition'),
+        effects: effectTexts(pictures.length - 1),
+        easing: $('show-easing').value,
+        softness: numberOf('show-softness'),
+        motion: $('show-motion').value,
+        fit: $('show-fit').value,
+        ...(found && found.beats.length >= 2 ? {beats: found.beats, unit: sync === 'bars' ? 4 : 1} : {}),
+    };
+}
+
+// The title over the first picture and each caption over its own, drawn in
+// the page's font at the frame's size: RGBA, transparent around the words.
+function overlaysFor(width, height) {
+    const overlays = [];
+    const font = getComputedStyle(document.documentElement).fontFamily;
+    const draw = (picture, text, title) => {
+        const canvas = new OffscreenCanvas(width, height);
+        const context = canvas.getContext('2d');
+        const size = Math.round(Math.min(width, height) * (title ? 0.09 : 0.05));
+        context.font = `${title ? 'bold ' : ''}${size}px ${font}`;
+        context.textAlign = 'center';
+        context.textBaseline = title ? 'middle' : 'alphabetic';
+        context.fillStyle = '#ffffff';
+        context.shadowColor = 'rgb(0 0 0 / 70%)';
+        context.shadowBlur = size / 4;
+        context.shadowOffsetY = size / 16;
+        const y = title ? height / 2 : height - size;
+        context.fillText(text, width / 2, y, width * 0.9);
+        overlays.push({picture, image: context.getImageData(0, 0, width, height)});
+    };
+    const title = $('show-title-text').value.trim();
+    if (title && pictures.length)
+        draw(0, title, true);
+    pictures.forEach((picture, i) => {
+        if (picture.caption.trim())
+            draw(i, picture.caption.trim(), false);
+    });
+    return overlays;
+}
+
+function outputSize() {
+    return SIZES[$('show-size').value] ?? SIZES['720p'];
+}
+
+// --- Preview ------------------------------------------------------------------
+
+function clock(seconds) {
+    const whole = Math.max(0, Math.floor(seconds));
+    return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+}
+
+function schedulePreview() {
+    // Until it is prepared again, the preview shows what it shows: its
+    // pictures may be gone.
+    stopPlaying();
+    if (preview)
+        preview.stale = true;
+    clearTimeout(rebuild);
+    rebuild = setTimeout(() => preparePreview().catch(showError), 150);
+    setControls();
+    page.updateLink();
+}
+
+function showError(error) {
+    $('show-status').textContent = t('download.failed', {error: error.message ?? error});
+    console.error(error);
+}
+
+async function preparePreview() {
+    stopPlaying();
+    const canvas = $('show-preview');
+    const [width, height] = outputSize();
+    const scale = PREVIEW_SIDE / Math.max(width, height);
+    const size = [Math.round(width * scale), Math.round(height * scale)];
+    [canvas.width, canvas.height] = size;
+    if (pictures.length === 0) {
+        preview = null;
+        canvas.getContext('2d').clearRect(0, 0, size[0], size[1]);
+        canvas.setAttribute('aria-label', t('show.preview'));
+        updateTime();
+        return;
+    }
+    const fps = Number($('show-fps').value);
+    const at = preview ? preview.n / preview.fps : 0;
+    const shape = await frames.prepare(settingsFor(size[0], size[1], fps), pictures.map((p) => p.bitmap),
+                                       overlaysFor(size[0], size[1]));
+    preview = {shape, fps, n: Math.min(Math.round(at * fps), shape.frames - 1), playing: null, request: 0};
+    $('show-position').max = String(shape.frames - 1);
+    canvas.setAttribute('aria-label', `${t('show.preview')}: ${pictures.map((picture) => picture.name).join(', ')}`);
+    drawPreview(preview.n);
+}
+
+function drawPreview(n) {
+    if (preview.stale)
+        return;
+    preview.n = n;
+    $('show-preview').getContext('2d').putImageData(frames.frame(n), 0, 0);
+    $('show-position').value = String(n);
+    updateTime();
+}
+
+function updateTime() {
+    const total = preview ? preview.shape.seconds : 0;
+    const now = preview ? preview.n / preview.fps : 0;
+    $('show-time').textContent = `${clock(now)} / ${clock(total)}`;
+    $('show-position').setAttribute('aria-valuetext', clock(now));
+}
+
+function onFrame(now) {
+    if (!preview?.playing)
+        return;
+    preview.request = 0;
+    preview.playing.time ??= now;
+    const n = preview.playing.from + Math.floor((now - preview.playing.time) * preview.fps / 1000);
+    if (n >= preview.shape.frames) {
+        drawPreview(preview.shape.frames - 1);
+        stopPlaying();
+        return;
+    }
+    if (n !== preview.n)
+        drawPreview(n);
+    preview.request = requestAnimationFrame(onFrame);
+}
+
+// The show's music as its file will have it: the songs in turn from the
+// start, faded, over `seconds`; null without songs.
+async function showMusic(seconds) {
+    if (songs.length === 0)
+        return null;
+    const buffers = songs.map((song) => song.buffer);
+    const start = numberOf('show-audio-start');
+    const options = {
+        start, fadeIn: numberOf('show-fade-in'), fadeOut: numberOf('show-fade-out'),
+        seconds: Math.min(seconds, musicSeconds(buffers, start)), rate: OUTPUT_RATE, channels: 2,
+    };
+    const key = JSON.stringify([songs.map((song) => song.name), options]);
+    if (music?.key !== key)
+        music = {key, buffer: await renderMusic(buffers, options)};
+    return music.buffer;
+}
+
+// Plays the preview from the frame shown, with its music.
+async function play() {
+    if (!preview)
+        return;
+    if (preview.playing) {
+        stopPlaying();
+        return;
+    }
+    if (preview.stale)
+        return;
+    const from = preview.n >= preview.shape.frames - 1 ? 0 : preview.n;
+    const playing = {time: null, from, source: null};
+    preview.playing = playing;
+    $('show-play').textContent = t('pause');
+    // Made during the click, as browsers ask of a page that plays sound.
+    listening ??= new AudioContext();
+    listening.resume();
+    const sound = await showMusic(preview.shape.seconds).catch(() => null);
+    if (preview?.playing !== playing)
+        return;
+    if (sound && from / preview.fps < sound.duration) {
+        playing.source = listening.createBufferSource();
+        playing.source.buffer = sound;
+        playing.source.connect(listening.destination);
+        playing.source.start(0, from / preview.fps);
+    }
+    preview.request = requestAnimationFrame(onFrame);
+}
+
+function stopPlaying() {
+    if (preview?.request)
+        cancelAnimationFrame(preview.request);
+    preview?.playing?.source?.stop();
+    if (preview)
+        preview.playing = null;
+    $('show-play').textContent = t('play');
+}
+
+// --- The file -------------------------------------------------------------------
+
+async function videoEncodes(format) {
+    if (typeof VideoEncoder === 'undefined')
+        return false;
+    try {
+        const {supported} = await VideoEncoder.isConfigSupported(
+            {codec: VIDEO_CODECS[format], width: 1920, height: 1080, bitrate: 8e6, framerate: 30});
+        return supported === true;
+    } catch {
+        return false;
+    }
+}
+
+async function audioEncodes(codec) {
+    if (typeof AudioEncoder === 'undefined')
+        return false;
+    try {
+        const {supported} = await AudioEncoder.isConfigSupported(
+            {codec, sampleRate: OUTPUT_RATE, numberOfChannels: 2, bitrate: 128000});
+        return supported === true;
+    } catch {
+        return false;
+    }
+}
+
+// WebM where the browser encodes VP9, MP4 where it encodes H.264 (its sound
+// AAC where the browser encodes it, else Opus); GIF always.
+async function offerFormats() {
+    const menu = $('show-format');
+    menu.querySelector('option[value="webm"]').disabled = !(await videoEncodes('webm'));
+    if (await videoEncodes('mp4')) {
+        const option = document.createElement('option');
+        option.value = 'mp4';
+        option.textContent = 'MP4';
+        menu.querySelector('option[value="gif"]').before(option);
+        const wanted = new URLSearchParams(location.search).get('show-format');
+        if (wanted === 'mp4')
+            menu.value = 'mp4';
+    }
+    audioCodec = (await audioEncodes('mp4a.40.2')) ? 'aac' : 'opus';
+    if (menu.selectedOptions[0]?.disabled)
+        menu.value = 'gif';
+}
+
+function formatBytes(bytes) {
+    const number = page.number;
+    return bytes < 1e6 ? `${number.format(Math.round(bytes / 1e3))} KB` : `${number.format(Math.round(bytes / 1e5) / 10)} MB`;
+}
+
+function save(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+async function startDownload() {
+    if (making || page.busy())
+        return;
+    if (pictures.length === 0) {
+        $('show-status').textContent = t('show.empty');
+        return;
+    }
+    const format = $('show-format').value;
+    let [width, height] = outputSize();
+    let fps = Number($('show-fps').value);
+    if (format === 'gif') {
+        const scale = Math.min(1, GIF_MOST_WIDTH / width);
+        [width, height] = [Math.round(width * scale), Math.round(height * scale)];
+        fps = Math.min(fps, GIF_MOST_FPS);
+    }
+    // The preview, made now if a change is still waiting, gives the show's length.
+    clearTimeout(rebuild);
+    await preparePreview();
+    const settings = settingsFor(width, height, fps);
+    if (format === 'gif' && preview.shape.seconds > GIF_MOST_SECONDS) {
+        $('show-status').textContent = t('show.gif-long', {seconds: GIF_MOST_SECONDS});
+        return;
+    }
+    making = {worker: null, started: performance.now()};
+    setControls();
+    $('show-cancel').hidden = false;
+    const progress = $('show-progress');
+    progress.hidden = false;
+    progress.value = 0;
+    $('show-status').textContent = t('download.loading');
+    try {
+        const bitmaps = await Promise.all(pictures.map((picture) => createImageBitmap(picture.bitmap)));
+        const overlays = overlaysFor(width, height);
+        let audio = null;
+        const sound = format === 'gif' ? null : await showMusic(preview.shape.seconds);
+        if (sound) {
+            // Copies: the planes go to the worker, the music stays for the preview.
+            audio = {sampleRate: OUTPUT_RATE, planes: [sound.getChannelData(0).slice(), sound.getChannelData(1).slice()]};
+        }
+        if (!making)
+            return;
+        const worker = new Worker(new URL('./show_worker.js', import.meta.url));
+        making.worker = worker;
+        worker.onmessage = ({data}) => {
+            if (data.frame !== undefined) {
+                progress.value = data.frames ? data.frame / data.frames : 0;
+                if (data.frame === 0)
+                    making.started = performance.now();
+                const spent = (performance.now() - making.started) / 1000;
+                const left = data.frame > 0 ? spent * (data.frames - data.frame) / data.frame : NaN;
+                $('show-status').textContent = t('show.making', {
+                    frame: page.number.format(data.frame), frames: page.number.format(data.frames),
+                    left: Number.isFinite(left) ? clock(Math.ceil(left)) : '…'});
+            } else if (data.file) {
+                const name = `varcanza-show.${format}`;
+                const blob = new Blob([data.file], {type: data.type});
+                save(blob, name);
+                endDownload(t('download.done', {name, size: formatBytes(blob.size)}));
+            } else {
+                endDownload(t('download.failed', {error: data.error}));
+            }
+        };
+        worker.onerror = (event) => {
+            event.preventDefault();
+            endDownload(t('download.failed', {error: event.message}));
+        };
+        const transfers = [...bitmaps, ...overlays.map((o) => o.image.data.buffer), ...(audio ? audio.planes.map((p) => p.buffer) : [])];
+        worker.postMessage({
+            settings, pictures: bitmaps, overlays, format, audio, audioCodec, videoCodec: VIDEO_CODECS[format],
+        }, transfers);
+    } catch (error) {
+        endDownload(t('download.failed', {error: error.message ?? error}));
+    }
+}
+
+function endDownload(status) {
+    making?.worker?.terminate();
+    making = null;
+    $('show-cancel').hidden = true;
+    $('show-progress').hidden = true;
+    $('show-status').textContent = status;
+    setControls();
+}
+
+// The show maker's own controls: the download needs pictures and no file being made.
+function setControls() {
+    const busy = page.busy();
+    $('show-download').disabled = busy || making !== null || pictures.length === 0;
+    $('show-play').disabled = busy || pictures.length === 0;
+    $('show-position').disabled = busy || pictures.length === 0;
+}
+
+/**
+ * Starts the show maker over the page's controls.
+ * @returns {{addFiles: function(File[]), addDropped: function(Array, File[]), addSongs: function(File[])}}
+ */
+export async function start(pageApi) {
+    page = pageApi;
+    const canvas = document.createElement('canvas');
+    canvas.id = 'show-preview';
+    canvas.className = 'show-preview';
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', t('show.preview'));
+    $('show-stage').append(canvas);
+    await offerFormats();
+    $('show-play').addEventListener('click', play);
+    $('show-position').addEventListener('input', () => {
+        if (!preview || preview.stale)
+            return;
+        stopPlaying();
+        drawPreview(Number($('show-position').value));
+    });
+    $('show-download').addEventListener('click', startDownload);
+    $('show-cancel').addEventListener('click', () => endDownload(t('download.cancelled')));
+    $('show-music-clear').addEventListener('click', () => {
+        songs = [];
+        beats = null;
+        listSongs();
+        updateBeats();
+    });
+    for (const id of ['show-sync', 'show-audio-start'])
+        $(id).addEventListener('change', () => updateBeats().catch(showError));
+    for (const id of ['show-effects', 'show-hold', 'show-transition', 'show-easing', 'show-motion', 'show-fit',
+                      'show-size', 'show-fps', 'show-title-text'])
+        $(id).addEventListener('change', schedulePreview);
+    $('show-softness').addEventListener('input', schedulePreview);
+    document.addEventListener('varcanza-busy', setControls);
+    setControls();
+    return {addFiles, addDropped, addSongs};
+}
