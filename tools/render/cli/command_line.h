@@ -7,6 +7,7 @@
 #include "catalogue.h"
 #include "export.h"
 #include "slideshow_options.h"
+#include "trace.h"
 #include "wipe_map.h"
 
 #include <cstdint>
@@ -17,13 +18,6 @@
 #include <variant>
 
 namespace varcanza::render {
-
-// trace: an effect's pixel order at a size.
-struct TraceOptions {
-    EffectSettings effect;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
 
 // --help or --version: the text printed on stdout.
 struct PrintText {

@@ -41,7 +41,6 @@ public:
 
     // "varcanza-render: note: TEXT" on stderr, unless quiet.
     void Note(const std::string& text) const;
-    bool Quiet() const { return quiet_; }
 
     // Removes the temporary files of `target` that a run killed before its
     // clean-up left beside it.
