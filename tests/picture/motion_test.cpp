@@ -84,6 +84,7 @@ private slots:
     void namesRoundTrip();
     void aStillPictureIsThePlacedOne();
     void captionsStayPutOverAMovingPicture();
+    void aFocusIsKeptInFrameAndZoomedInOn();
 };
 
 // 3 s at 30 fps into 640 x 360, zooming in: the chart's corner, found in each
@@ -326,6 +327,33 @@ void MotionTest::captionsStayPutOverAMovingPicture()
         for (int x = 0; x < frame.width(); ++x)
             if (!safe.contains(x, y))
                 QCOMPARE(captioned.pixel(x, y), bare.pixel(x, y));
+}
+
+// A 400 x 300 picture covering a 160 x 90 frame, its focus near the bottom
+// right: standing still, the cut is taken from the top; zooming in by 2, the
+// last frame is the stage's rectangle centred on the focus as far as the
+// stage allows.
+void MotionTest::aFocusIsKeptInFrameAndZoomedInOn()
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y) % 256));
+    const QSize frame(160, 90);
+    const RectF focus{300, 220, 40, 40};
+
+    const auto still = ShownPicture(picture, frame, Fit::Cover, Qt::black, {}, 0, focus);
+    const QImage bottom = picture.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(0, 30, 160, 90);
+    QCOMPARE(ImageOf(still->At({}), QImage::Format_RGBX8888), bottom.convertToFormat(QImage::Format_RGBX8888));
+
+    // The stage: the picture covering 320 x 180, whole (320 x 240); the focus
+    // there is (240, 176) 32 x 32, its centre (256, 192); the last rectangle
+    // 160 x 90 is pushed to the right edge and as low as centring asks: 147.
+    const MotionOptions zoomIn{MotionKind::ZoomIn, 2, 0};
+    const QImage stage = StagePicture(picture, frame, 2, Fit::Cover, Qt::black);
+    QCOMPARE(stage.size(), QSize(320, 240));
+    const auto moving = ShownPicture(picture, frame, Fit::Cover, Qt::black, zoomIn, 0, focus);
+    QCOMPARE(ImageOf(moving->At({0, 1.0}), QImage::Format_RGBX8888), stage.copy(160, 147, 160, 90));
 }
 
 QTEST_MAIN(MotionTest)

@@ -300,8 +300,16 @@ int RunSlideshow(const SlideshowOptions& options)
                 }
             } else {
                 const QImage picture = ReadPicture(slide.path, slide.shown, DecodeSizeFor(size, slide.motion), slide.fit);
+                // The focus is in the file's upright pixels: scaled as the picture was decoded.
+                std::optional<RectF> focus = slide.focus;
+                if (focus) {
+                    const QSize whole = UprightSizeOf(slide.path, slide.shown);
+                    const double across = whole.isValid() ? double(picture.width()) / whole.width() : 1.0;
+                    const double down = whole.isValid() ? double(picture.height()) / whole.height() : 1.0;
+                    focus = RectF{focus->x * across, focus->y * down, focus->width * across, focus->height * down};
+                }
                 prepared.picture
-                    = ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i));
+                    = ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i), focus);
             }
             if (i > 0) {
                 prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
