@@ -232,5 +232,19 @@ TEST(ShowPlayer, ASlidesWordsFadeOverTheComposedFrame)
     EXPECT_EQ(player.Draw(8).Row(0)[0], 0xFF00FF00u);
 }
 
+TEST(ShowPlayer, WordsOverARangeOfFramesShowOverThoseFramesOnly)
+{
+    StillSlides slides(ThreeColours());
+    const ShowTimeline timeline(Timing, {32, 32}, Easing::Linear);
+    std::vector<Overlay> overlays;
+    overlays.push_back({PixelImage({1, 1}, 0xFFFFFFFFu), 0, 0, -1, 2, 5});
+    ShowPlayer player(timeline, Small, {}, slides, std::move(overlays));
+    for (std::int64_t k = 0; k < 8; ++k) {
+        const bool shown = k >= 2 && k < 5;
+        EXPECT_EQ(player.OverlayOpacities(k), std::vector<double>{shown ? 1.0 : 0.0}) << k;
+        EXPECT_EQ(player.Draw(k).Row(0)[0] == 0xFFFFFFFFu, shown) << k;
+    }
+}
+
 } // namespace
 } // namespace varcanza
