@@ -4,6 +4,7 @@
 
 #include "motion.h"
 #include "placement.h"
+#include "image_pixels.h"
 #include "region_sampler.h"
 
 #include <QImage>
@@ -58,12 +59,12 @@ BENCHMARK(BM_PlaceBlurred)->Unit(benchmark::kMillisecond);
 void BM_SampleMovingFrame(benchmark::State& state)
 {
     const QImage stage = StagePicture(Photo(), Frame, DefaultZoom, Fit::Cover, Qt::black);
-    const MotionPath path({.kind = MotionKind::KenBurns}, stage.size(), Frame, 0);
+    const MotionPath path({.kind = MotionKind::KenBurns}, Size{stage.width(), stage.height()},
+                          Size{Frame.width(), Frame.height()}, 0);
     QImage frame(Frame, stage.format());
-    RegionSampler sampler;
     double share = 0;
     for (auto _ : state) {
-        sampler.Sample(stage, path.At(share), frame);
+        SampleRegion(ViewOf(stage), path.At(share), ViewOf(frame));
         share = share >= 1 ? 0 : share + 0.01;
         benchmark::DoNotOptimize(frame.constBits());
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Times a slideshow of moving pictures beside ffmpeg's zoompan chained with
-xfade, follows a feature through both, and times the blurred fill.
+xfade and beside the same show standing still, follows a feature through
+both, and times the blurred fill.
 
 The show: 8 photos of 4000 x 3000 (made as bench/measure_slideshow.py makes
 them) to a 1920 x 1080 MP4, `--motion ken-burns`, each held 2 s, a 1-s row
@@ -8,9 +9,11 @@ sweep between each two (ffmpeg: xfade=transition=wipedown), 30 frames a
 second, H.264 (libx264 at the same CRF and preset). ffmpeg reads each photo
 as a looped input of the time it is on screen, crops it to 16:9 and zooms it
 with zoompan (in on even pictures, out on odd ones, about the middle, by
-1.15), one output frame per input frame. Each command runs RUNS times,
-alternating, after one unrecorded warm-up run of each: medians of wall time
-and of peak resident memory.
+1.15), one output frame per input frame. The same show with `--motion none`
+is the still show, whose CPU time (user and system, all threads) the moving
+show's is measured against: moving costs what drawing each frame anew costs.
+Each command runs RUNS times, alternating, after one unrecorded warm-up run
+of each: medians of wall time, of CPU time and of peak resident memory.
 
 The path: a chart of 2208 x 1656 (a white field and a dark square whose left
 and top edges are linear ramps 8 pixels wide, its corner at a fractional
@@ -55,6 +58,7 @@ SIZE = (1920, 1080)
 ZOOM = 1.15
 TIME_GOAL = 0.5
 MEMORY_GOAL = 1.0
+CPU_GOAL = 1.25
 PATH_GOAL_PX = 0.05
 FILL_GOAL_MS = 30
 
@@ -171,14 +175,20 @@ def measure(build, runs):
                 "--hold", str(HOLD), "--transition", str(TRANSITION), "--effects", "sweep", "--fit", "cover",
                 "--motion", "ken-burns", "--zoom", str(ZOOM), "-q", "-y", "-o", str(ours_out)]
         theirs = zoompan_command(photos, theirs_out)
-        timed(ours)
-        timed(theirs)
-        figures = {"ours_s": [], "ffmpeg_s": [], "ours_kib": [], "ffmpeg_kib": []}
+        still_out = work / "still.mp4"
+        still = [str(a) for a in ours]
+        still[still.index("ken-burns")] = "none"
+        still[still.index(str(ours_out))] = str(still_out)
+        commands = (("ours", ours), ("ffmpeg", theirs), ("still", still))
+        for _, command in commands:
+            timed(command)
+        figures = {f"{name}_{unit}": [] for name, _ in commands for unit in ("s", "kib", "cpu_s")}
         for _ in range(runs):
-            for name, command in (("ours", ours), ("ffmpeg", theirs)):
-                seconds, kib, _ = timed(command)
+            for name, command in commands:
+                seconds, kib, cpu = timed(command)
                 figures[f"{name}_s"].append(seconds)
                 figures[f"{name}_kib"].append(kib)
+                figures[f"{name}_cpu_s"].append(cpu)
         check(ours_out, SIZE, frames)
         check(theirs_out, SIZE, frames)
         results["show"] = figures
@@ -217,6 +227,11 @@ def section(results):
          "baseline": {"what": "ffmpeg, zoompan on each input and xfade", "figure": show["ffmpeg_s"], "unit": "s",
                       "measured": "same run"},
          "goal": {"ratio_at_most": TIME_GOAL}},
+        {"measure": f"The same, CPU time (user and system; median of {runs})",
+         "figure": show["ours_cpu_s"], "unit": "s",
+         "baseline": {"what": "the same show standing still (--motion none)", "figure": show["still_cpu_s"],
+                      "unit": "s", "measured": "same run"},
+         "goal": {"ratio_at_most": CPU_GOAL}},
         {"measure": f"The same, peak memory (median of {runs})",
          "figure": show["ours_kib"] / 1024, "unit": "MiB",
          "baseline": {"what": "ffmpeg, zoompan and xfade", "figure": show["ffmpeg_kib"] / 1024, "unit": "MiB",

@@ -8,9 +8,10 @@ namespace varcanza {
 RevealWeights::RevealWeights(const RevealMap& map, RevealMoment moment)
 {
     // A crossfade fades every pixel over the whole run, whatever is asked; NaN is 0.
-    const double softness = map.Fades() ? 1.0 : (moment.softness > 0.0 ? std::min(moment.softness, 1.0) : 0.0);
+    const bool soft = SoftReveal(map.Fades(), moment.softness);
+    const double softness = map.Fades() ? 1.0 : soft ? std::min(moment.softness, 1.0) : 0.0;
     const auto run = static_cast<double>(map.Steps());
-    if (softness <= 0.0 || run <= 0.0) {
+    if (!soft || run <= 0.0) {
         // Every first step is below 2^32 - 1 (RevealMap::Never): one more is "all".
         below_ = static_cast<std::uint32_t>(std::clamp<std::int64_t>(moment.steps, 0, RevealMap::Never));
         return;
@@ -41,6 +42,23 @@ RevealWeights::RevealWeights(const RevealMap& map, RevealMoment moment)
         ++noneFrom_;
 }
 
+std::uint32_t MixSeeThroughPixel(std::uint32_t lower, std::uint32_t upper, std::uint32_t weight)
+{
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t lowerAlpha = lower >> 24, upperAlpha = upper >> 24;
+    // The alphas weighted, in 256ths: each colour's share of the mix.
+    const std::uint32_t lowerShare = lowerAlpha * keep, upperShare = upperAlpha * weight;
+    const std::uint32_t total = lowerShare + upperShare;
+    if (total == 0)
+        return 0;
+    std::uint32_t mixed = ((total + 128) >> 8) << 24;
+    for (int c = 0; c < 3; ++c) {
+        const std::uint32_t sum = ((lower >> (8 * c)) & 0xFFu) * lowerShare + ((upper >> (8 * c)) & 0xFFu) * upperShare;
+        mixed |= ((sum + total / 2) / total) << (8 * c);
+    }
+    return mixed;
+}
+
 void Composite(ConstPixelRows lower, ConstPixelRows upper, const RevealMap& map, RevealMoment moment, PixelRows out,
                PixelSpan area)
 {
@@ -66,10 +84,16 @@ void Composite(ConstPixelRows lower, ConstPixelRows upper, const RevealMap& map,
         } else {
             // Most pixels are whole or untouched; only the ramp is mixed.
             const std::uint64_t whole = weights.WholeBelow(), none = weights.NoneFrom();
-            for (std::int32_t x = area.left; x < area.right; ++x) {
-                const std::uint32_t f = first[x];
-                row[x] = f < whole ? up[x] : f >= none ? low[x] : MixPixel(low[x], up[x], weights.SoftOf(f));
-            }
+            const auto ramp = [&](auto mix) {
+                for (std::int32_t x = area.left; x < area.right; ++x) {
+                    const std::uint32_t f = first[x];
+                    row[x] = f < whole ? up[x] : f >= none ? low[x] : mix(low[x], up[x], weights.SoftOf(f));
+                }
+            };
+            if (moment.seeThrough)
+                ramp(MixSeeThroughPixel);
+            else
+                ramp([](std::uint32_t l, std::uint32_t u, std::uint32_t w) { return MixPixel(l, u, w); });
         }
     }
 }

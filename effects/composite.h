@@ -17,11 +17,19 @@ namespace varcanza {
 // steps are spread so that the last pixel is whole when the run ends. A map
 // that fades (RevealMap::Fades) is drawn at softness 1, whatever is asked. A map
 // that overflowed holds the steps made before the overflow, and its end shows
-// just those.
+// just those. `seeThrough`: the pictures' fourth byte is a straight alpha
+// (RGBA8888), and a pixel between the two is mixed as premultiplied colour,
+// so that a colour keeps its own level whatever the other pixel's alpha.
 struct RevealMoment {
     std::int64_t steps = 0;
     double softness = 0.0;
+    bool seeThrough = false;
 };
+
+// Whether a reveal is drawn soft (each pixel faded in over a ramp) rather
+// than as the hard pane after its steps: always for a map that fades, else
+// at a softness above 0 (NaN is 0).
+constexpr bool SoftReveal(bool fades, double softness) { return fades || softness > 0.0; }
 
 // Pixels as 32-bit words (any byte order: each byte is mixed on its own),
 // `stride` words from one row to the next.
@@ -90,6 +98,12 @@ void Composite(ConstPixelRows lower, ConstPixelRows upper, const RevealMap& map,
                PixelSpan area);
 // The whole frame.
 void Composite(ConstPixelRows lower, ConstPixelRows upper, const RevealMap& map, RevealMoment moment, PixelRows out);
+
+// Two RGBA8888 pixels of straight alpha mixed by `weight` (0 to 256) as
+// premultiplied colour: the alpha is the alphas' mix, each colour the
+// alpha-weighted mix of the two, rounded once (so that two pixels of one
+// colour give exactly that colour); transparent black where both are clear.
+std::uint32_t MixSeeThroughPixel(std::uint32_t lower, std::uint32_t upper, std::uint32_t weight);
 
 // Each byte of `lower` and `upper` mixed by `weight` (0 to 256).
 constexpr std::uint32_t MixPixel(std::uint32_t lower, std::uint32_t upper, std::uint32_t weight)

@@ -37,19 +37,8 @@ public:
     // frame asks for (a crossfade): every pixel reached starts at step 0.
     bool Fades() const { return fades_; }
 
-    // The step (from 0) that first copies pixel (x, y), or Never.
-    std::uint32_t FirstStep(std::int32_t x, std::int32_t y) const
-    {
-        return firstSteps_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
-    }
-    // Every pixel's first step, row by row.
+    // Every pixel's first step (from 0, or Never), row by row.
     std::span<const std::uint32_t> FirstSteps() const { return firstSteps_; }
-
-    // Whether pixel (x, y) shows the upper picture after `steps` steps.
-    bool ShownAfter(std::int32_t x, std::int32_t y, std::int64_t steps) const
-    {
-        return static_cast<std::int64_t>(FirstStep(x, y)) < steps;
-    }
 
     // The map of a run over two panes of `width` x `height` pixels, recorded
     // from the effect's own scan (for an effect that fades, the pixels it

@@ -37,4 +37,31 @@ PixelRows RowsOf(QImage& picture)
     return {reinterpret_cast<std::uint32_t*>(picture.bits()), picture.bytesPerLine() / 4};
 }
 
+ImageView ViewOf(const QImage& picture)
+{
+    RequireWords(picture);
+    return {reinterpret_cast<const std::uint32_t*>(picture.constBits()), picture.width(), picture.height(),
+            picture.bytesPerLine() / 4};
+}
+
+MutableImageView ViewOf(QImage& picture)
+{
+    RequireWords(picture);
+    return {reinterpret_cast<std::uint32_t*>(picture.bits()), picture.width(), picture.height(),
+            picture.bytesPerLine() / 4};
+}
+
+PixelImage PixelImageOf(const QImage& picture)
+{
+    PixelImage copy({picture.width(), picture.height()});
+    CopyPixels(ViewOf(picture), copy.View());
+    return copy;
+}
+
+QImage ImageOf(ImageView pixels, QImage::Format format)
+{
+    return QImage(reinterpret_cast<const uchar*>(pixels.pixels), pixels.width, pixels.height,
+                  static_cast<qsizetype>(pixels.stride * 4), format);
+}
+
 } // namespace varcanza

@@ -1,10 +1,11 @@
 #pragma once
 
-// A QImage seen as the effects' pixels: pane pixel words, and rows for the
-// compositing step.
+// A QImage seen as the effects' and the show engine's pixels: pane pixel
+// words, rows for the compositing step, and pictures of the engine.
 
 #include "composite.h"
 #include "pane.h"
+#include "pixel_image.h"
 
 #include <QImage>
 
@@ -21,5 +22,14 @@ PixelWords PixelsOf(QImage& picture);
 // std::invalid_argument for another depth.
 ConstPixelRows RowsOf(const QImage& picture);
 PixelRows RowsOf(QImage& picture);
+
+// A picture of 32 bits a pixel as the engine's view of it (throws
+// std::invalid_argument for another depth), and as a copy the engine owns.
+ImageView ViewOf(const QImage& picture);
+MutableImageView ViewOf(QImage& picture);
+PixelImage PixelImageOf(const QImage& picture);
+// The engine's pixels as a QImage of `format` (32 bits a pixel), sharing
+// them: valid while they are.
+QImage ImageOf(ImageView pixels, QImage::Format format);
 
 } // namespace varcanza

@@ -1,5 +1,8 @@
 #pragma once
 
+// LoadPicture: the one picture loader of every front end, upright, checked
+// before any pixel memory is taken, decoded no larger than the output needs.
+
 #include "picture_limits.h"
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "placement.h"
 
+#include "image_pixels.h"
 #include "region_sampler.h"
 
 #include <QPainter>
@@ -69,7 +70,7 @@ struct Scaled {
     QPoint at;
 };
 
-Scaled ScaleFor(const QImage& picture, QSize size, Fit fit)
+Scaled ScaleFor(const QImage& picture, QSize size, Fit fit, std::optional<RectF> focus)
 {
     switch (fit) {
     case Fit::None:
@@ -83,12 +84,13 @@ Scaled ScaleFor(const QImage& picture, QSize size, Fit fit)
     case Fit::Contain:
     case Fit::Blur:
     case Fit::Auto: {
-        const auto mode = ScaledModeFor(fit);
-        const QSize scaledSize = picture.size().scaled(size, mode).expandedTo({1, 1});
+        const Placement placement = PlacementOf(fit, {picture.width(), picture.height()},
+                                                {size.width(), size.height()}, focus);
+        const QSize scaledSize(placement.size.width, placement.size.height);
         QImage scaled = scaledSize == picture.size()
             ? picture
             : picture.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QPoint offset((size.width() - scaledSize.width()) / 2, (size.height() - scaledSize.height()) / 2);
+        const QPoint offset(placement.x, placement.y);
         if (fit == Fit::Cover)
             return {scaled.copy(QRect(-offset, size)), {0, 0}};
         return {scaled, offset};
@@ -159,46 +161,6 @@ QImage PlaceOverSeeThrough(Scaled placed, QSize size, const QColor& background)
 
 } // namespace
 
-namespace {
-
-constexpr std::array<std::pair<Fit, std::string_view>, 5> FitNames{{
-    {Fit::None, "none"}, {Fit::Cover, "cover"}, {Fit::Contain, "contain"}, {Fit::Blur, "blur"}, {Fit::Auto, "auto"},
-}};
-
-} // namespace
-
-std::optional<Fit> FitNamed(std::string_view name)
-{
-    for (const auto& [fit, named] : FitNames)
-        if (named == name)
-            return fit;
-    return std::nullopt;
-}
-
-std::string_view NameOf(Fit fit)
-{
-    for (const auto& [each, named] : FitNames)
-        if (each == fit)
-            return named;
-    return {};
-}
-
-Fit ChosenFit(Fit fit, QSize picture, QSize canvas)
-{
-    if (fit != Fit::Auto)
-        return fit;
-    if (picture.isEmpty() || canvas.isEmpty())
-        return Fit::Cover;
-    // A cover keeps the share narrow / wide of the picture's overflowing side,
-    // the two shapes compared as width x other height.
-    const qint64 across = qint64(picture.width()) * canvas.height();
-    const qint64 down = qint64(canvas.width()) * picture.height();
-    const qint64 kept = std::min(across, down), whole = std::max(across, down);
-    return kept * AutoCoverMostCutDenominator >= whole * (AutoCoverMostCutDenominator - AutoCoverMostCutNumerator)
-        ? Fit::Cover
-        : Fit::Blur;
-}
-
 Qt::AspectRatioMode ScaledModeFor(Fit fit)
 {
     return fit == Fit::Cover || fit == Fit::Auto ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
@@ -233,14 +195,14 @@ QImage BlurredFill(const QImage& picture, QSize size)
         }
     }
     QImage scaled(size, fill.format());
-    RegionSampler().Sample(fill, QRectF(fill.rect()), scaled);
+    SampleRegion(ViewOf(fill), {0, 0, double(fill.width()), double(fill.height())}, ViewOf(scaled));
     return scaled;
 }
 
-QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background)
+QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background, std::optional<RectF> focus)
 {
     fit = ChosenFit(fit, picture.size(), size);
-    Scaled placed = ScaleFor(picture, size, fit);
+    Scaled placed = ScaleFor(picture, size, fit, focus);
     if (fit == Fit::Blur)
         return PlaceOverFill(picture, std::move(placed), size, background);
     if (!background.isValid() || background.alpha() < 255)

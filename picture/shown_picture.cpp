@@ -1,43 +1,54 @@
 #include "shown_picture.h"
 
+#include "image_pixels.h"
+#include "placement.h"
+
 #include <algorithm>
-#include <cmath>
-#include <utility>
 
 namespace varcanza {
 
-QSize ShownPicture::DecodeSizeFor(QSize frame, const MotionOptions& motion)
+QSize DecodeSizeFor(QSize frame, const MotionOptions& motion)
 {
     if (motion.kind == MotionKind::None)
         return frame;
-    const double zoom = std::clamp(motion.zoom, 1.0, MaxZoom);
-    return {int(std::ceil(frame.width() * zoom - 1e-9)), int(std::ceil(frame.height() * zoom - 1e-9))};
+    const Size stage = StageSizeFor({frame.width(), frame.height()}, motion.zoom);
+    return {stage.width, stage.height};
 }
 
-ShownPicture::ShownPicture(const QImage& picture, QSize frame, Fit fit, const QColor& background,
-                           const MotionOptions& motion, int index, std::vector<Caption> captions)
-    : captions_(std::move(captions))
+QImage StagePicture(const QImage& picture, QSize frame, double zoom, Fit fit, const QColor& background)
 {
-    if (motion.kind == MotionKind::None) {
-        still_ = Place(picture, frame, fit, background);
-        for (const Caption& caption : captions_)
-            caption.DrawOn(still_, 1);
-        return;
+    const Size size = StageSizeFor({frame.width(), frame.height()}, zoom);
+    const QSize stage(size.width, size.height);
+    if (ChosenFit(fit, picture.size(), stage) == Fit::Cover) {
+        const Size whole = ScaledToBounds({picture.width(), picture.height()}, size, true);
+        return Place(picture, QSize(whole.width, whole.height), Fit::Cover, background);
     }
-    const double zoom = std::clamp(motion.zoom, 1.0, MaxZoom);
-    stage_ = StagePicture(picture, frame, zoom, fit, background);
-    path_.emplace(MotionOptions{motion.kind, zoom, motion.seed}, QSizeF(stage_.size()), frame, index);
-    frame_ = QImage(frame, stage_.format());
+    return Place(picture, stage, fit, background);
 }
 
-const QImage& ShownPicture::At(double share)
+std::unique_ptr<SlidePicture> ShownPicture(const QImage& picture, QSize frame, Fit fit, const QColor& background,
+                                           const MotionOptions& motion, int index, std::optional<RectF> focus)
 {
-    if (!path_)
-        return still_;
-    sampler_.Sample(stage_, path_->At(share), frame_);
-    for (const Caption& caption : captions_)
-        caption.DrawOn(frame_, 1);
-    return frame_;
+    if (motion.kind == MotionKind::None)
+        return std::make_unique<StillPicture>(PixelImageOf(Place(picture, frame, fit, background, focus)));
+    const double zoom = std::clamp(motion.zoom, 1.0, MaxZoom);
+    const QImage stage = StagePicture(picture, frame, zoom, fit, background);
+    // The focus in the stage's pixels: scaled as the picture was, and moved as far as it was placed.
+    std::optional<RectF> staged;
+    if (focus && picture.width() > 0 && picture.height() > 0) {
+        const Size size = StageSizeFor({frame.width(), frame.height()}, zoom);
+        const Fit chosen = ChosenFit(fit, picture.size(), QSize(size.width, size.height));
+        const Placement placed = chosen == Fit::Cover
+            ? Placement{{stage.width(), stage.height()}, 0, 0}
+            : PlacementOf(chosen, {picture.width(), picture.height()}, size);
+        const double across = double(placed.size.width) / picture.width();
+        const double down = double(placed.size.height) / picture.height();
+        staged = RectF{placed.x + focus->x * across, placed.y + focus->y * down, focus->width * across,
+                       focus->height * down};
+    }
+    const Size size{frame.width(), frame.height()};
+    const MotionPath path({motion.kind, zoom, motion.seed}, Size{stage.width(), stage.height()}, size, index, staged);
+    return std::make_unique<MovingPicture>(PixelImageOf(stage), path, size);
 }
 
 } // namespace varcanza

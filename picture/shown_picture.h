@@ -1,50 +1,39 @@
 #pragma once
 
-// One picture of a show as its frames show it: placed and standing still, or
-// moving along its path, with its title or caption on it.
+// One picture of a show made ready for the show engine: placed on the
+// frame and standing still, or staged at the size its path needs and moving.
 
-#include "caption.h"
+#include "fit.h"
 #include "motion.h"
-#include "placement.h"
-#include "region_sampler.h"
+#include "slide_picture.h"
 
 #include <QColor>
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace varcanza {
 
-class ShownPicture {
-public:
-    // The size a loader should decode a picture to for a frame of `frame`'s
-    // size: the frame's, or the deepest zoom's when it moves.
-    static QSize DecodeSizeFor(QSize frame, const MotionOptions& motion);
+// The size a loader should decode a picture to for a frame of `frame`'s
+// size: the frame's, or the deepest zoom's when it moves.
+QSize DecodeSizeFor(QSize frame, const MotionOptions& motion);
 
-    // `index` is the picture's place in the show, from 0 (Ken Burns
-    // alternates by it); `captions` are drawn in order over every frame.
-    ShownPicture(const QImage& picture, QSize frame, Fit fit, const QColor& background, const MotionOptions& motion,
-                 int index, std::vector<Caption> captions = {});
+// A picture prepared to move in a frame of `frame`'s size: placed as `fit`
+// says on a canvas StageSizeFor(frame, zoom), so that the deepest zoom still
+// has a source pixel for each of the frame's; a cover keeps the overflow it
+// would cut, for a pan to reach.
+QImage StagePicture(const QImage& picture, QSize frame, double zoom, Fit fit, const QColor& background);
 
-    bool Moves() const { return path_.has_value(); }
-    // The frame's size.
-    QSize Size() const { return path_ ? frame_.size() : still_.size(); }
-
-    // The frame at `share` of the picture's time on screen, from 0 to 1.
-    // Standing still, it is the one placed picture (its captions drawn on it
-    // once), whatever the share; moving, it is sampled anew into a frame
-    // that the next call overwrites.
-    const QImage& At(double share);
-
-private:
-    QImage still_;
-    QImage stage_;
-    std::optional<MotionPath> path_;
-    RegionSampler sampler_;
-    QImage frame_;
-    std::vector<Caption> captions_;
-};
+// The slide that shows `picture` in frames of `frame`'s size: placed as
+// `fit` says over `background` and standing still, or, with a motion,
+// staged and moving along its path (`index`: the slide's place in the show,
+// from 0, which Ken Burns alternates by). `focus`, in the picture's own
+// upright pixels, is what a cover keeps in frame and what a zoom is centred
+// on.
+std::unique_ptr<SlidePicture> ShownPicture(const QImage& picture, QSize frame, Fit fit, const QColor& background,
+                                           const MotionOptions& motion, int index,
+                                           std::optional<RectF> focus = std::nullopt);
 
 } // namespace varcanza

@@ -14,12 +14,12 @@ importScripts('varcanza.js', 'player.js', 'placement.js');
 const TYPES = {gif: 'image/gif', webm: 'video/webm', mp4: 'video/mp4'};
 
 // Which steps each frame shows: the run spread over its time along the
-// easing, none in the first frame and all in the last (at least two frames).
+// easing, none in the first frame and all in the last (at least two frames),
+// timed by the same code as varcanza-render export.
 function frameSteps(player, steps, seconds, fps, easing) {
-    const frames = Math.max(2, Math.round(seconds * fps));
-    return Array.from({length: frames}, (_, k) => easing === 'linear'
-        ? Math.floor(k * steps / (frames - 1))
-        : Math.min(steps, Math.floor(player.ease(easing, k / (frames - 1)) * steps)));
+    const m = player.module;
+    const at = m._vz_download_steps(steps, seconds, fps, 1, player.catalogue.easings.indexOf(easing)) >> 3;
+    return Array.from(m.HEAPF64.subarray(at + 1, at + 1 + m.HEAPF64[at]));
 }
 
 // Frame k starts at round(k * 1000 / fps) milliseconds; GIF counts in hundredths.
@@ -44,7 +44,7 @@ async function encodeGif(player, job, steps) {
     // A hard frame is made of the two pictures' pixels, a soft one of their
     // mixes too: one palette, from a sample of each picture (and of their even
     // mix when soft), keeps a slot free for "unchanged".
-    const soft = job.softness > 0 || player.framesFade();
+    const soft = player.module._vz_frames_soft(job.softness) === 1;
     const stride = Math.max(1, Math.floor(pixels / (1 << 18)));
     const sampled = Math.ceil(pixels / stride);
     const sample = new Uint8Array((soft ? 3 : 2) * 4 * sampled);

@@ -25,6 +25,7 @@
 #include "memory_pane.h"
 #include "pacing.h"
 #include "reveal_map.h"
+#include "timing.h"
 
 #include <emscripten/emscripten.h>
 
@@ -154,8 +155,8 @@ struct Player {
     std::optional<RevealMap> map;
     bool softShown = false; // the lower pane holds a composited frame
 
-    // Whether the run is drawn by the compositing step: soft, or a fade.
-    bool Soft() const { return effect && (softness > 0.0 || effect->Info().fades); }
+    // Whether the run is drawn by the compositing step: when the step draws it soft.
+    bool Soft() const { return effect && SoftReveal(effect->Info().fades, softness); }
 
     // The lower pane composited at `step`; false when the map does not fit.
     bool Composed(std::size_t step)
@@ -388,11 +389,6 @@ EMSCRIPTEN_KEEPALIVE void vz_set_softness(double softness)
     player.softness = softness > 0.0 ? std::min(softness, 1.0) : 0.0; // NaN is 0
 }
 
-EMSCRIPTEN_KEEPALIVE int vz_demonstration_runs()
-{
-    return static_cast<int>(DemonstrationRuns<TracePane>().size());
-}
-
 // Records run `run` (from 0) of the demonstration on the player's panes.
 EMSCRIPTEN_KEEPALIVE int vz_record_demonstration_run(int run)
 {
@@ -506,6 +502,31 @@ EMSCRIPTEN_KEEPALIVE void vz_frame(double steps, double softness)
 EMSCRIPTEN_KEEPALIVE int vz_frames_fade()
 {
     return frames.map.Fades() ? 1 : 0;
+}
+
+// Whether the prepared frames are drawn soft at `softness`, as the compositing step decides.
+EMSCRIPTEN_KEEPALIVE int vz_frames_soft(double softness)
+{
+    return SoftReveal(frames.map.Fades(), softness) ? 1 : 0;
+}
+
+// The steps of each frame of a download of a run of `steps` steps spread over
+// `seconds` at `fpsNum` / `fpsDen` frames a second along easing `easing` (its
+// place in the catalogue's list, linear for any other), as varcanza-render
+// export times them (FrameTiming): the count of frames, then each frame's
+// steps, as doubles; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const double* vz_download_steps(double steps, double seconds, int fpsNum, int fpsDen, int easing)
+{
+    const Easing along = easing >= 0 && static_cast<std::size_t>(easing) < EasingNames.size()
+        ? static_cast<Easing>(easing)
+        : Easing::Linear;
+    const FrameTiming timing(static_cast<std::int64_t>(steps), FrameRate(std::max(fpsNum, 1), std::max(fpsDen, 1)),
+                             seconds, along);
+    static std::vector<double> out;
+    out.assign(1, static_cast<double>(timing.Frames()));
+    for (std::int64_t k = 0; k < timing.Frames(); ++k)
+        out.push_back(static_cast<double>(timing.StepsAt(k)));
+    return out.data();
 }
 
 // Room for both pictures as palette indices (vz_frame_indices 0 lower, 1

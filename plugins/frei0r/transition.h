@@ -33,11 +33,6 @@ class Transition {
 public:
     Transition(EffectId effect, std::int32_t width, std::int32_t height);
 
-    const EffectSettings& Settings() const { return settings_; }
-    double Position() const { return position_; }
-    Easing EasingCurve() const { return easing_; }
-    double Softness() const { return softness_; }
-
     // Reads or sets parameter `index` through the frei0r value it points to;
     // an index out of range is ignored.
     void GetParameter(void* value, int index) const;

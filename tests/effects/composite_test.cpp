@@ -50,7 +50,7 @@ TEST(Composite, HardIsTheMapThresholdedAtTheStep)
                 for (std::int32_t y = 0; y < h; ++y)
                     for (std::int32_t x = 0; x < w; ++x) {
                         const std::size_t i = static_cast<std::size_t>(y * w + x);
-                        ASSERT_EQ(p.out[i], map.ShownAfter(x, y, k) ? p.upper[i] : p.lower[i]) << x << ',' << y;
+                        ASSERT_EQ(p.out[i], FirstStep(map, x, y) < k ? p.upper[i] : p.lower[i]) << x << ',' << y;
                     }
             }
         }

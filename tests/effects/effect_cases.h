@@ -6,6 +6,7 @@
 
 #include "catalogue.h"
 #include "memory_pane.h"
+#include "reveal_map.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,12 @@ inline ::testing::AssertionResult RevealsTheSource(const EffectRun& run, std::in
     if (dst.Memory().Pixels() != afterFirst)
         return fail() << "a second run changed the destination";
     return ::testing::AssertionSuccess();
+}
+
+// The step at which `map` first copies pixel (x, y), or RevealMap::Never.
+inline std::uint32_t FirstStep(const RevealMap& map, std::int32_t x, std::int32_t y)
+{
+    return map.FirstSteps()[static_cast<std::size_t>(y) * static_cast<std::size_t>(map.Width()) + static_cast<std::size_t>(x)];
 }
 
 } // namespace varcanza::test

@@ -59,7 +59,7 @@ TEST(RevealMap, ThresholdedAtKIsThePaneAfterKSteps)
             }
             for (std::int32_t y = 0; y < h; ++y)
                 for (std::int32_t x = 0; x < w; ++x)
-                    ASSERT_EQ(lower.Memory().Pixel(x, y), map.ShownAfter(x, y, k) ? UpperAt(x, y) : Lower)
+                    ASSERT_EQ(lower.Memory().Pixel(x, y), FirstStep(map, x, y) < k ? UpperAt(x, y) : Lower)
                         << "at " << x << ',' << y;
         }
     }
@@ -106,12 +106,12 @@ TEST(RevealMap, AnOverflowKeepsTheStepsMadeBefore)
     const RevealMap sweep = RevealMap::Of(EffectSettings(EffectId::Sweep), 1, 32767);
     EXPECT_TRUE(sweep.Overflowed());
     EXPECT_EQ(sweep.Steps(), 32768);
-    EXPECT_EQ(sweep.FirstStep(0, 32766), 32766u);
+    EXPECT_EQ(FirstStep(sweep, 0, 32766), 32766u);
 
     const RevealMap split = RevealMap::Of(EffectSettings(EffectId::Split), 2, 32767);
     EXPECT_TRUE(split.Overflowed());
-    EXPECT_EQ(split.FirstStep(0, 32766), 32766u);
-    EXPECT_EQ(split.FirstStep(1, 0), RevealMap::Never);
+    EXPECT_EQ(FirstStep(split, 0, 32766), 32766u);
+    EXPECT_EQ(FirstStep(split, 1, 0), RevealMap::Never);
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 // Moving pictures: the rectangles a slide shows over its time on screen, and
 // the sampler that draws them, followed to a twentieth of a pixel.
 
+#include "caption.h"
+#include "image_pixels.h"
 #include "motion.h"
+#include "overlay.h"
+#include "placement.h"
 #include "region_sampler.h"
+#include "show_player.h"
 #include "shown_picture.h"
 
 #include <QTest>
@@ -47,6 +52,15 @@ double Crossing(const std::vector<int>& levels)
     return -1;
 }
 
+QRectF ToQt(RectF r) { return {r.x, r.y, r.width, r.height}; }
+Size Sized(QSizeF size) { return {int(size.width()), int(size.height())}; }
+
+// Draws `region` of `source` onto `frame` as a moving picture's frame is drawn.
+void Sample(const QImage& source, QRectF region, QImage& frame)
+{
+    SampleRegion(ViewOf(source), {region.x(), region.y(), region.width(), region.height()}, ViewOf(frame));
+}
+
 bool Inside(QRectF inner, QSizeF outer)
 {
     constexpr double slack = 1e-9;
@@ -70,6 +84,7 @@ private slots:
     void namesRoundTrip();
     void aStillPictureIsThePlacedOne();
     void captionsStayPutOverAMovingPicture();
+    void aFocusIsKeptInFrameAndZoomedInOn();
 };
 
 // 3 s at 30 fps into 640 x 360, zooming in: the chart's corner, found in each
@@ -79,14 +94,13 @@ void MotionTest::aZoomedChartFollowsItsPathWithinATwentiethOfAPixel()
     const QSize frameSize(640, 360);
     const QPointF corner(300.3, 170.7);
     const QImage chart = Chart(QSize(736, 414), corner, 4);
-    const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = 1.15}, chart.size(), frameSize, 0);
-    RegionSampler sampler;
+    const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = 1.15}, Sized(chart.size()), {640, 360}, 0);
     QImage frame(frameSize, chart.format());
     constexpr int frames = 90;
     double worst = 0;
     for (int f = 0; f < frames; ++f) {
-        const QRectF region = path.At(f / double(frames - 1));
-        sampler.Sample(chart, region, frame);
+        const QRectF region = ToQt(path.At(f / double(frames - 1)));
+        Sample(chart, region, frame);
         const double scale = frameSize.width() / region.width();
         const QPointF ideal((corner.x() - region.x()) * scale, (corner.y() - region.y()) * frameSize.height() / region.height());
 
@@ -106,7 +120,7 @@ void MotionTest::aZoomedChartFollowsItsPathWithinATwentiethOfAPixel()
                                                .arg(ideal.y(), 0, 'f', 3)));
     }
     // The corner does move: the path is not standing still.
-    const QRectF first = path.At(0), last = path.At(1);
+    const QRectF first = ToQt(path.At(0)), last = ToQt(path.At(1));
     QVERIFY(std::abs((corner.x() - first.x()) * 640 / first.width() - (corner.x() - last.x()) * 640 / last.width()) > 5);
     qInfo("largest error: %.4f px", worst);
 }
@@ -119,15 +133,14 @@ void MotionTest::aRegionOfTheFramesSizeIsCopiedExactly()
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, qRgb(x * 5, y * 6, (x * y) & 255));
-    RegionSampler sampler;
     for (const QRect region : {QRect(0, 0, 50, 40), QRect(7, 3, 30, 20), QRect(20, 20, 30, 20)}) {
         QImage frame(region.size(), source.format());
-        sampler.Sample(source, QRectF(region), frame);
+        Sample(source, QRectF(region), frame);
         QCOMPARE(frame, source.copy(region));
     }
     // Half a pixel over, the even mix of neighbours (rounded half up).
     QImage frame(QSize(10, 1), source.format());
-    sampler.Sample(source, QRectF(0.5, 0, 10, 1), frame);
+    Sample(source, QRectF(0.5, 0, 10, 1), frame);
     QCOMPARE(qRed(frame.pixel(0, 0)), 3); // (0 + 5) / 2
     QCOMPARE(qRed(frame.pixel(9, 0)), 48); // (45 + 50) / 2
 }
@@ -166,15 +179,15 @@ void MotionTest::paths()
     QFETCH(QRectF, first);
     QFETCH(QRectF, last);
 
-    const MotionPath path({.kind = kind, .zoom = 1.15}, stage, {640, 360}, index);
+    const MotionPath path({.kind = kind, .zoom = 1.15}, Sized(stage), {640, 360}, index);
     const auto near = [](QRectF a, QRectF b) {
         return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6
             && std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
     };
-    QVERIFY(near(path.At(0), first));
-    QVERIFY(near(path.At(1), last));
+    QVERIFY(near(ToQt(path.At(0)), first));
+    QVERIFY(near(ToQt(path.At(1)), last));
     for (int i = 0; i <= 20; ++i) {
-        const QRectF at = path.At(i / 20.0);
+        const QRectF at = ToQt(path.At(i / 20.0));
         QVERIFY(Inside(at, stage));
         QVERIFY(std::abs(at.width() / at.height() - 640.0 / 360) < 1e-9);
     }
@@ -182,8 +195,8 @@ void MotionTest::paths()
 
 void MotionTest::kenBurnsAlternatesAndRepeatsWithItsSeed()
 {
-    const QSizeF stage(736, 414), cropped(736, 552);
-    const auto zoomsIn = [](const MotionPath& path) { return path.At(1).width() < path.At(0).width(); };
+    const Size stage{736, 414}, cropped{736, 552};
+    const auto zoomsIn = [](const MotionPath& path) { return path.At(1).width < path.At(0).width; };
     for (const std::uint64_t seed : {0u, 1u, 77u}) {
         const MotionOptions options{.kind = MotionKind::KenBurns, .zoom = 1.15, .seed = seed};
         for (int index = 0; index < 6; ++index) {
@@ -194,12 +207,12 @@ void MotionTest::kenBurnsAlternatesAndRepeatsWithItsSeed()
                 QCOMPARE(again.At(share), path.At(share));
             // Cropped down: the whole height is crossed from one end to the other.
             const MotionPath pan(options, cropped, {640, 360}, index);
-            const double top0 = pan.At(0).y(), top1 = pan.At(1).y();
-            const double room0 = cropped.height() - pan.At(0).height(), room1 = cropped.height() - pan.At(1).height();
+            const double top0 = pan.At(0).y, top1 = pan.At(1).y;
+            const double room0 = cropped.height - pan.At(0).height, room1 = cropped.height - pan.At(1).height;
             QVERIFY((std::abs(top0) < 1e-9 && std::abs(top1 - room1) < 1e-9)
                     || (std::abs(top0 - room0) < 1e-9 && std::abs(top1) < 1e-9));
             for (int i = 0; i <= 10; ++i)
-                QVERIFY(Inside(pan.At(i / 10.0), cropped) && Inside(path.At(i / 10.0), stage));
+                QVERIFY(Inside(ToQt(pan.At(i / 10.0)), QSizeF(736, 552)) && Inside(ToQt(path.At(i / 10.0)), QSizeF(736, 414)));
         }
     }
     // Another seed moves some slide otherwise.
@@ -241,8 +254,8 @@ void MotionTest::stagedLargeEnoughForTheDeepestZoom()
     const QImage staged = StagePicture(source, {640, 360}, zoom, fit, Qt::black);
     QCOMPARE(staged.size(), stage);
     // The deepest zoom's rectangle still has a stage pixel for each of the frame's.
-    const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = zoom}, QSizeF(staged.size()), {640, 360}, 0);
-    QVERIFY(path.At(1).width() >= 640 - 1e-9 && path.At(1).height() >= 360 - 1e-9);
+    const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = zoom}, Sized(staged.size()), {640, 360}, 0);
+    QVERIFY(path.At(1).width >= 640 - 1e-9 && path.At(1).height >= 360 - 1e-9);
 }
 
 void MotionTest::namesRoundTrip()
@@ -263,14 +276,14 @@ void MotionTest::aStillPictureIsThePlacedOne()
         for (int x = 0; x < 300; ++x)
             picture.setPixel(x, y, qRgb(x % 256, y % 256, 77));
     for (const Fit fit : {Fit::Cover, Fit::Blur, Fit::Auto, Fit::None}) {
-        ShownPicture shown(picture, {160, 90}, fit, Qt::darkGray, {}, 3);
-        QVERIFY(!shown.Moves());
-        const QImage& first = shown.At(0);
-        QCOMPARE(first, Place(picture, {160, 90}, fit, Qt::darkGray));
-        QCOMPARE(shown.At(0.6).constBits(), first.constBits());
+        const auto shown = ShownPicture(picture, {160, 90}, fit, Qt::darkGray, {}, 3);
+        QVERIFY(!shown->Moves());
+        const ImageView first = shown->At({0, 0});
+        QCOMPARE(ImageOf(first, QImage::Format_RGBX8888), Place(picture, {160, 90}, fit, Qt::darkGray));
+        QCOMPARE(shown->At({0, 0.6}).pixels, first.pixels);
     }
-    QCOMPARE(ShownPicture::DecodeSizeFor({640, 360}, {}), QSize(640, 360));
-    QCOMPARE(ShownPicture::DecodeSizeFor({640, 360}, {.kind = MotionKind::Pan, .zoom = 1.15}), QSize(736, 414));
+    QCOMPARE(DecodeSizeFor({640, 360}, {}), QSize(640, 360));
+    QCOMPARE(DecodeSizeFor({640, 360}, {.kind = MotionKind::Pan, .zoom = 1.15}), QSize(736, 414));
 }
 
 // Over a flat picture, moving or not, every frame is the same: the caption
@@ -281,15 +294,31 @@ void MotionTest::captionsStayPutOverAMovingPicture()
     QImage flat(400, 300, QImage::Format_RGB32);
     flat.fill(qRgb(30, 140, 90));
     const QSize frame(320, 180);
-    const auto captions = [frame] {
-        return std::vector<Caption>{Caption(QStringLiteral("Sul lago"), frame, CaptionRole::Caption)};
+    // A show of the one slide, held 6 frames, its caption over it.
+    const Caption caption(QStringLiteral("Sul lago"), frame, CaptionRole::Caption);
+    const QImage band = caption.Overlay().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    struct OneSlide final : ShowSlides {
+        std::unique_ptr<SlidePicture> picture;
+        RevealMap none;
+        SlidePicture& Picture(int) override { return *picture; }
+        const RevealMap& RevealInto(int) override { return none; }
     };
-    ShownPicture still(flat, frame, Fit::Cover, Qt::black, {}, 0, captions());
-    ShownPicture moving(flat, frame, Fit::Cover, Qt::black, {.kind = MotionKind::KenBurns}, 0, captions());
-    QVERIFY(moving.Moves());
-    const QImage captioned = still.At(0).copy();
-    for (const double share : {0.0, 0.5, 1.0})
-        QCOMPARE(moving.At(share), captioned);
+    const SlideTiming timing(std::vector<double>{6}, 0, 1, 1);
+    const ShowTimeline timeline(timing, {}, Easing::Linear);
+    const auto frames = [&](const MotionOptions& motion) {
+        OneSlide slide;
+        slide.picture = ShownPicture(flat, frame, Fit::Cover, Qt::black, motion, 0);
+        std::vector<Overlay> overlays;
+        overlays.push_back(Overlay{PixelImageOf(band), caption.At().x(), caption.At().y(), 0});
+        ShowPlayer player(timeline, {frame.width(), frame.height()}, {}, slide, std::move(overlays));
+        std::vector<QImage> drawn;
+        for (int k = 0; k < 6; ++k)
+            drawn.push_back(ImageOf(player.Draw(k), QImage::Format_RGBX8888).copy());
+        return drawn;
+    };
+    const QImage captioned = frames({}).front();
+    for (const QImage& moving : frames({.kind = MotionKind::KenBurns}))
+        QCOMPARE(moving, captioned);
 
     const QImage bare = Place(flat, frame, Fit::Cover, Qt::black);
     QVERIFY(captioned != bare);
@@ -298,6 +327,33 @@ void MotionTest::captionsStayPutOverAMovingPicture()
         for (int x = 0; x < frame.width(); ++x)
             if (!safe.contains(x, y))
                 QCOMPARE(captioned.pixel(x, y), bare.pixel(x, y));
+}
+
+// A 400 x 300 picture covering a 160 x 90 frame, its focus near the bottom
+// right: standing still, the cut is taken from the top; zooming in by 2, the
+// last frame is the stage's rectangle centred on the focus as far as the
+// stage allows.
+void MotionTest::aFocusIsKeptInFrameAndZoomedInOn()
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y) % 256));
+    const QSize frame(160, 90);
+    const RectF focus{300, 220, 40, 40};
+
+    const auto still = ShownPicture(picture, frame, Fit::Cover, Qt::black, {}, 0, focus);
+    const QImage bottom = picture.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(0, 30, 160, 90);
+    QCOMPARE(ImageOf(still->At({}), QImage::Format_RGBX8888), bottom.convertToFormat(QImage::Format_RGBX8888));
+
+    // The stage: the picture covering 320 x 180, whole (320 x 240); the focus
+    // there is (240, 176) 32 x 32, its centre (256, 192); the last rectangle
+    // 160 x 90 is pushed to the right edge and as low as centring asks: 147.
+    const MotionOptions zoomIn{MotionKind::ZoomIn, 2, 0};
+    const QImage stage = StagePicture(picture, frame, 2, Fit::Cover, Qt::black);
+    QCOMPARE(stage.size(), QSize(320, 240));
+    const auto moving = ShownPicture(picture, frame, Fit::Cover, Qt::black, zoomIn, 0, focus);
+    QCOMPARE(ImageOf(moving->At({0, 1.0}), QImage::Format_RGBX8888), stage.copy(160, 147, 160, 90));
 }
 
 QTEST_MAIN(MotionTest)

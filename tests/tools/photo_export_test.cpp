@@ -218,19 +218,20 @@ private slots:
         const QSize size(64, 48);
         const MotionOptions motion{MotionKind::KenBurns, 1.3, 0};
         // The pictures as the tool reads them: decoded for the deepest zoom.
-        const QSize decoded = ShownPicture::DecodeSizeFor(size, motion);
-        ShownPicture from(ReadPicture(Path("small.png"), "a", decoded, Fit::Cover), size, Fit::Cover, Qt::black,
-                          motion, 0);
-        ShownPicture to(ReadPicture(Path("other.png"), "b", decoded, Fit::Cover), size, Fit::Cover, Qt::black,
-                        motion, 1);
+        const QSize decoded = DecodeSizeFor(size, motion);
+        const auto from = ShownPicture(ReadPicture(Path("small.png"), "a", decoded, Fit::Cover), size, Fit::Cover,
+                                       Qt::black, motion, 0);
+        const auto to = ShownPicture(ReadPicture(Path("other.png"), "b", decoded, Fit::Cover), size, Fit::Cover,
+                                     Qt::black, motion, 1);
         const RevealMap map = RevealMap::Of(EffectSettings(EffectId::Curtain), size.width(), size.height());
         const FrameTiming timing(map.Steps(), FrameRate(10, 1), 1.0, Easing::Linear, 0.5);
         QCOMPARE(timing.Frames() + timing.HeldFrames(), 15);
-        QImage expected(size, from.At(0).format());
+        QImage expected(size, QImage::Format_RGBX8888);
         for (int k = 0; k < 15; ++k) {
             const double share = (k + 0.5) / 15;
             const std::int64_t steps = timing.StepsAt(std::min<std::int64_t>(k, timing.Frames() - 1));
-            Composite(RowsOf(from.At(share)), RowsOf(to.At(share)), map, {steps, 0.0}, RowsOf(expected));
+            const ImageView lower = from->At({0, share}), upper = to->At({1, share});
+            Composite(lower.Rows(), upper.Rows(), map, {steps, 0.0}, RowsOf(expected));
             QVERIFY2(QImage(frames.filePath(written[k])) == expected.convertToFormat(QImage::Format_RGB32),
                      qPrintable(written[k]));
         }

@@ -20,9 +20,11 @@
 #include "render_error.h"
 #include "reveal_map.h"
 #include "slideshow.h"
+#include "subcommands.h"
 #include "video_module.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -485,28 +487,103 @@ private slots:
         const std::vector<QImage> frames = PngFrames(dir.filePath("frames"));
         QCOMPARE(frames.size(), std::size_t{40});
 
-        std::vector<QImage> shown;
+        std::vector<QImage> bare;
         for (const QImage& picture : flat)
-            shown.push_back(Place(picture, size, Fit::Auto, Qt::black));
-        Caption(QStringLiteral("Estate"), size, CaptionRole::Title).DrawOn(shown[0], 1);
-        Caption(QStringLiteral("Il porto"), size, CaptionRole::Caption).DrawOn(shown[1], 1);
-        QVERIFY(shown[0] != Place(flat[0], size, Fit::Auto, Qt::black));
-        QVERIFY(shown[1] != Place(flat[1], size, Fit::Auto, Qt::black));
+            bare.push_back(Place(picture, size, Fit::Auto, Qt::black));
+        // The words over a held picture: their premultiplied band over it,
+        // each level o + p (255 - a) / 255 rounded.
+        const Caption title(QStringLiteral("Estate"), size, CaptionRole::Title);
+        const Caption caption(QStringLiteral("Il porto"), size, CaptionRole::Caption);
+        const auto over = [](QImage frame, const Caption& words) {
+            const QImage band = words.Overlay().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+            for (int y = 0; y < band.height(); ++y)
+                for (int x = 0; x < band.width(); ++x) {
+                    const uchar* o = band.constScanLine(y) + 4 * x;
+                    uchar* p = frame.scanLine(words.At().y() + y) + 4 * (words.At().x() + x);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = static_cast<uchar>(std::lround(o[c] + p[c] * (255 - o[3]) / 255.0));
+                }
+            return frame;
+        };
+        const std::vector<QImage> shown{over(bare[0], title), over(bare[1], caption), bare[2]};
+        QVERIFY(shown[0] != bare[0]);
+        QVERIFY(shown[1] != bare[1]);
+        const QRect titleArea(title.At(), title.Overlay().size()), captionArea(caption.At(), caption.Overlay().size());
+        // Whether the frame is either picture outside `words`.
+        const auto eitherOutside = [&](const QImage& frame, std::size_t i, const QRect& words) {
+            QImage a = frame.copy(), b = bare[i].copy(), c = bare[i + 1].copy();
+            for (QImage* image : {&a, &b, &c}) {
+                QPainter painter(image);
+                painter.fillRect(words, Qt::magenta);
+            }
+            return EitherPicture(a, b, c, false);
+        };
 
-        // Held 0-9, 15-24 and 30-39; revealed over 10-14 and 25-29.
+        // Held 0-9, 15-24 and 30-39, each with its words whole; revealed over
+        // 10-14 and 25-29: the words going fade out over the first half, and
+        // those coming in over the second, over the frame as the reveal draws it.
         const SlideTiming timing(std::vector<double>{1, 1, 1}, 0.5, 10, 1);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
             for (std::int64_t k = timing.HoldStart(i); k < (i < 2 ? timing.RevealStart(i) : timing.Frames()); ++k)
                 QVERIFY2(frames[static_cast<std::size_t>(k)] == shown[static_cast<std::size_t>(i)],
                          qPrintable(QStringLiteral("frame %1, picture %2 held").arg(k).arg(i)));
-            if (i == 2)
-                break;
-            for (std::int64_t k = timing.RevealStart(i); k < timing.HoldStart(i + 1); ++k)
-                QVERIFY2(EitherPicture(frames[static_cast<std::size_t>(k)], shown[static_cast<std::size_t>(i)],
-                                       shown[static_cast<std::size_t>(i) + 1], true),
-                         qPrintable(QStringLiteral("frame %1, reveal %2").arg(k).arg(i)));
-        }
+        for (const std::size_t k : {10, 11})
+            QVERIFY2(eitherOutside(frames[k], 0, titleArea) && frames[k].copy(titleArea) != bare[0].copy(titleArea),
+                     qPrintable(QString::number(k)));
+        for (const std::size_t k : {13, 14})
+            QVERIFY2(eitherOutside(frames[k], 0, captionArea), qPrintable(QString::number(k)));
+        for (const std::size_t k : {25, 26})
+            QVERIFY2(eitherOutside(frames[k], 1, captionArea), qPrintable(QString::number(k)));
+        // Half way through a reveal no words show, and none after the last words went.
+        QVERIFY(EitherPicture(frames[12], bare[0], bare[1], true));
+        for (const std::size_t k : {27, 28, 29})
+            QVERIFY2(EitherPicture(frames[k], bare[1], bare[2], false), qPrintable(QString::number(k)));
         QCOMPARE(frames.back(), flat[2].convertToFormat(QImage::Format_RGBX8888));
+    }
+
+    // A soft see-through show whose pictures are each one colour at half
+    // opacity, of different shapes contained in the frame (the rest clear):
+    // every pixel of every frame is that colour exactly, at half opacity
+    // where a picture covers it throughout, never darkened where a picture
+    // meets a clear margin. Colours are mixed weighted by their alpha, in
+    // one rounding, so that one colour mixed with itself or with nothing
+    // stays itself.
+    void aSoftSeeThroughShowKeepsItsColour()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QRgb colour = qRgba(200, 120, 40, 128);
+        const QStringList names{"wide.png", "tall.png", "band.png"};
+        const std::vector<QSize> shapes{{32, 18}, {9, 16}, {32, 6}};
+        for (int i = 0; i < 3; ++i) {
+            QImage picture(shapes[static_cast<std::size_t>(i)], QImage::Format_ARGB32);
+            picture.fill(colour);
+            QVERIFY(picture.save(dir.filePath(names[i])));
+        }
+        const ToolRun run = RunSlideshow(names + QStringList{"--size", "32x18", "--fit", "contain", "--background",
+                                                             "transparent", "--softness", "0.5", "--fps", "10",
+                                                             "--hold", "0.3", "--transition", "0.8", "--effects",
+                                                             "sweep", "-q", "-o", "frames/"},
+                                         dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList written = QDir(dir.filePath("frames")).entryList({"*.png"}, QDir::Files, QDir::Name);
+        QCOMPARE(written.size(), 25);
+        bool partlyClear = false;
+        for (const QString& name : written) {
+            const QImage frame = QImage(dir.filePath("frames/" + name)).convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x) {
+                    const QRgb pixel = frame.pixel(x, y);
+                    QVERIFY2(qAlpha(pixel) <= 128, qPrintable(name));
+                    partlyClear |= qAlpha(pixel) > 0 && qAlpha(pixel) < 128;
+                    if (qAlpha(pixel) > 0)
+                        QVERIFY2((pixel & 0xFFFFFFu) == (colour & 0xFFFFFFu),
+                                 qPrintable(QStringLiteral("%1 at (%2, %3): %4").arg(name).arg(x).arg(y).arg(pixel, 8, 16)));
+                }
+            // The middle column is covered by every picture: half opacity there throughout.
+            QCOMPARE(qAlpha(frame.pixel(16, 9)), 128);
+        }
+        QVERIFY(partlyClear);
     }
 
     // A portrait in a landscape show, with the default fit: whole, its top
@@ -562,12 +639,12 @@ private slots:
         // On screen: a over frames 0-14, b over 10-24.
         const std::vector<QImage> frames = PngFrames(dir.filePath("moving"));
         QCOMPARE(frames.size(), std::size_t{25});
-        RegionSampler sampler;
         const auto at = [&](std::size_t i, double share) {
             const QImage stage = StagePicture(pictures[i], size, 1.2, Fit::Auto, Qt::black);
-            const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = 1.2}, QSizeF(stage.size()), size, int(i));
+            const MotionPath path({.kind = MotionKind::ZoomIn, .zoom = 1.2}, Size{stage.width(), stage.height()},
+                                  Size{size.width(), size.height()}, int(i));
             QImage frame(size, stage.format());
-            sampler.Sample(stage, path.At(share), frame);
+            SampleRegion(ViewOf(stage), path.At(share), ViewOf(frame));
             return frame;
         };
         for (std::int64_t k = 0; k < 25; ++k) {
@@ -731,7 +808,7 @@ private slots:
             QImage frame = lower.copy();
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x)
-                    if (std::int64_t{map.FirstStep(x, y)} < steps)
+                    if (std::int64_t{map.FirstSteps()[std::size_t(y * size.width() + x)]} < steps)
                         frame.setPixel(x, y, upper.pixel(x, y));
             expected.push_back(frame);
         }

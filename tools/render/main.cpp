@@ -5,65 +5,19 @@
 #include "export.h"
 #include "join.h"
 #include "slideshow.h"
+#include "trace.h"
 #include "wipe_map.h"
 
-#include "catalogue.h"
-#include "memory_pane.h"
 #include "progress_bar.h"
 
 #include <QJsonObject>
-
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
-
 using namespace varcanza;
-// Collects "x y" lines and writes them out in large blocks.
-class PositionWriter {
-public:
-    ~PositionWriter() { Flush(); }
-
-    void Write(std::int32_t x, std::int32_t y)
-    {
-        char line[32];
-        const int length = std::snprintf(line, sizeof line, "%d %d\n", x, y);
-        buffer_.append(line, static_cast<std::size_t>(length));
-        if (buffer_.size() >= 1 << 16)
-            Flush();
-    }
-
-    void Flush()
-    {
-        std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-        std::fflush(stdout);
-        buffer_.clear();
-    }
-
-private:
-    std::string buffer_;
-};
-
-int Trace(const render::TraceOptions& options)
-{
-    PositionWriter out;
-    TracePane source(options.width, options.height);
-    TracePane destination(options.width, options.height,
-                          [&out](std::int32_t x, std::int32_t y) { out.Write(x, y); });
-    try {
-        PlayEffect(options.effect, source, destination);
-    } catch (const Overflow& error) {
-        out.Flush();
-        std::fprintf(stderr, "varcanza-render: the run ended in an overflow: %s\n", error.what());
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -88,7 +42,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (const auto* trace = std::get_if<render::TraceOptions>(&command))
-        return Trace(*trace);
+        return render::RunTrace(*trace);
     // Export, slideshow and wipe-map read and write pictures through Qt (and
     // beats finds the video module beside the program); no window system is needed. Qt's own notes (such as one about
     // XDG_RUNTIME_DIR) would only mix with the progress bar: the commands

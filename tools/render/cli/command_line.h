@@ -8,6 +8,7 @@
 #include "export.h"
 #include "join.h"
 #include "slideshow_options.h"
+#include "trace.h"
 #include "wipe_map.h"
 
 #include <cstdint>
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace varcanza::render {
-
-// trace: an effect's pixel order at a size.
-struct TraceOptions {
-    EffectSettings effect;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
 
 // --help or --version: the text printed on stdout.
 struct PrintText {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varcanza::render {
 
@@ -30,6 +31,13 @@ FinishCommand AddSlideshowCommand(CLI::App& program);
 FinishCommand AddWipeMapCommand(CLI::App& program);
 FinishCommand AddBeatsCommand(CLI::App& program);
 FinishCommand AddJoinCommand(CLI::App& program);
+
+// Reads "--effects": effect names with their options, all separated by
+// commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that
+// is not an effect's name is an option of the effect before it); a dissolve
+// that names no seed takes `seed`, if given. Says why not.
+std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects,
+                            std::optional<std::int32_t> seed = std::nullopt);
 
 bool ParseInteger(std::string_view text, std::int32_t& value);
 // A decimal number without exponent ("1.5"), finite.

@@ -20,9 +20,6 @@ public:
     // Opens the clip; throws ClipUnreadable with the cause.
     ClipSlide(const QString& path, QSize canvas, Fit fit, const QColor& background);
 
-    double Seconds() const { return clip_.Seconds(); }
-    bool HasSound() const { return clip_.HasSound(); }
-
     // The canvas showing the clip's frame nearest `seconds` from its start
     // (past its end, its last frame), of the same format Place gives.
     QImage At(double seconds);

@@ -5,12 +5,14 @@
 #include "demonstration.h"
 #include "effects.h"
 #include "image_pixels.h"
+#include "job_frames.h"
 #include "memory_pane.h"
 #include "output_file.h"
 #include "pane_canvas.h"
 #include "read_picture.h"
 #include "render_error.h"
 #include "render_job.h"
+#include "show_player.h"
 #include "stop_signals.h"
 #include "transparency.h"
 
@@ -110,63 +112,24 @@ void PlayFrames(const RevealOptions& reveal, QImage from, QImage to, const Frame
         show(next++);
 }
 
-bool Composited(const RevealOptions& reveal)
-{
-    return reveal.effect && (reveal.softness > 0 || reveal.effect->Info().fades);
-}
-
 namespace {
 
-// A picture in the form the compositing step mixes: see-through ones
-// premultiplied, so that a colour fades with its own alpha.
-QImage Mixable(const QImage& picture)
-{
-    return picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied) : picture;
-}
-
-// Frames 0 to count - 1 drawn by the compositing step: frame k from the
-// pictures lower(k) and upper(k) (RGBX8888, or RGBA8888 in either form) at
-// the steps `timing` gives it, the whole run's after the run; handed on as
-// RGBX8888, or RGBA8888 when see-through.
-using FramePicture = std::function<QImage(std::int64_t frame)>;
-void DrawFrames(const RevealOptions& reveal, QSize size, const FramePicture& lower, const FramePicture& upper,
-                const FrameTiming& timing, std::int64_t count, const FrameHandler& frame)
-{
-    const RevealMap map = RevealMap::Of(*reveal.effect, size.width(), size.height());
-    const QRegion whole(QRect(QPoint(0, 0), size));
-    QImage canvas;
-    for (std::int64_t k = 0; k < count; ++k) {
-        const QImage below = Mixable(lower(k));
-        const QImage above = Mixable(upper(k));
-        if (canvas.isNull())
-            canvas = QImage(size, below.format());
-        const std::int64_t steps = timing.StepsAt(std::min(k, timing.Frames() - 1));
-        Composite(RowsOf(below), RowsOf(above), map, {steps, reveal.softness}, RowsOf(canvas));
-        frame(k, canvas.hasAlphaChannel() ? canvas.convertToFormat(QImage::Format_RGBA8888) : canvas, whole);
+// The two pictures of a pair, as a show's first two slides.
+class PairSlides final : public ShowSlides {
+public:
+    PairSlides(std::unique_ptr<SlidePicture> from, std::unique_ptr<SlidePicture> to, RevealMap reveal)
+        : from_(std::move(from)), to_(std::move(to)), reveal_(std::move(reveal))
+    {
     }
-}
+    SlidePicture& Picture(int slide) override { return slide == 0 ? *from_ : *to_; }
+    const RevealMap& RevealInto(int) override { return reveal_; }
+
+private:
+    std::unique_ptr<SlidePicture> from_, to_;
+    RevealMap reveal_;
+};
 
 } // namespace
-
-void ComposeFrames(const RevealOptions& reveal, const QImage& from, const QImage& to, const FrameTiming& timing,
-                   const FrameHandler& frame)
-{
-    // Still pictures: made mixable once.
-    const QImage lower = Mixable(from);
-    const QImage upper = Mixable(to);
-    DrawFrames(reveal, from.size(), [&lower](std::int64_t) { return lower; }, [&upper](std::int64_t) { return upper; },
-               timing, timing.Frames(), frame);
-}
-
-void MoveFrames(const RevealOptions& reveal, ShownPicture& from, ShownPicture& to, const FrameTiming& timing,
-                const FrameHandler& frame)
-{
-    const std::int64_t count = timing.Frames() + timing.HeldFrames();
-    // As in a show: a frame shows the middle of its share of the time.
-    const auto share = [count](std::int64_t k) { return (static_cast<double>(k) + 0.5) / static_cast<double>(count); };
-    DrawFrames(reveal, from.Size(), [&](std::int64_t k) { return from.At(share(k)); },
-               [&](std::int64_t k) { return to.At(share(k)); }, timing, count, frame);
-}
 
 int RunExport(const ExportOptions& options)
 {
@@ -192,7 +155,7 @@ int RunExport(const ExportOptions& options)
         const Layout layout = LayoutOf(options, headerSize.isValid() ? headerSize : fromPicture.size());
         const QSize size = layout.size;
         // A moving picture is decoded large enough for its deepest zoom.
-        const QSize decodeSize = ShownPicture::DecodeSizeFor(size, options.motion);
+        const QSize decodeSize = DecodeSizeFor(size, options.motion);
         if (fromPicture.isNull())
             fromPicture = ReadPicture(fromPath, fromShown, decodeSize, layout.fit);
         QImage toPicture = ReadPicture(toPath, toShown, decodeSize, layout.fit);
@@ -206,33 +169,37 @@ int RunExport(const ExportOptions& options)
             throw RenderError("the export would have " + std::to_string(timing.Frames() + timing.HeldFrames())
                               + " frames, more than 100000: lower --fps or give --duration");
 
-        if (options.motion.kind != MotionKind::None) {
-            ShownPicture from(fromPicture, size, layout.fit, background, options.motion, 0);
-            ShownPicture to(toPicture, size, layout.fit, background, options.motion, 1);
+        ThrowIfStopped();
+        // A video and PNG frames run at a steady rate: the hold is the last
+        // frame again; an animation's last frame lasts the hold instead,
+        // unless the pictures move.
+        const bool moving = options.motion.kind != MotionKind::None;
+        const bool steadyRate = HasSteadyRate(output.kind);
+        job.Open(output, size, timing.Frames() + (steadyRate || moving ? timing.HeldFrames() : 0), transparent);
+        if (options.reveal.effect) {
+            // A reveal of one effect is a show of the two pictures.
+            PairSlides pair(ShownPicture(fromPicture, size, layout.fit, background, options.motion, 0),
+                            ShownPicture(toPicture, size, layout.fit, background, options.motion, 1),
+                            RevealMap::Of(*options.reveal.effect, size.width(), size.height()));
             fromPicture = toPicture = QImage();
-            ThrowIfStopped();
-            job.Open(output, size, timing.Frames() + timing.HeldFrames(), transparent);
-            MoveFrames(options.reveal, from, to, timing,
-                       [&](std::int64_t, const QImage& canvas, const QRegion& set) { job.Add(canvas, set); });
+            const ShowTimeline timeline(timing);
+            JobFrames frames(job, transparent ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+            ShowPlayer(timeline, {size.width(), size.height()}, {options.reveal.softness, transparent}, pair)
+                .Play(0, timeline.Frames(), frames);
             job.Finish();
             return;
         }
 
+        // The demonstration's runs, played one after another on the pane.
         QImage from = Place(fromPicture, size, layout.fit, background);
         QImage to = Place(toPicture, size, layout.fit, background);
         fromPicture = toPicture = QImage();
         std::optional<TransparentFrames> seeThrough;
-        if (transparent && !Composited(options.reveal)) {
-            seeThrough.emplace(from, to, options.reveal.effect);
+        if (transparent) {
+            seeThrough.emplace(from, to);
             from = TransparentFrames::Opaque(from);
             to = TransparentFrames::Opaque(to);
         }
-        ThrowIfStopped();
-
-        // A video and PNG frames run at a steady rate: the hold is the last
-        // frame again; an animation's last frame lasts the hold instead.
-        const bool steadyRate = HasSteadyRate(output.kind);
-        job.Open(output, size, timing.Frames() + (steadyRate ? timing.HeldFrames() : 0), transparent);
         const FrameHandler write = [&](std::int64_t k, const QImage& played, const QRegion& set) {
             const QImage& canvas = seeThrough ? seeThrough->Frame(played, set, timing.StepsAt(k), k == 0) : played;
             const bool last = k + 1 == timing.Frames();
@@ -240,10 +207,7 @@ int RunExport(const ExportOptions& options)
             for (std::int64_t h = 0; last && steadyRate && h < timing.HeldFrames(); ++h)
                 job.Add(canvas, QRegion());
         };
-        if (Composited(options.reveal))
-            ComposeFrames(options.reveal, from, to, timing, write);
-        else
-            PlayFrames(options.reveal, std::move(from), std::move(to), timing, write);
+        PlayFrames(options.reveal, std::move(from), std::move(to), timing, write);
         job.Finish();
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// varcanza-render export: one reveal from a picture to another (or the
-// window's demonstration), played over canvases of the output's size and
-// written at a steady pace. Needs a QGuiApplication (for the picture formats).
+// varcanza-render export: one reveal from a picture to another, drawn by the
+// show engine as a show of two pictures, or the window's demonstration,
+// played run after run; written at a steady pace. Needs a QGuiApplication
+// (for the picture formats).
 
 #include "catalogue.h"
 #include "easing.h"
@@ -76,28 +77,13 @@ Layout LayoutOf(const ExportOptions& options, QSize from);
 // The pixel steps the reveal (or the demonstration) makes over panes of a size.
 std::int64_t StepsOf(const RevealOptions& reveal, QSize size);
 
-// Plays the reveal once, `to` spreading over `from` (two placed RGBX8888
-// pictures of one size), and calls `frame` for every frame of `timing`, in
-// order, with the canvas as it is after the frame's steps (valid during the
+// Plays the demonstration's runs (or the one effect) once, `to` spreading
+// over `from` (two placed RGBX8888 pictures of one size), and calls `frame`
+// for every frame of `timing`, in order, with the canvas as it is after the frame's steps (valid during the
 // call only) and the region where pixels were set since the frame before.
 // For the demonstration, the canvas shows `from` again before each run.
 using FrameHandler = std::function<void(std::int64_t frame, const QImage& canvas, const QRegion& set)>;
 void PlayFrames(const RevealOptions& reveal, QImage from, QImage to, const FrameTiming& timing,
-                const FrameHandler& frame);
-
-// Whether the reveal's frames are drawn by the compositing step from the
-// reveal map (a softness above 0, or an effect that fades) rather than played.
-bool Composited(const RevealOptions& reveal);
-// Calls `frame` as PlayFrames does, each frame drawn by the compositing step
-// at its steps and the softness, `to` over `from` (placed pictures of one
-// size, RGBX8888, or RGBA8888 for a see-through export, mixed premultiplied).
-void ComposeFrames(const RevealOptions& reveal, const QImage& from, const QImage& to, const FrameTiming& timing,
-                   const FrameHandler& frame);
-
-// Calls `frame` for every frame of `timing` and then of its hold, each drawn
-// by the compositing step at the frame's steps from the two pictures as they
-// are at the middle of the frame's share of the whole animation.
-void MoveFrames(const RevealOptions& reveal, ShownPicture& from, ShownPicture& to, const FrameTiming& timing,
                 const FrameHandler& frame);
 
 // The whole command: reads, plays, writes; a failure is printed as one line.

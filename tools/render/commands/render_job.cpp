@@ -205,6 +205,8 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
         first_ = range.first;
         end_ = range.end;
         output_.firstNumber = first_;
+        // The frames before the part are not played at all.
+        shown_ = first_;
     }
     if (output.part || output.skipExisting) {
         const Tags tags = ShowTags(ShowFingerprint(output.kind, output.arguments, inputs_), output.part,

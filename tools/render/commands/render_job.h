@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +50,6 @@ public:
 
     // "varcanza-render: note: TEXT" on stderr, unless quiet.
     void Note(const std::string& text) const;
-    bool Quiet() const { return quiet_; }
 
     // Removes the temporary files of `target` that a run killed before its
     // clean-up left beside it.
@@ -78,11 +78,13 @@ public:
               const SoundSettings& sound = {}, const std::vector<ClipSound>& clipSounds = {});
     // Whether the output writes a picture held as the same frame again (see HasSteadyRate).
     bool SteadyRate() const { return HasSteadyRate(output_.kind); }
-    // Whether the next frame is written: false for a frame outside the part,
-    // which the caller need not draw (Add then only counts it).
+    // After Open: the frames of the show this output holds, [FirstFrame(),
+    // EndFrame()): all of them, or the part's. The first frame added is
+    // FirstFrame(); the frames before it are not played at all.
+    std::int64_t FirstFrame() const { return first_; }
+    std::int64_t EndFrame() const { return std::min(end_, frames_); }
+    // Whether the next frame is written: false past the part's end (Add then only counts it).
     bool Wants() const { return shown_ >= first_ && shown_ < end_; }
-    // Whether any of the frames [first, end) is written (all are before Open).
-    bool WantsAny(std::int64_t first, std::int64_t end) const { return first < end_ && end > first_; }
     // Writes `canvas` as the next frame, shown for `shownFor` frames of the
     // rate; its pixels differ from the frame before only within `hint`.
     // Checks for a stop signal first. A frame outside the part is counted,

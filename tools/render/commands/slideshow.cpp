@@ -4,12 +4,15 @@
 #include "composite.h"
 #include "demonstration.h"
 #include "image_pixels.h"
+#include "job_frames.h"
+#include "memory_pane.h"
 #include "output_file.h"
 #include "picture_folder.h"
 #include "read_picture.h"
 #include "render_error.h"
 #include "render_job.h"
 #include "reveal_map.h"
+#include "show_player.h"
 #include "shown_picture.h"
 #include "slide_list.h"
 #include "show_timing.h"
@@ -79,12 +82,45 @@ std::optional<std::string> Unreadable(Slide& slide)
     }
 }
 
-// A slide ready to be shown (a clip's first frame, and the clip), and the
-// map of the reveal that brings it in.
+// A clip as a slide: its first frame in the reveal that brings it in, each
+// frame of its hold the clip's frame nearest its time, and the last of them
+// under the reveal that takes it away. Asked for in order (a clip's frames
+// are decoded forward only).
+class ClipPicture final : public SlidePicture {
+public:
+    ClipPicture(std::unique_ptr<ClipSlide> clip, FrameRate fps) : clip_(std::move(clip)), fps_(fps)
+    {
+        shown_ = clip_->At(0);
+    }
+    bool Moves() const override { return true; }
+    ImageView At(const SlideMoment& moment) override
+    {
+        const std::int64_t last = std::max<std::int64_t>(moment.held - 1, 0);
+        const std::int64_t frame = std::clamp<std::int64_t>(moment.holdFrame, 0, last);
+        if (frame > decoded_) {
+            shown_ = clip_->At(SecondsOf(frame));
+            decoded_ = frame;
+        }
+        return ViewOf(shown_);
+    }
+    ClipSlide& Clip() { return *clip_; }
+    double SecondsOf(std::int64_t frame) const
+    {
+        return static_cast<double>(frame) * static_cast<double>(fps_.den) / static_cast<double>(fps_.num);
+    }
+
+private:
+    std::unique_ptr<ClipSlide> clip_;
+    FrameRate fps_;
+    QImage shown_;
+    std::int64_t decoded_ = 0;
+};
+
+// A slide ready to be shown, and the map of the reveal that brings it in.
 struct Prepared {
-    ShownPicture picture;
+    std::unique_ptr<SlidePicture> picture;
     RevealMap reveal;
-    std::unique_ptr<ClipSlide> clip;
+    ClipPicture* clip = nullptr; // the picture, when it is a clip
 };
 
 // The slides that `path` brings: itself, or what its folder holds.
@@ -214,62 +250,88 @@ int RunSlideshow(const SlideshowOptions& options)
         const QSize size(output.width, output.height);
         const QString font = QString::fromStdString(options.font);
 
-        // The picture being prepared on the second thread. Declared after
-        // everything it reads, so that leaving early waits for it first.
-        std::future<Prepared> next;
-        const auto prepare = [&](std::size_t i) {
-            return std::async(std::launch::async, [&, i] {
-                const Slide& slide = slides[i];
-                // A part passes over the pictures it never shows (from their
-                // reveal in to the end of their reveal out): a blank stands in.
-                const int n = static_cast<int>(i);
-                if (!job.WantsAny(n == 0 ? 0 : timing.RevealStart(n - 1),
-                                  n + 1 < timing.Pictures() ? timing.HoldStart(n + 1) : timing.Frames()))
-                    return Prepared{
-                        ShownPicture(QImage(1, 1, QImage::Format_RGBX8888), size, Fit::None, background, {}, n), {},
-                        nullptr};
-                const auto shown = [&]() -> Prepared {
-                    if (slide.clip) {
-                        // A clip stands still in its reveals (its first frame
-                        // in, its last out), without captions.
-                        try {
-                            auto clip = std::make_unique<ClipSlide>(slide.path, size, slide.fit, background);
-                            return {ShownPicture(clip->At(0), size, Fit::None, background, {}, static_cast<int>(i)),
-                                    {}, std::move(clip)};
-                        } catch (const ClipUnreadable& error) {
-                            throw RenderError(slide.shown + ": " + error.what());
-                        }
-                    }
-                    std::vector<Caption> captions;
-                    if (i == 0 && !options.title.empty())
-                        captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title, font);
-                    if (!slide.caption.empty())
-                        captions.emplace_back(QString::fromStdString(slide.caption), size, CaptionRole::Caption, font);
-                    const QImage picture = ReadPicture(slide.path, slide.shown,
-                                                       ShownPicture::DecodeSizeFor(size, slide.motion), slide.fit);
-                    return {ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i),
-                                         std::move(captions)),
-                            {}, nullptr};
-                };
-                Prepared prepared = shown();
-                if (i > 0) {
-                    prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
-                    RenderJob::CheckComplete(prepared.reveal);
-                }
-                return prepared;
-            });
+        // The titles and captions, laid out once, drawn over the frames.
+        std::vector<Overlay> overlays;
+        const auto addCaption = [&](const std::string& text, CaptionRole role, int slide) {
+            const Caption caption(QString::fromStdString(text), size, role, font);
+            if (!caption.IsEmpty())
+                overlays.push_back(OverlayOf(caption, slide));
         };
-        next = prepare(0);
-        Prepared current = next.get();
-        ThrowIfStopped();
+        if (!options.title.empty() && !slides.front().clip)
+            addCaption(options.title, CaptionRole::Title, 0);
+        for (std::size_t i = 0; i < slides.size(); ++i)
+            if (!slides[i].caption.empty() && !slides[i].clip)
+                addCaption(slides[i].caption, CaptionRole::Caption, static_cast<int>(i));
 
-        // Where frame k falls in picture i's time on screen, from its reveal
-        // in to the end of its reveal out: the middle of the frame, as a share.
-        const auto shareOf = [&timing](int i, std::int64_t k) {
-            const std::int64_t start = i == 0 ? 0 : timing.RevealStart(i - 1);
-            const std::int64_t end = i + 1 < timing.Pictures() ? timing.HoldStart(i + 1) : timing.Frames();
-            return end > start ? (static_cast<double>(k - start) + 0.5) / static_cast<double>(end - start) : 0.0;
+        // Each slide prepared on a second thread while the one before plays.
+        class FileSlides final : public ShowSlides {
+        public:
+            explicit FileSlides(std::function<Prepared(std::size_t)> prepare, std::size_t count)
+                : prepare_(std::move(prepare)), prepared_(count)
+            {
+            }
+            ~FileSlides() override
+            {
+                if (next_.valid())
+                    next_.wait();
+            }
+            SlidePicture& Picture(int slide) override { return *Ready(slide).picture; }
+            const RevealMap& RevealInto(int slide) override { return Ready(slide).reveal; }
+            void Release(int slide) override { prepared_[static_cast<std::size_t>(slide)] = {}; }
+            ClipPicture* Clip(int slide) { return Ready(slide).clip; }
+
+        private:
+            Prepared& Ready(int slide)
+            {
+                const auto i = static_cast<std::size_t>(slide);
+                if (!prepared_[i].picture) {
+                    prepared_[i] = next_.valid() && nextIndex_ == i ? next_.get() : prepare_(i);
+                    if (i + 1 < prepared_.size() && !prepared_[i + 1].picture) {
+                        nextIndex_ = i + 1;
+                        next_ = std::async(std::launch::async, prepare_, i + 1);
+                    }
+                }
+                return prepared_[i];
+            }
+
+            std::function<Prepared(std::size_t)> prepare_;
+            std::vector<Prepared> prepared_;
+            std::future<Prepared> next_;
+            std::size_t nextIndex_ = 0;
         };
+        const auto prepare = [&](std::size_t i) {
+            const Slide& slide = slides[i];
+            Prepared prepared;
+            if (slide.clip) {
+                // A clip stands still in its reveals (its first frame in, its last out).
+                try {
+                    auto clip = std::make_unique<ClipPicture>(
+                        std::make_unique<ClipSlide>(slide.path, size, slide.fit, background), output.fps);
+                    prepared.clip = clip.get();
+                    prepared.picture = std::move(clip);
+                } catch (const ClipUnreadable& error) {
+                    throw RenderError(slide.shown + ": " + error.what());
+                }
+            } else {
+                const QImage picture = ReadPicture(slide.path, slide.shown, DecodeSizeFor(size, slide.motion), slide.fit);
+                // The focus is in the file's upright pixels: scaled as the picture was decoded.
+                std::optional<RectF> focus = slide.focus;
+                if (focus) {
+                    const QSize whole = UprightSizeOf(slide.path, slide.shown);
+                    const double across = whole.isValid() ? double(picture.width()) / whole.width() : 1.0;
+                    const double down = whole.isValid() ? double(picture.height()) / whole.height() : 1.0;
+                    focus = RectF{focus->x * across, focus->y * down, focus->width * across, focus->height * down};
+                }
+                prepared.picture
+                    = ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i), focus);
+            }
+            if (i > 0) {
+                prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
+                RenderJob::CheckComplete(prepared.reveal);
+            }
+            return prepared;
+        };
+        FileSlides files(prepare, slides.size());
 
         // The clips' sounds, each while its clip shows.
         std::vector<ClipSound> clipSounds;
@@ -278,67 +340,31 @@ int RunSlideshow(const SlideshowOptions& options)
             if (slides[n].clip && slides[n].sound)
                 clipSounds.push_back({slides[n].path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
         }
+        // Each reveal's steps, counted without drawing: the timeline is known before any frame is.
+        std::vector<std::int64_t> revealSteps;
+        for (const EffectSettings& reveal : reveals)
+            revealSteps.push_back(CountSteps(size.width(), size.height(), [&reveal](TracePane& Src, TracePane& Dst) {
+                PlayEffect(reveal, Src, Dst);
+            }));
+        const ShowTimeline timeline(timing, std::move(revealSteps), options.reveals.easing);
         job.Inputs(ShowInputs(slides, options));
         job.Open(output, size, timing.Frames(), transparent, options.sound, clipSounds);
+        // A part's frames alone are played: the slides it never shows are never read.
+        files.Picture(timeline.At(job.FirstFrame()).shown.slide);
+        ThrowIfStopped();
         // Whether a video is of the size asked for: a clip filling it may then be taken straight.
         const bool evenSize = VideoSize(size) == size;
-        const QRegion all(QRect(QPoint(0, 0), size));
-        QImage canvas(size, current.picture.At(0).format());
-        for (int i = 0; i < timing.Pictures(); ++i) {
-            const std::size_t n = static_cast<std::size_t>(i);
-            // The next picture is read while this one is held.
-            if (n + 1 < slides.size())
-                next = prepare(n + 1);
-            const std::int64_t held = timing.RevealStart(i) - timing.HoldStart(i);
-            if (current.clip) {
-                // A clip plays frame by frame, each the clip's frame nearest
-                // its time; the last one shown stays under the next reveal.
-                // A video takes the frames between straight from the clip
-                // when they fill it.
-                const bool straight = current.clip->FillsCanvas() && evenSize;
-                for (std::int64_t f = 0; f < held; ++f) {
-                    const double seconds
-                        = static_cast<double>(f) * static_cast<double>(output.fps.den) / static_cast<double>(output.fps.num);
-                    if (straight && f > 0 && f + 1 < held && job.AddClip(current.clip->Clip(), seconds))
-                        continue;
-                    if (f + 1 < held) {
-                        job.Add(f == 0 ? current.picture.At(0) : current.clip->At(seconds), all);
-                        continue;
-                    }
-                    // The last frame stays for the reveal out.
-                    if (f > 0)
-                        current.picture
-                            = ShownPicture(current.clip->At(seconds), size, Fit::None, background, {}, i);
-                    job.Add(current.picture.At(0), all);
-                }
-                current.clip.reset();
-            } else if (current.picture.Moves()) {
-                // A moving picture is a new frame every frame, in an animation too.
-                for (std::int64_t f = 0; f < held; ++f)
-                    job.Add(job.Wants() ? current.picture.At(shareOf(i, timing.HoldStart(i) + f)) : canvas, all);
-            } else {
-                if (!job.SteadyRate() && held > 0)
-                    job.Add(current.picture.At(0), all, held);
-                for (std::int64_t f = 0; job.SteadyRate() && f < held; ++f)
-                    job.Add(current.picture.At(0), f == 0 ? all : QRegion());
-            }
-            if (n + 1 == slides.size())
-                break;
-            Prepared coming = next.get();
-            const std::int64_t frames = timing.HoldStart(i + 1) - timing.RevealStart(i);
-            for (std::int64_t f = 0; f < frames; ++f) {
-                const std::int64_t k = timing.RevealStart(i) + f;
-                if (job.Wants())
-                    Composite(RowsOf(current.picture.At(shareOf(i, k))), RowsOf(coming.picture.At(shareOf(i + 1, k))),
-                              coming.reveal,
-                              {SlideTiming::StepsAt(f, frames, coming.reveal.Steps(), options.reveals.easing),
-                               options.reveals.softness},
-                              RowsOf(canvas));
-                job.Add(canvas, all);
-            }
-            current = std::move(coming);
-            current.reveal = RevealMap();
-        }
+        // A video takes a clip's frames between its first and last straight from the clip when they fill it.
+        JobFrames frames(job, transparent ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
+                         [&](const SlideMoment& moment) {
+                             ClipPicture* clip = files.Clip(moment.slide);
+                             return clip && evenSize && clip->Clip().FillsCanvas() && moment.holdFrame > 0
+                                 && moment.holdFrame + 1 < moment.held
+                                 && job.AddClip(clip->Clip().Clip(), clip->SecondsOf(moment.holdFrame));
+                         });
+        ShowPlayer(timeline, {size.width(), size.height()}, {options.reveals.softness, transparent}, files,
+                   std::move(overlays))
+            .Play(job.FirstFrame(), job.EndFrame(), frames);
         job.Finish(std::to_string(slides.size()) + (slides.size() == 1 ? " picture" : " pictures"));
     });
 }

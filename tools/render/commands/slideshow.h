@@ -4,6 +4,7 @@
 // revealed over by the next, written as one animation or video. Needs a
 // QGuiApplication (for the picture formats).
 
+#include "geometry.h"
 #include "slideshow_options.h"
 
 #include <QString>
@@ -30,6 +31,9 @@ struct Slide {
     bool clip = false;                    // a video clip (IsClipName), which plays for its own length
     bool holdSet = false;                 // `hold` from a list line's hold=, which trims a clip
     bool sound = false;                   // a clip with a sound track
+    // What a cover keeps in frame and a zoom is centred on, in the picture's
+    // own upright pixels; none: the middle.
+    std::optional<RectF> focus;
 };
 
 // The show's pictures and clips from the command line or the list file, each

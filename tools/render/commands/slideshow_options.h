@@ -64,13 +64,6 @@ struct SlideshowOptions {
     bool findFocus = true;
 };
 
-// Reads "--effects": effect names with their options, all separated by
-// commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that
-// is not an effect's name is an option of the effect before it); a dissolve
-// that names no seed takes `seed`, if given. Says why not.
-std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects,
-                            std::optional<std::int32_t> seed = std::nullopt);
-
 // An effect read from text that takes a seed and was not given one takes
 // `seed`, if given.
 inline void SeedUnlessGiven(ParsedEffect& parsed, std::optional<std::int32_t> seed)

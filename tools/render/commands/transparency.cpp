@@ -9,13 +9,9 @@
 
 namespace varcanza::render {
 
-TransparentFrames::TransparentFrames(const QImage& from, const QImage& to, const std::optional<EffectSettings>& effect)
-    : from_(from), to_(to), shown_(from.copy())
+TransparentFrames::TransparentFrames(const QImage& from, const QImage& to)
+    : from_(from), to_(to), shown_(from.copy()), runs_(DemonstrationEffects.begin(), DemonstrationEffects.end())
 {
-    if (effect)
-        runs_.push_back(*effect);
-    else
-        runs_.assign(DemonstrationEffects.begin(), DemonstrationEffects.end());
     std::int64_t end = 0;
     for (const EffectSettings& run : runs_) {
         end += CountSteps(from.width(), from.height(), [&run](TracePane& Src, TracePane& Dst) { PlayEffect(run, Src, Dst); });

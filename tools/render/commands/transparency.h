@@ -1,9 +1,10 @@
 #pragma once
 
-// TransparentFrames: the frames of a see-through export. The effects copy
-// colours only (a pane's pixels are opaque), so the transparency of what is
-// shown is followed beside them: a pixel shows the upper picture, with its
-// alpha, once the run has reached it, as the reveal map says.
+// TransparentFrames: the frames of a see-through export of the window's
+// demonstration, whose runs are played on panes. The effects copy colours
+// only (a pane's pixels are opaque), so the transparency of what is shown is
+// followed beside them: a pixel shows the upper picture, with its alpha, once
+// the run has reached it, as each run's reveal map says.
 
 #include "catalogue.h"
 #include "reveal_map.h"
@@ -12,7 +13,6 @@
 #include <QRegion>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace varcanza::render {
@@ -20,9 +20,8 @@ namespace varcanza::render {
 class TransparentFrames {
 public:
     // `from` and `to`: the placed pictures, RGBA8888 (not premultiplied) of
-    // one size. `effect`: the run, or nothing for the demonstration's runs,
-    // each from `from` again.
-    TransparentFrames(const QImage& from, const QImage& to, const std::optional<EffectSettings>& effect);
+    // one size; the demonstration's runs each start from `from` again.
+    TransparentFrames(const QImage& from, const QImage& to);
 
     // The frame as shown: the canvas's colours with each pixel's alpha, after
     // `steps` steps of the whole export (the demonstration's counted on from

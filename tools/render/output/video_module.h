@@ -1,8 +1,9 @@
 #pragma once
 
 // The program's side of the video module: MP4 and WebM writers, sound
-// lengths and the clips a slideshow shows, through varcanza-video.so, loaded
-// only when a video is written or a clip read.
+// lengths, the music's beats and the clips a slideshow shows, through
+// varcanza-video.so, loaded only when a video is written, music measured or a
+// clip read.
 
 #include "frame_writer.h"
 #include "sound_settings.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace varcanza::render {
+namespace varcanza {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::int64_t FrameStartMs(std::int64_t frame, FrameRate fps)
 
 std::int64_t FrameTiming::StartMs(std::int64_t frame) const { return FrameStartMs(frame, fps_); }
 
-} // namespace varcanza::render
+} // namespace varcanza

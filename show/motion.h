@@ -1,15 +1,9 @@
 #pragma once
 
-// Moving pictures: the path of the rectangle a slide shows of its picture
-// over its whole time on screen, and the picture staged for it.
+// Moving pictures: the path of the rectangle a slide shows of its staged
+// picture over its whole time on screen.
 
-#include "placement.h"
-
-#include <QColor>
-#include <QImage>
-#include <QRectF>
-#include <QSize>
-#include <QSizeF>
+#include "geometry.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,11 +36,10 @@ struct MotionOptions {
 std::optional<MotionKind> MotionKindNamed(std::string_view name);
 std::string_view NameOf(MotionKind kind);
 
-// A picture prepared to move in a frame of `frame`'s size: placed as `fit`
-// says on a canvas `zoom` times the frame's size (rounded up), so that the
-// deepest zoom still has a source pixel for each of the frame's; a cover keeps
-// the overflow it would cut, for a pan to reach.
-QImage StagePicture(const QImage& picture, QSize frame, double zoom, Fit fit, const QColor& background);
+// The size of the stage a picture moving in a frame of `frame`'s size is
+// placed on: `zoom` (clamped to 1 ... MaxZoom) times the frame's, rounded up,
+// so that the deepest zoom still has a source pixel for each of the frame's.
+Size StageSizeFor(Size frame, double zoom);
 
 // The rectangle of a staged picture that a frame shows, at each moment of a
 // slide's time on screen: always of the frame's shape, inside the stage, its
@@ -54,18 +47,26 @@ QImage StagePicture(const QImage& picture, QSize frame, double zoom, Fit fit, co
 // even, and moving at an even speed.
 class MotionPath {
 public:
-    // `index` is the slide's place in the show, from 0: Ken Burns alternates by it.
-    MotionPath(const MotionOptions& options, QSizeF stage, QSize frame, int index);
+    // `index` is the slide's place in the show, from 0: Ken Burns alternates
+    // by it. `focus`, in the stage's pixels, is what Ken Burns starts or ends
+    // on, zoomed in, and what a zoom centres on: the rectangle is centred on
+    // it as far as the stage allows (without one, a cropped picture's long
+    // side is panned and a whole one zooms about a point near the middle).
+    MotionPath(const MotionOptions& options, Size stage, Size frame, int index, std::optional<RectF> focus = {});
 
     // The rectangle at `share` of the time on screen, from 0 to 1 (clamped).
-    QRectF At(double share) const;
+    RectF At(double share) const;
+    // The widest side the rectangle has along the path, as a share of the
+    // frame's: how far a frame shrinks the stage at most.
+    double MostShrink() const;
 
 private:
-    QSizeF stage_;
-    QSizeF whole_; // the largest rectangle of the frame's shape inside the stage
+    double stageWidth_ = 0, stageHeight_ = 0;
+    double frameWidth_ = 0;
+    double wholeWidth_ = 0, wholeHeight_ = 0; // the largest rectangle of the frame's shape inside the stage
     double fromZoom_ = 1, toZoom_ = 1;
     // Where the rectangle sits in the room it leaves, from 0 (left, top) to 1.
-    QPointF fromAnchor_{0.5, 0.5}, toAnchor_{0.5, 0.5};
+    PointF fromAnchor_{0.5, 0.5}, toAnchor_{0.5, 0.5};
 };
 
 } // namespace varcanza

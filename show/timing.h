@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace varcanza::render {
+namespace varcanza {
 
 // Frames a second as a fraction, num / den in lowest terms: video's 29.97 is
 // 30000/1001, which no decimal holds exactly.
@@ -69,8 +69,6 @@ public:
     std::int64_t Frames() const { return frames_; }
     // The frames after the run that show it finished.
     std::int64_t HeldFrames() const { return held_; }
-    // When the animation ends, in milliseconds.
-    std::int64_t EndMs() const { return StartMs(frames_ + held_); }
 
     // The steps frame k shows, k from 0 to Frames() - 1.
     std::int64_t StepsAt(std::int64_t frame) const;
@@ -88,4 +86,4 @@ private:
     std::int64_t held_;
 };
 
-} // namespace varcanza::render
+} // namespace varcanza

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace varcanza::render {
+namespace varcanza {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::vector<double> SlideTiming::FittedHolds(std::span<const double> holds, doub
     return fitted;
 }
 
-} // namespace varcanza::render
+} // namespace varcanza

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-namespace varcanza::render {
+namespace varcanza {
 
 // How long a picture is on screen: seconds, or in a show cut on the beat, beats.
 struct SlideHold {
@@ -81,4 +81,4 @@ private:
     std::vector<std::int64_t> boundaries_;
 };
 
-} // namespace varcanza::render
+} // namespace varcanza
