@@ -30,6 +30,8 @@ constexpr double DriftSpread = 0.2; // of the lean, in natural log
 // A steady beat's periodicity at its period: the strength's correlation with
 // itself a beat later, 0 (noise) to 1 (a metronome).
 constexpr double SteadyCorrelation = 0.2;
+// How far from its step a beat finds its onset, in seconds.
+constexpr double OnsetReach = 0.012;
 // Beats at the music's ends under this share of the median beat's strength are in silence.
 constexpr double SilentShare = 0.05;
 
@@ -285,16 +287,32 @@ FittedBeats FitBeatGrid(const BeatEvidence& evidence)
     while (last > first && heard[last - 1] < silent)
         --last;
 
+    // Each beat on the onset found near it; the others as far from their
+    // step as those are, or between two such neighbours as their steps are.
+    const std::size_t kept = last - first;
+    std::vector<std::optional<double>> onsets(kept);
+    std::vector<double> late;
+    for (std::size_t i = 0; i < kept; ++i) {
+        const double time = evidence.start + static_cast<double>(path[first + i]) * hop;
+        onsets[i] = NearestOnset(evidence.onsets, time, OnsetReach);
+        if (onsets[i])
+            late.push_back(*onsets[i] - time);
+    }
+    const double bias = Median(late);
     FittedBeats fitted;
     std::size_t onOnsets = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        const double time = evidence.start + static_cast<double>(path[i]) * hop;
-        const std::optional<double> onset = NearestOnset(evidence.onsets, time, 1.5 * hop);
-        const double placed = std::max(0.0, onset.value_or(time));
-        if (!fitted.times.empty() && placed <= fitted.times.back())
-            continue;
-        fitted.times.push_back(placed);
-        onOnsets += onset.has_value();
+    for (std::size_t i = 0; i < kept; ++i) {
+        const auto step = [&](std::size_t j) { return static_cast<double>(path[first + j]); };
+        double placed = evidence.start + step(i) * hop + bias;
+        if (onsets[i]) {
+            placed = *onsets[i];
+            ++onOnsets;
+        } else if (i > 0 && i + 1 < kept && onsets[i - 1] && onsets[i + 1]) {
+            placed = *onsets[i - 1] + (*onsets[i + 1] - *onsets[i - 1]) * (step(i) - step(i - 1)) / (step(i + 1) - step(i - 1));
+        }
+        placed = std::max(0.0, placed);
+        if (fitted.times.empty() || placed > fitted.times.back())
+            fitted.times.push_back(placed);
     }
     const std::size_t count = fitted.times.size();
     if (count < 8 || static_cast<double>(onOnsets) < static_cast<double>(count) * 2 / 3 / std::exp2(faster))

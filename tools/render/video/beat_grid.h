@@ -9,8 +9,8 @@ namespace varcanza::render {
 
 // What the fit reads of the music.
 struct BeatEvidence {
-    // The onset strength (spectral flux, 0 or more), one value every `hop`
-    // seconds, value i centred on start + i * hop.
+    // The onset strength (0 or more), one value every `hop` seconds, value
+    // i centred on start + i * hop.
     std::vector<float> strength;
     double hop = 0;
     double start = 0;
@@ -37,7 +37,8 @@ struct FittedBeats {
 // interval within a tenth of the tempo there (dynamic programming), so that
 // no stretch can slip half a beat out of step with the rest. Beats in the
 // silence before the music and after it are left out, and each beat is
-// placed on the onset within a step of it. The music is steady when it keeps
+// placed on the onset found within 12 ms of it (one with none, as far from
+// its step as the others are from theirs). The music is steady when it keeps
 // a clear periodicity, at least eight beats are found, and most of them sit
 // on onsets; otherwise nothing is returned.
 FittedBeats FitBeatGrid(const BeatEvidence& evidence);

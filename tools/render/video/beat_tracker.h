@@ -19,11 +19,11 @@ struct BeatAnalysis {
 // Decodes the plan's music once (its own length, or its first `until`
 // seconds when `until` is above 0; without fades), mono at 44.1 kHz, through
 // aubio's tempo tracker, its onset detector (at a finer hop) and its
-// spectral flux, and fits the beats to one steady grid (FitBeatGrid): the
-// tracker's tempo, moved to the octave nearest `bpmHint` when that is above
-// 0, its phase kept through the whole song, each beat on its onset. Music
-// with no steady beat (speech, silence, noise) gives no times. Throws
-// AudioError.
+// spectral flux (the onset strength), and fits the beats to one steady grid
+// (FitBeatGrid): the tracker's tempo, moved to the octave nearest `bpmHint`
+// when that is above 0, its phase kept through the whole song, each beat on
+// its onset. Music with no steady beat (speech, silence, noise) gives no
+// times. Throws AudioError.
 BeatAnalysis FindBeats(const SoundPlan& plan, double until = 0, double bpmHint = 0);
 
 } // namespace varcanza::render
