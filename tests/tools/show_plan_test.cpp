@@ -310,8 +310,9 @@ private slots:
         QTest::addColumn<QByteArray>("beats");
         QTest::addColumn<double>("outStart"); // when the reveal out of the clip starts
         QTest::addColumn<double>("clipHold");
-        // The clip comes in at 1.0 s; played from 1.3 s it lasts to 3.3 s: the last beat before is 3.0.
-        QTest::newRow("the last beat before its end") << QByteArray("1.0\n2.0\n2.4\n3.0\n3.6\n4.4\n5.0\n") << 3.0 << 1.7;
+        // The clip comes in at 1.0 s; played from 1.3 s it lasts to 3.3 s: the
+        // last beat before is 2.4, though 3.35 is nearer.
+        QTest::newRow("the last beat before its end") << QByteArray("1.0\n2.0\n2.4\n3.35\n4.0\n4.6\n5.2\n") << 2.4 << 1.1;
         // No beat before its end but the one a transition after its start: that one.
         QTest::newRow("at least a transition") << QByteArray("1.0\n1.4\n4.0\n5.0\n") << 4.0 << 2.7;
     }
