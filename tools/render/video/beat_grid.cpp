@@ -58,7 +58,6 @@ public:
     }
 
     bool Silent() const { return energy_ <= 0; }
-    std::size_t Size() const { return values_.size(); }
 
     double At(std::size_t lag) const
     {
