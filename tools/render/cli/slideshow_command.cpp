@@ -223,8 +223,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
                      "beats; --sync beats unless --sync says bars")
         ->type_name("FILE");
     show->add_flag("--plan", text->plan,
-                   "print the show's plan on stdout instead of writing it: JSON, or a table with --plan=text")
-        ->type_name("");
+                   "print the show's plan on stdout instead of writing it: JSON, or a table with --plan=text");
     auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");
     // A plan writes no output.
     show->get_option("--out")->required(false);
