@@ -21,7 +21,8 @@ as MP3 (libmp3lame, 192 kb/s), as a song off a phone would be.
    with the song, cut on its beats (`slideshow FOLDER --audio SONG --sync
    beats --plan`): gathering and checking the pictures, finding the beats and
    timing the show, rendering nothing. Wall time, as someone waiting for it
-   sees it, median of RUNS after a warm-up run; the goal: at most 3 s.
+   sees it, median of RUNS after a warm-up run (the CPU time kept in the raw
+   figures, which a busy machine moves less); the goal: at most 3 s.
 
 Prints one section of the report in the shape bench/report.py describes.
 
@@ -109,11 +110,8 @@ def main(render, runs):
             shutil.copyfile(folder / ("01.jpg" if i % 2 == 0 else "02.jpg"), album / f"p{i:03}.jpg")
         plan = [str(render), "slideshow", str(album), "--audio", str(song), "--sync", "beats", "--plan"]
         planned = json.loads(subprocess.run(plan, capture_output=True, text=True, check=True).stdout)
-        plan_wall = []
-        for _ in range(runs):
-            start = time.perf_counter()
-            subprocess.run(plan, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-            plan_wall.append(time.perf_counter() - start)
+        plan_cpu = [timed(plan) for _ in range(runs)]
+        plan_wall = WALL[-runs:]
     ratios = [s / p for p, s in zip(plain, synced)]
     return {
         "section": "Music",
@@ -143,7 +141,7 @@ def main(render, runs):
              "goal": {"figure_at_most": PLAN_GOAL_S}},
         ],
         "raw": {"cpu_s": {"beats": beats, "decode": decode, "plain": plain, "synced": synced}, "wall_s_in_order": WALL,
-                "plan_wall_s": plan_wall},
+                "plan_wall_s": plan_wall, "plan_cpu_s": plan_cpu},
     }
 
 
