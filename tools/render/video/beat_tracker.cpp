@@ -22,14 +22,16 @@ constexpr int TempoWindow = 1024;
 constexpr int TempoHop = 512;
 constexpr int OnsetWindow = 512;
 constexpr int OnsetHop = 128;
-// The onset strength the beats are fitted to: spectral flux every 5.8 ms.
+// The onset strength the beats are fitted to: spectral flux every 5.8 ms,
+// from the spectrum's magnitudes alone (its phases, which aubio's phase
+// vocoder works out too, would cost as much again).
 constexpr int FluxWindow = 1024;
 constexpr int FluxHop = 256;
 
 struct AubioFree {
     void operator()(aubio_tempo_t* tempo) const { del_aubio_tempo(tempo); }
     void operator()(aubio_onset_t* onset) const { del_aubio_onset(onset); }
-    void operator()(aubio_pvoc_t* spectrum) const { del_aubio_pvoc(spectrum); }
+    void operator()(aubio_fft_t* fft) const { del_aubio_fft(fft); }
     void operator()(aubio_specdesc_t* descriptor) const { del_aubio_specdesc(descriptor); }
     void operator()(fvec_t* vector) const { del_fvec(vector); }
     void operator()(cvec_t* vector) const { del_cvec(vector); }
@@ -58,11 +60,15 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
 
     const Aubio<aubio_tempo_t> tempo = Made(new_aubio_tempo("default", TempoWindow, TempoHop, Rate));
     const Aubio<aubio_onset_t> onset = Made(new_aubio_onset("default", OnsetWindow, OnsetHop, Rate));
-    const Aubio<aubio_pvoc_t> spectrum = Made(new_aubio_pvoc(FluxWindow, FluxHop));
+    const Aubio<aubio_fft_t> fft = Made(new_aubio_fft(FluxWindow));
+    char hann[] = "hanningz";
+    const Aubio<fvec_t> window = Made(new_aubio_window(hann, FluxWindow));
+    const Aubio<fvec_t> recent = Made(new_fvec(FluxWindow)); // the last FluxWindow samples
+    const Aubio<fvec_t> windowed = Made(new_fvec(FluxWindow));
+    const Aubio<fvec_t> complexSpectrum = Made(new_fvec(FluxWindow));
     const Aubio<aubio_specdesc_t> flux = Made(new_aubio_specdesc("specflux", FluxWindow));
     const Aubio<fvec_t> block = Made(new_fvec(TempoHop));
     const Aubio<fvec_t> part = Made(new_fvec(OnsetHop));
-    const Aubio<fvec_t> fluxPart = Made(new_fvec(FluxHop));
     const Aubio<cvec_t> grain = Made(new_cvec(FluxWindow));
     const Aubio<fvec_t> beatOut = Made(new_fvec(2));
     const Aubio<fvec_t> onsetOut = Made(new_fvec(1));
@@ -97,8 +103,12 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
                 evidence.onsets.push_back(static_cast<double>(aubio_onset_get_last_s(onset.get())));
         }
         for (int at = 0; at < TempoHop; at += FluxHop) {
-            std::copy_n(block->data + at, FluxHop, fluxPart->data);
-            aubio_pvoc_do(spectrum.get(), fluxPart.get(), grain.get());
+            std::copy(recent->data + FluxHop, recent->data + FluxWindow, recent->data);
+            std::copy_n(block->data + at, FluxHop, recent->data + FluxWindow - FluxHop);
+            std::copy_n(recent->data, FluxWindow, windowed->data);
+            fvec_weight(windowed.get(), window.get());
+            aubio_fft_do_complex(fft.get(), windowed.get(), complexSpectrum.get());
+            aubio_fft_get_norm(complexSpectrum.get(), grain.get());
             aubio_specdesc_do(flux.get(), grain.get(), fluxOut.get());
             evidence.strength.push_back(std::max(0.0f, fluxOut->data[0]));
         }
