@@ -17,6 +17,12 @@ as MP3 (libmp3lame, 192 kb/s), as a song off a phone would be.
    have as many frames, give or take the first beat's place). The ratio is the median of the ratios of the
    pairs, which a machine whose load changes during the run moves far less;
    the goal: at most 1.05.
+3. The plan of a show of a folder of 200 pictures (the shipped two in turn)
+   with the song, cut on its beats (`slideshow FOLDER --audio SONG --sync
+   beats --plan`): gathering and checking the pictures, finding the beats and
+   timing the show, rendering nothing. Wall time, as someone waiting for it
+   sees it, median of RUNS after a warm-up run (the CPU time kept in the raw
+   figures, which a busy machine moves less); the goal: at most 3 s.
 
 Prints one section of the report in the shape bench/report.py describes.
 
@@ -25,6 +31,7 @@ Usage: measure_music.py VARCANZA-RENDER [RUNS]   (01.jpg and 02.jpg beside it)
 
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -37,6 +44,8 @@ SONG_SECONDS = 240
 BPM = 120  # a hold and a reveal of 3 s are 6 beats: the show cut on the beat lasts as long as the one without
 BEATS_GOAL_S = 2.0
 SYNC_GOAL = 1.05
+PLAN_PICTURES = 200
+PLAN_GOAL_S = 3.0
 WALL = []  # every run's wall seconds, in order, for the raw figures
 
 
@@ -94,6 +103,15 @@ def main(render, runs):
                 "--transition", "1", "--audio", str(song), "-q", "-y", "-o"]
         plain, synced = alternate(show + [str(work / "plain.mp4")], show + [str(work / "synced.mp4"), "--sync", "beats"],
                                   runs)
+
+        album = work / "album"
+        album.mkdir()
+        for i in range(PLAN_PICTURES):
+            shutil.copyfile(folder / ("01.jpg" if i % 2 == 0 else "02.jpg"), album / f"p{i:03}.jpg")
+        plan = [str(render), "slideshow", str(album), "--audio", str(song), "--sync", "beats", "--plan"]
+        planned = json.loads(subprocess.run(plan, capture_output=True, text=True, check=True).stdout)
+        plan_cpu = [timed(plan) for _ in range(runs)]
+        plan_wall = WALL[-runs:]
     ratios = [s / p for p, s in zip(plain, synced)]
     return {
         "section": "Music",
@@ -103,7 +121,9 @@ def main(render, runs):
                   "it alone; then a slideshow of 8 pictures to a 1280 x 720 MP4 (25 fps, 2-s holds, 1-s reveals) "
                   "with the song, cut on its beats (`--sync beats`) beside the same show without, alternating "
                   f"after a warm-up run of each; CPU time (user and system), medians of {runs}. The beats found: "
-                  f"{count}, {tempo}."),
+                  f"{count}, {tempo}. Then the plan (`slideshow FOLDER --sync beats --plan`) of a folder of "
+                  f"{PLAN_PICTURES} pictures with the song: {len(planned['slides'])} slides over "
+                  f"{planned['length']} s, wall time, median of {runs} after a warm-up run."),
         "rows": [
             {"measure": f"Beats of a {SONG_SECONDS // 60}-minute MP3, CPU time (median of {runs})",
              "figure": statistics.median(beats), "unit": "s",
@@ -116,8 +136,12 @@ def main(render, runs):
                           "measured": "same run"},
              "ratio": statistics.median(ratios),
              "goal": {"ratio_at_most": SYNC_GOAL}},
+            {"measure": f"Plan of {PLAN_PICTURES} pictures cut on the song's beats, wall time (median of {runs})",
+             "figure": statistics.median(plan_wall), "unit": "s",
+             "goal": {"figure_at_most": PLAN_GOAL_S}},
         ],
-        "raw": {"cpu_s": {"beats": beats, "decode": decode, "plain": plain, "synced": synced}, "wall_s_in_order": WALL},
+        "raw": {"cpu_s": {"beats": beats, "decode": decode, "plain": plain, "synced": synced}, "wall_s_in_order": WALL,
+                "plan_wall_s": plan_wall, "plan_cpu_s": plan_cpu},
     }
 
 

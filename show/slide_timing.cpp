@@ -91,7 +91,10 @@ std::optional<BeatTimes> SlideTiming::OnBeats(std::span<const SlideHold> holds, 
     for (const SlideHold& hold : holds)
         plain.push_back(seconds(hold));
     if (musicEnd) {
-        plain = FittedHolds(plain, transition, *musicEnd);
+        std::vector<bool> clips;
+        for (const SlideHold& hold : holds)
+            clips.push_back(hold.clip && !hold.beats);
+        plain = FittedHolds(plain, transition, *musicEnd, clips);
         if (plain.empty())
             return std::nullopt;
     }
@@ -106,7 +109,8 @@ std::optional<BeatTimes> SlideTiming::OnBeats(std::span<const SlideHold> holds, 
     const auto endOfTurn = [&](std::size_t i) {
         const double from = at < 0 ? 0.0 : grid[at];
         // A turn is at least its reveal, and the show's first lasts a little.
-        const double earliest = at < 0 ? 1e-6 : from + transition - 1e-9;
+        const bool clip = holds[i].clip && !holds[i].beats;
+        const double earliest = (at < 0 ? 1e-6 : from + transition - 1e-9) + (clip ? transition : 0.0);
         std::int64_t k = at < 0 ? phase : at + unit;
         while (grid[k] < earliest)
             k += unit;
@@ -115,7 +119,9 @@ std::optional<BeatTimes> SlideTiming::OnBeats(std::span<const SlideHold> holds, 
         cumulative += wanted[i];
         const double target = musicEnd ? cumulative : from + wanted[i];
         const std::int64_t soonest = k;
-        while (std::abs(grid[k + unit] - target) < std::abs(grid[k] - target))
+        // A clip is trimmed to a beat: its last frame is not held for one.
+        const double clipEnd = from + wanted[i] + 1e-9;
+        while (clip ? grid[k + unit] <= clipEnd : std::abs(grid[k + unit] - target) < std::abs(grid[k] - target))
             k += unit;
         // Every reveal ends before the music does.
         while (musicEnd && k > soonest && grid[k] + transition > *musicEnd)

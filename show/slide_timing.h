@@ -22,6 +22,7 @@ namespace varcanza {
 struct SlideHold {
     double value = 0;
     bool beats = false;
+    bool clip = false; // a clip's own length (in seconds), which a show cut on the beat trims to a beat
 };
 
 // A show cut on the music's beats: reveal i (from 0) starts at reveals[i]
@@ -65,7 +66,9 @@ public:
     // the first) to the start of the next, is a whole number of units, as
     // near as the beats allow to its hold plus the transition (the first
     // picture's, its hold alone), and never shorter than the transition;
-    // a hold in beats is that many beats, rounded to whole units. Before the
+    // a hold in beats is that many beats, rounded to whole units. A clip's
+    // turn ends on the last unit before the clip does, its hold at least a
+    // transition long, and fitting to the music leaves it as it is. Before the
     // first beat found and after the last, the beat goes on at the median
     // interval. The show ends on a beat too, or with `musicEnd` at the
     // music's end: then every reveal starts on the beat nearest where the

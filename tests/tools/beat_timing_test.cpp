@@ -112,6 +112,41 @@ TEST(BeatTiming, RevealsOnBeats)
     }
 }
 
+// A clip's turn ends on the last beat before the clip does (not the nearest),
+// at least a transition after its reveal in; fitted to the music, it keeps
+// its length while the pictures share the rest.
+TEST(BeatTiming, ClipsEndOnTheLastBeatBefore)
+{
+    const std::vector<double> beats = Steady(120, 0.0, 40.0);
+    struct Row {
+        std::string name;
+        std::vector<SlideHold> holds;
+        std::optional<double> musicEnd;
+        std::vector<double> reveals;
+        double end;
+    };
+    const std::vector<Row> rows{
+        // In at 2.0, played from 2.5 to 4.8: 4.5, though 5.0 is nearer.
+        {"last beat before", {{2, false, false}, {2.3, false, true}, {2, false, false}}, std::nullopt, {2.0, 4.5}, 7.0},
+        // A clip of 0.2 s still plays a transition: out on 3.0, not 2.5.
+        {"a transition at least", {{2, false, false}, {0.2, false, true}, {2, false, false}}, std::nullopt, {2.0, 3.0}, 5.5},
+        // Pictures of 4.35 s each around the clip's 2.3: in at 4.5, out on the last beat before 7.3.
+        {"fitted", {{2, false, false}, {2.3, false, true}, {2, false, false}}, 12.0, {4.5, 7.0}, 12.0},
+        // A clip held in beats is held that many.
+        {"clip held in beats", {{2, false, false}, {6, true, true}, {2, false, false}}, std::nullopt, {2.0, 5.0}, 7.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<BeatTimes> times = SlideTiming::OnBeats(row.holds, 0.5, beats, 1, row.musicEnd);
+        ASSERT_TRUE(times.has_value());
+        ASSERT_EQ(times->reveals.size(), row.reveals.size());
+        for (std::size_t i = 0; i < row.reveals.size(); ++i) {
+            EXPECT_NEAR(times->reveals[i], row.reveals[i], 1e-9) << "reveal " << i;
+        }
+        EXPECT_NEAR(times->end, row.end, 1e-9);
+    }
+}
+
 // Reveals that do not fit before the music's end.
 TEST(BeatTiming, MusicTooShort)
 {

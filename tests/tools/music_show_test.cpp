@@ -9,6 +9,9 @@
 #include "test_sounds.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,27 +112,39 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a sound\n") > 0);
     }
 
-    // beats: the times a beat apart, the tempo on stderr; a note and no
-    // times for noise; a file that is not sound, named.
+    // beats: the times a beat apart, the tempo on stderr, at the octave
+    // --bpm asks for; no times and status 1 for noise and silence; a file
+    // that is not sound, named.
     void beatsCommand_data()
     {
         QTest::addColumn<QString>("track");
+        QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("status");
         QTest::addColumn<double>("period"); // 0: no times
         QTest::addColumn<QString>("said");
-        QTest::newRow("120 BPM") << "c120.wav" << 0 << 0.5 << "120.0 BPM\n";
-        QTest::newRow("noise") << "noise.wav" << 0 << 0.0 << "varcanza-render: note: no steady beat in '";
-        QTest::newRow("not sound") << "notes.txt" << 1 << 0.0 << "varcanza-render: '";
+        QTest::newRow("120 BPM") << "c120.wav" << QStringList{} << 0 << 0.5 << "120.0 BPM\n";
+        QTest::newRow("140 BPM") << "c140.wav" << QStringList{} << 0 << 60 / 140.0 << "140.0 BPM\n";
+        QTest::newRow("140 BPM, --bpm 70") << "c140.wav" << QStringList{"--bpm", "70"} << 0 << 60 / 70.0 << "70.0 BPM\n";
+        QTest::newRow("120 BPM, --bpm 200") << "c120.wav" << QStringList{"--bpm", "200"} << 0 << 0.25 << "240.0 BPM\n";
+        QTest::newRow("noise") << "noise.wav" << QStringList{} << 1 << 0.0
+                               << "varcanza-render: '" + dir_.filePath("noise.wav") + "': no steady beat found";
+        QTest::newRow("silence") << "silence.wav" << QStringList{} << 1 << 0.0 << "': no steady beat found (speech, silence or noise?)\n";
+        QTest::newRow("not sound") << "notes.txt" << QStringList{} << 1 << 0.0 << "varcanza-render: '";
+        QTest::newRow("a bad --bpm") << "c120.wav" << QStringList{"--bpm", "fast"} << 2 << 0.0
+                                     << "varcanza-render: bad value for --bpm: 'fast'; expected beats a minute from 30 to 300";
     }
     void beatsCommand()
     {
         QFETCH(QString, track);
+        QFETCH(QStringList, options);
         QFETCH(int, status);
         QFETCH(double, period);
         QFETCH(QString, said);
         Write("c120.wav", Clicks(BeatTimes(120, 10), 10));
+        Write("c140.wav", Clicks(BeatTimes(140, 10), 10));
         Write("noise.wav", Noise(10));
-        const ToolRun run = Render({"beats", track});
+        Write("silence.wav", Samples(10 * SoundRate));
+        const ToolRun run = Render(QStringList{"beats", track} + options);
         QCOMPARE(run.exitCode, status);
         QVERIFY2(run.err.startsWith(said) || run.err.endsWith(said), qPrintable(run.err));
         const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
@@ -137,9 +152,28 @@ private slots:
             QVERIFY(lines.isEmpty());
             return;
         }
-        QVERIFY2(lines.size() >= 15, qPrintable(run.out));
+        QVERIFY2(lines.size() >= 8.5 / period, qPrintable(run.out));
         for (int i = 1; i < lines.size(); ++i)
             QVERIFY2(std::abs(lines[i].toDouble() - lines[i - 1].toDouble() - period) <= 0.010, qPrintable(lines[i]));
+    }
+
+    // beats --json: one object, the tempo and the times as the lines give them.
+    void beatsAsJson()
+    {
+        Write("c120.wav", Clicks(BeatTimes(120, 10), 10));
+        const ToolRun lines = Render({"beats", "c120.wav"});
+        const ToolRun run = Render({"beats", "c120.wav", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QJsonParseError error{};
+        const QJsonObject json = QJsonDocument::fromJson(run.out, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, run.out.constData());
+        QCOMPARE(json.keys(), (QStringList{"beats", "bpm"}));
+        QCOMPARE(json["bpm"].toDouble(), 120.0);
+        QStringList times;
+        for (const QJsonValue& beat : json["beats"].toArray())
+            times << QString::asprintf("%.3f", beat.toDouble());
+        QCOMPARE(times, QString::fromUtf8(lines.out).split('\n', Qt::SkipEmptyParts));
     }
 
     // --sync beats: every reveal starts within one frame of a click, on
@@ -187,7 +221,7 @@ private slots:
                                                  "--transition", "0.5", "--audio", "noise.wav", "--sync", "beats", "-y",
                                                  "-o", dir_.filePath("noise.mp4")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(run.err.contains("note: no steady beat in the music"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("note: no steady beat found in the music"), qPrintable(run.err));
         // Three holds of 1 s and two reveals of 0.5 s.
         QCOMPARE(DecodeVideo(dir_.filePath("noise.mp4")).frames.size(), std::size_t{4 * Fps});
     }

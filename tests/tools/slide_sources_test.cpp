@@ -361,7 +361,7 @@ private slots:
 
     // Music and a clip together: fitted to the music, the clip keeps its
     // length and the pictures share the rest; the clip's sound is heard
-    // under the music only while it plays. Cutting on the beat is refused.
+    // under the music only while it plays.
     void clipsWithMusic()
     {
         QTemporaryDir dir;
@@ -382,10 +382,10 @@ private slots:
         QVERIFY2(before > 0.05 && after > 0.05, qPrintable(levels));
         QVERIFY2(during > 1.3 * before && during > 1.3 * after, qPrintable(levels));
 
+        // Cut on the beat of music that has none, the show keeps that timing.
         const ToolRun synced = RunSlideshow(show + QStringList{"--sync", "beats", "-o", "synced.mp4"}, dir.path());
-        QCOMPARE(synced.exitCode, 1);
-        QVERIFY2(synced.err.contains("--sync") && synced.err.contains("clips"), qPrintable(synced.err));
-        QVERIFY(!QFile::exists(dir.filePath("synced.mp4")));
+        QVERIFY2(synced.exitCode == 0, qPrintable(synced.err));
+        QCOMPARE(DecodeVideo(dir.filePath("synced.mp4")).frames.size(), std::size_t{60});
     }
 
     // --fit-to-audio stretches the pictures' holds only: a clip lasts its own length.

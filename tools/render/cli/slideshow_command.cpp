@@ -3,6 +3,7 @@
 
 #include "subcommands.h"
 
+#include "beat_list.h"
 #include "demonstration.h"
 #include "slide_list.h"
 #include "sound_arguments.h"
@@ -22,6 +23,7 @@ struct SlideshowText {
     std::unique_ptr<SoundArguments> sound;
     std::string sort = "taken", clipAudio = "none", focus = "auto";
     std::string part;
+    std::string bpm, beats, plan;
 };
 
 // --part I/N or auto/N: the I-th of N parts of the show, I from 1; auto takes
@@ -121,8 +123,33 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return "bad value for --seed: '" + text.seed + "'; a dissolve's seed goes from 0 to 2147483647";
     if (command.count("--title") > 0 && options.title.find_first_not_of(" \t") == std::string::npos)
         return "empty value for --title";
+    if (command.count("--beats") > 0) {
+        if (text.beats.empty())
+            return "empty value for --beats";
+        BeatList list = ReadBeatList(text.beats);
+        if (!list.error.empty())
+            return list.error;
+        options.beats = std::move(list.times);
+    }
     if (std::string error = text.sound->Read(options); !error.empty())
         return error;
+    // Beats of one's own are to cut on.
+    if (options.beats && options.sync == BeatSync::None)
+        options.sync = BeatSync::Beats;
+    if (std::string error = ReadBpm(command, text.bpm, options.bpm); !error.empty())
+        return error;
+    if (command.count("--bpm") > 0 && options.beats)
+        return "--bpm sets the tempo of the beats found in the music: leave it out with --beats";
+    if (command.count("--bpm") > 0 && options.sync == BeatSync::None)
+        return "--bpm needs --sync: it sets the tempo of the beats the show is cut on";
+    if (command.count("--plan") > 0) {
+        // CLI11 gives a flag without a value as "true".
+        if (text.plan != "true" && text.plan != "json" && text.plan != "text")
+            return "bad value for --plan: '" + text.plan + "'; expected json (the default) or text, as --plan=text";
+        if (options.output.out == "-")
+            return "--plan prints the plan on standard output: leave out -o -";
+        options.plan = text.plan == "text" ? PlanFormat::Text : PlanFormat::Json;
+    }
     options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
     options.clipAudio = text.clipAudio == "mix";
     options.findFocus = text.focus == "auto";
@@ -162,7 +189,16 @@ are left out; other files are passed over with one note.
 
 A clip plays for its own length (a list line's hold= shortens it), placed as
 a picture is; the reveal into it shows its first frame, the one out of it
-its last.
+its last. Cut on the beat, a clip ends on the last beat before its end.
+
+--beats FILE cuts on times of one's own instead of the music's beats: one
+time in seconds a line, rising, as `varcanza-render beats` prints them
+('#' starts a comment line). It needs no --audio.
+
+--plan prints the show as JSON on stdout instead of writing it: its length,
+frames, frame rate and beats, and each slide's source, kind, start, hold,
+transition, effect, beat and caption; --plan=text prints it as a table.
+-o is then not needed (without it, the show is planned as a video).
 )";
 
 } // namespace
@@ -236,16 +272,34 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
                      "its most salient region; or none, its middle")
         ->check(CLI::IsMember({"auto", "none"}).description(""))
         ->type_name("HOW");
-    std::string part;
+    show->add_option("--part", text->part,
+                     "write only the I-th of N parts of the show (from 1), silent, for varcanza-render join; auto/N "
+                     "takes I from JOB_COMPLETION_INDEX or SLURM_ARRAY_TASK_ID (from 0)")
+        ->type_name("I/N");
     show->add_flag("--skip-bad", options->skipBad,
                    "leave out a picture that cannot be read, with a note, instead of stopping");
+    AddBpmOption(*show, text->bpm);
+    show->add_option("--beats", text->beats,
+                     "cut on the times in FILE (seconds, one a line, as `beats` prints them) instead of the music's "
+                     "beats; --sync beats unless --sync says bars")
+        ->type_name("FILE");
+    show->add_flag("--plan", text->plan,
+                   "print the show's plan on stdout instead of writing it: JSON, or a table with --plan=text");
     auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");
+    // A plan writes no output.
+    show->get_option("--out")->required(false);
     show->footer(SlideshowExamples);
 
     return [show, output, options, text](Command& command) {
         SlideshowOptions read = *options;
+        const bool given = show->count("--out") > 0;
+        if (!given && show->count("--plan") == 0)
+            return std::string("--out is required");
         if (std::string error = output->Read(read.output); !error.empty())
             return error;
+        // A plan without an output is a video's.
+        if (!given)
+            read.output.kind = OutputKind::Mp4;
         if (std::string error = ReadSlideshowOptions(*show, *text, read); !error.empty())
             return error;
         command = std::move(read);

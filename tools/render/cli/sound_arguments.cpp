@@ -68,8 +68,8 @@ std::string SoundArguments::Read(SlideshowOptions& options) const
         return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (sound.Empty() && (loop_ || fit_))
         return std::string(loop_ ? "--audio-loop" : "--fit-to-audio") + " needs --audio";
-    if (sound.Empty() && options.sync != BeatSync::None)
-        return "--sync needs --audio: the beats are the music's";
+    if (sound.Empty() && options.sync != BeatSync::None && !options.beats)
+        return "--sync needs --audio: the beats are the music's (or --beats FILE's)";
     if (loop_ && fit_)
         return "--audio-loop and --fit-to-audio do not go together: a show fitted to the sound never runs past it";
     return {};

@@ -45,6 +45,11 @@ bool ParseNumber(std::string_view text, double& value);
 // "WxH" of two integers.
 bool ParseSize(std::string_view text, std::int32_t& width, std::int32_t& height);
 
+// --bpm N: the octave of the tempo the beats are found at, declared and read
+// alike by beats and slideshow (beats_command.cpp).
+void AddBpmOption(CLI::App& command, std::string& text);
+std::string ReadBpm(const CLI::App& command, const std::string& text, double& bpm);
+
 // --softness: the share of a reveal's run over which each pixel fades in,
 // declared and read alike by the subcommands that draw reveals.
 void AddSoftnessOption(CLI::App& command, std::string& text);

@@ -9,24 +9,41 @@
 
 namespace varcanza::render {
 
+namespace {
+
+std::string Formatted(const char* format, double value)
+{
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+} // namespace
+
 int RunBeats(const BeatsOptions& options)
 {
     try {
-        const MusicBeats beats = FindMusicBeats(SoundSettings{.tracks = {options.audio}, .start = options.start});
+        const MusicBeats beats
+            = FindMusicBeats(SoundSettings{.tracks = {options.audio}, .start = options.start}, 0, options.bpm);
         if (!beats.steady) {
-            std::fprintf(stderr, "varcanza-render: note: no steady beat in '%s' (%zu beats found, none to cut on)\n",
-                         options.audio.c_str(), beats.times.size());
-            return 0;
+            std::fprintf(stderr, "varcanza-render: '%s': no steady beat found (speech, silence or noise?)\n",
+                         options.audio.c_str());
+            return 1;
         }
-        std::string lines;
-        for (const double time : beats.times) {
-            char line[32];
-            const int length = std::snprintf(line, sizeof line, "%.3f\n", time);
-            lines.append(line, static_cast<std::size_t>(length));
+        std::string text;
+        if (options.json) {
+            text = "{\"bpm\": " + Formatted("%.1f", beats.bpm) + ", \"beats\": [";
+            for (std::size_t i = 0; i < beats.times.size(); ++i)
+                text += (i > 0 ? ", " : "") + Formatted("%.3f", beats.times[i]);
+            text += "]}\n";
+        } else {
+            for (const double time : beats.times)
+                text += Formatted("%.3f\n", time);
         }
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
-        std::fprintf(stderr, "%.1f BPM\n", beats.bpm);
+        if (!options.json)
+            std::fprintf(stderr, "%.1f BPM\n", beats.bpm);
         return 0;
     } catch (const RenderError& error) {
         // The file is the command's argument here, not an --audio option.

@@ -4,6 +4,8 @@
 #include "video_module.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 
@@ -36,10 +38,32 @@ double MusicNeeded(const std::vector<double>& holds, double transition, bool fit
     return 1.25 * asked + 5;
 }
 
+// The beats a show on `found` cut on, up to `end`: as SlideTiming::OnBeats
+// counts them, at the median interval before the first found and after the last.
+std::vector<double> BeatsCutOn(const std::vector<double>& found, double end)
+{
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < found.size(); ++i)
+        intervals.push_back(found[i] - found[i - 1]);
+    std::nth_element(intervals.begin(), intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2),
+                     intervals.end());
+    const double period = intervals[intervals.size() / 2];
+    std::vector<double> beats;
+    for (auto k = static_cast<std::int64_t>(std::floor(found.front() / period + 1e-9)); k > 0; --k)
+        beats.push_back(found.front() - static_cast<double>(k) * period);
+    for (const double beat : found) {
+        if (beat <= end + 1e-9)
+            beats.push_back(beat);
+    }
+    for (std::int64_t k = 1; found.back() + static_cast<double>(k) * period <= end + 1e-9; ++k)
+        beats.push_back(found.back() + static_cast<double>(k) * period);
+    return beats;
+}
+
 } // namespace
 
 SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& options,
-                     const std::function<void(const std::string&)>& note)
+                     const std::function<void(const std::string&)>& note, ShowBeats* used)
 {
     const double transition = options.reveals.seconds;
     const FrameRate& fps = options.output.fps;
@@ -50,7 +74,7 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         if (slide.holdInBeats && !synced)
             throw RenderError(slide.shown + ": hold=" + std::to_string(static_cast<long long>(slide.hold))
                               + "b counts beats: give --sync beats or --sync bars with --audio");
-        holds.push_back({slide.hold, slide.holdInBeats});
+        holds.push_back({slide.hold, slide.holdInBeats, slide.clip});
         seconds.push_back(slide.holdInBeats ? options.hold : slide.hold);
     }
     // A clip lasts what it lasts: fitting to the music stretches the pictures' holds only.
@@ -59,9 +83,6 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         clips.push_back(slide.clip);
     const bool anyClip = std::find(clips.begin(), clips.end(), true) != clips.end();
     const bool onlyClips = std::find(clips.begin(), clips.end(), false) == clips.end();
-    if (synced && anyClip)
-        throw RenderError("--sync cuts the show on the music's beats, which would cut its clips short or hold their "
-                          "last frames: leave out --sync for a show with clips");
     const auto tooShort = [&](double music) {
         const std::string files = "--audio '" + options.sound.tracks.front() + "'"
             + (options.sound.tracks.size() > 1 ? " and the files after it" : "");
@@ -74,17 +95,28 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
 
     std::optional<double> music; // the music's length, once known
     if (synced) {
-        const MusicBeats beats = FindMusicBeats(options.sound, MusicNeeded(seconds, transition, options.fitToAudio));
-        if (options.fitToAudio)
-            music = beats.seconds;
+        MusicBeats beats;
+        if (options.beats) {
+            beats.times = *options.beats;
+            beats.steady = true;
+        } else {
+            beats = FindMusicBeats(options.sound, MusicNeeded(seconds, transition, options.fitToAudio), options.bpm);
+            if (options.fitToAudio)
+                music = beats.seconds;
+        }
+        if (options.fitToAudio && !music)
+            music = AudioLength(options.sound);
         if (beats.steady) {
             const int unit = options.sync == BeatSync::Bars ? 4 : 1;
             const std::optional<BeatTimes> times = SlideTiming::OnBeats(holds, transition, beats.times, unit, music);
             if (!times)
                 throw tooShort(*music);
+            if (used != nullptr)
+                *used = {BeatsCutOn(beats.times, times->end), times->reveals};
             return SlideTiming(*times, transition, fps.num, fps.den);
         }
-        note("no steady beat in the music (speech, silence or noise?): the pictures change as timed, not on the beat");
+        note("no steady beat found in the music (speech, silence or noise?): the pictures change as timed, not on "
+             "the beat");
     }
     if (options.fitToAudio) {
         if (!music)

@@ -15,6 +15,7 @@
 #include "show_player.h"
 #include "shown_picture.h"
 #include "slide_list.h"
+#include "show_plan.h"
 #include "show_timing.h"
 #include "slide_timing.h"
 #include "stop_signals.h"
@@ -239,6 +240,10 @@ int RunSlideshow(const SlideshowOptions& options)
         slides = std::move(readable);
         if (slides.empty())
             throw RenderError("no picture of the show could be read");
+        if (options.plan) {
+            PrintShowPlan(slides, options, [&](const std::string& note) { job.Note(note); });
+            return;
+        }
 
         const SlideTiming timing = TimeShow(slides, options, [&](const std::string& note) { job.Note(note); });
         if (timing.Frames() < 1)

@@ -37,6 +37,9 @@ struct SlideReveals {
 // Whether the reveals start on the music's beats, or on the first of each bar of four.
 enum class BeatSync { None, Beats, Bars };
 
+// How --plan prints the show: JSON, or a table to read.
+enum class PlanFormat { Json, Text };
+
 struct SlideshowOptions {
     OutputOptions output; // its size always given (1920 x 1080 by default); fit: Auto by default
     SlideReveals reveals;
@@ -62,6 +65,12 @@ struct SlideshowOptions {
     // picture's faces, else its most salient region, whole (FindFocus);
     // none: it goes by the middle. A list line's focus= gives its own box.
     bool findFocus = true;
+    double bpm = 0; // the octave of the tempo the music's beats are found at (--bpm); 0: as found
+    // The beats to cut on, read from --beats FILE instead of found in the
+    // music: seconds from the show's start, rising, at least two.
+    std::optional<std::vector<double>> beats;
+    // The show's plan printed instead of the show (--plan).
+    std::optional<PlanFormat> plan;
 };
 
 // An effect read from text that takes a seed and was not given one takes

@@ -207,12 +207,12 @@ double AudioLength(const SoundSettings& sound)
     return seconds;
 }
 
-MusicBeats FindMusicBeats(const SoundSettings& sound, double until)
+MusicBeats FindMusicBeats(const SoundSettings& sound, double until, double bpm)
 {
     const VideoModuleFunctions& module = LoadVideoModule("cannot write a video");
     VarcanzaBeats found{};
     Message message{};
-    Check(module.audioBeats(CSound(sound).Get(), until, &found, message.data(), message.size()), message);
+    Check(module.audioBeats(CSound(sound).Get(), until, bpm, &found, message.data(), message.size()), message);
     MusicBeats beats;
     try {
         beats.times.assign(found.times, found.times + found.count);

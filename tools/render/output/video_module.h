@@ -68,8 +68,9 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 double AudioLength(const SoundSettings& sound);
 
 // The beats of a show's music in its first `until` seconds (0: all of it),
-// found by the video module (aubio); throws as AudioLength does.
-MusicBeats FindMusicBeats(const SoundSettings& sound, double until = 0);
+// found by the video module (aubio), at the octave of the tempo nearest
+// `bpm` (0: as found); throws as AudioLength does.
+MusicBeats FindMusicBeats(const SoundSettings& sound, double until = 0, double bpm = 0);
 
 // The "varcanza-" keys of a video's container metadata (keys in lower case);
 // throws RenderError "'PATH': CAUSE" for a file that is not a video.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The beats of a show's music, found by aubio's beat tracker and placed on
-// the onsets aubio finds. Part of the video module.
+// The beats of a show's music, found by aubio's beat tracker, fitted to one
+// steady grid and placed on the onsets aubio finds. Part of the video module.
 
 #include "show_sound.h"
 
@@ -10,20 +10,20 @@
 namespace varcanza::render {
 
 struct BeatAnalysis {
-    std::vector<double> times; // seconds from the music's start, rising
-    double bpm = 0;            // 60 over the median interval between beats; 0 with fewer than two
+    std::vector<double> times; // seconds from the music's start, rising; none without a steady beat
+    double bpm = 0;            // beats a minute from the first beat to the last; 0 without a steady beat
     double seconds = 0;        // the music's length, or as much of it as was read
     bool steady = false;       // a beat steady enough to cut on (not speech, silence or noise)
 };
 
 // Decodes the plan's music once (its own length, or its first `until`
-// seconds when `until` is above 0; without fades), mono at
-// 44.1 kHz, through aubio's tempo tracker (beats) and onset detector
-// (onsets, at a finer hop). Each beat moves onto the nearest onset within an
-// eighth of the beat; a beat the tracker passed over between two others (a
-// gap of a whole number of beats) is put back. The beat is steady when there
-// are at least eight beats, most of them fall on an onset, and most
-// intervals are within 15% of the one before. Throws AudioError.
-BeatAnalysis FindBeats(const SoundPlan& plan, double until = 0);
+// seconds when `until` is above 0; without fades), mono at 44.1 kHz, through
+// aubio's tempo tracker, its onset detector (at a finer hop) and its
+// spectral flux (the onset strength), and fits the beats to one steady grid
+// (FitBeatGrid): the tracker's tempo, moved to the octave nearest `bpmHint`
+// when that is above 0, its phase kept through the whole song, each beat on
+// its onset. Music with no steady beat (speech, silence, noise) gives no
+// times. Throws AudioError.
+BeatAnalysis FindBeats(const SoundPlan& plan, double until = 0, double bpmHint = 0);
 
 } // namespace varcanza::render

@@ -445,14 +445,15 @@ Q_DECL_EXPORT int varcanza_audio_length(const VarcanzaSound* sound, double* seco
                    [&] { *seconds = varcanza::render::SoundSeconds(varcanza::render::PlanOf(sound)); });
 }
 
-Q_DECL_EXPORT int varcanza_audio_beats(const VarcanzaSound* sound, double until, VarcanzaBeats* beats,
+Q_DECL_EXPORT int varcanza_audio_beats(const VarcanzaSound* sound, double until, double bpm, VarcanzaBeats* beats,
                                        char* message, std::size_t message_size)
 {
-    if (sound == nullptr || beats == nullptr || !std::isfinite(until) || until < 0)
+    if (sound == nullptr || beats == nullptr || !std::isfinite(until) || until < 0 || !std::isfinite(bpm) || bpm < 0)
         return VARCANZA_VIDEO_BAD_CALL;
     *beats = VarcanzaBeats{};
     return Guarded(message, message_size, [&] {
-        const varcanza::render::BeatAnalysis found = varcanza::render::FindBeats(varcanza::render::PlanOf(sound), until);
+        const varcanza::render::BeatAnalysis found
+            = varcanza::render::FindBeats(varcanza::render::PlanOf(sound), until, bpm);
         if (found.seconds <= 0)
             throw varcanza::render::AudioError("--audio '" + std::string(sound->paths[0])
                                                + "': it holds no sound that could be decoded");

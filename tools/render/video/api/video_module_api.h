@@ -57,12 +57,13 @@ struct VarcanzaSound {
     double crossfade; /* seconds over which one file gives way to the next (and a loop to its start) */
 };
 
-/* The beats of a sound, as its beat tracker (aubio) and its onsets place
- * them; varcanza_beats_free lets go of `times`. */
+/* The beats of a sound, as its beat tracker (aubio) finds them, fitted to
+ * one steady grid and placed on its onsets; varcanza_beats_free lets go of
+ * `times`. */
 struct VarcanzaBeats {
-    double* times;   /* seconds from the sound's start, rising */
+    double* times;   /* seconds from the sound's start, rising; none when the beat is not steady */
     int64_t count;
-    double bpm;      /* the tempo: 60 over the middle interval between beats; 0 with fewer than two */
+    double bpm;      /* the tempo: beats a minute from the first beat to the last; 0 when the beat is not steady */
     double seconds;  /* the sound's length (what varcanza_audio_length says), or `until` when that is shorter */
     int32_t steady;  /* 1 when the beat is steady enough to cut pictures on */
 };
@@ -144,10 +145,11 @@ void varcanza_video_close(VarcanzaVideo* video);
 int varcanza_audio_length(const struct VarcanzaSound* sound, double* seconds, char* message, size_t message_size);
 
 /* Finds the beats of a sound (as varcanza_audio_length reads it, without its
- * fades) in its first `until` seconds (0: all of it); on success *beats
- * holds them until varcanza_beats_free. */
-int varcanza_audio_beats(const struct VarcanzaSound* sound, double until, struct VarcanzaBeats* beats, char* message,
-                         size_t message_size);
+ * fades) in its first `until` seconds (0: all of it), at the octave of the
+ * tempo nearest `bpm` beats a minute (0: as found); on success *beats holds
+ * them until varcanza_beats_free. */
+int varcanza_audio_beats(const struct VarcanzaSound* sound, double until, double bpm, struct VarcanzaBeats* beats,
+                         char* message, size_t message_size);
 
 /* Lets go of what varcanza_audio_beats gave; NULL and an empty result are allowed. */
 void varcanza_beats_free(struct VarcanzaBeats* beats);
