@@ -1,14 +1,20 @@
 #include "show_plan.h"
 
+#include "slide_focus.h"
+
 #include "render_error.h"
 #include "show_timing.h"
 #include "slide_timing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace varcanza::render {
 
@@ -24,6 +30,7 @@ struct PlannedSlide {
     std::optional<std::string> effect;   // that reveal, as a list line's effect= writes it
     std::optional<std::size_t> beat;     // the beat that reveal starts on
     std::optional<std::string> caption;  // UTF-8
+    std::optional<RectF> focus;          // in the picture's own upright pixels
 };
 
 struct Plan {
@@ -81,6 +88,16 @@ std::string JsonString(const std::string& text)
     return json + "\"";
 }
 
+// A focus box as [X, Y, W, H] in whole pixels, or null.
+std::string FocusJson(const std::optional<RectF>& focus)
+{
+    if (!focus)
+        return "null";
+    const auto pixels = [](double value) { return std::to_string(std::lround(value)); };
+    return "[" + pixels(focus->x) + ", " + pixels(focus->y) + ", " + pixels(focus->width) + ", "
+        + pixels(focus->height) + "]";
+}
+
 std::string Json(const Plan& plan)
 {
     const auto orNull = [](const std::optional<std::string>& text) { return text ? JsonString(*text) : "null"; };
@@ -96,7 +113,7 @@ std::string Json(const Plan& plan)
             + ", \"hold\": " + PlanSeconds(slide.hold) + ", \"transition\": " + PlanSeconds(slide.transition)
             + ", \"effect\": " + orNull(slide.effect)
             + ", \"beat\": " + (slide.beat ? std::to_string(*slide.beat) : "null")
-            + ", \"focus\": null, \"caption\": " + orNull(slide.caption) + "}";
+            + ", \"focus\": " + FocusJson(slide.focus) + ", \"caption\": " + orNull(slide.caption) + "}";
     }
     return json + "\n  ]\n}\n";
 }
@@ -175,6 +192,26 @@ void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& opt
     plan.length = at(timing.Frames());
     plan.fps = FpsJson(fps);
     plan.beats = beats.times;
+    // Each picture's focus, found as the show finds it, on as many threads as there are cores.
+    std::vector<std::optional<RectF>> focus(slides.size());
+    {
+        std::mutex noteLock;
+        const FocusNote focusNote = [&](const std::string& text) {
+            const std::lock_guard lock(noteLock);
+            note(text);
+        };
+        std::atomic<std::size_t> next = 0;
+        const auto find = [&] {
+            for (std::size_t i = next++; i < slides.size(); i = next++)
+                focus[i] = FocusOf(slides[i], options.findFocus, focusNote);
+        };
+        std::vector<std::future<void>> threads;
+        for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+            threads.push_back(std::async(std::launch::async, find));
+        find();
+        for (auto& thread : threads)
+            thread.get();
+    }
     for (int i = 0; i < timing.Pictures(); ++i) {
         const Slide& slide = slides[static_cast<std::size_t>(i)];
         PlannedSlide planned;
@@ -196,6 +233,7 @@ void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& opt
         }
         if (!slide.caption.empty())
             planned.caption = slide.caption;
+        planned.focus = focus[static_cast<std::size_t>(i)];
         plan.slides.push_back(std::move(planned));
     }
     const std::string text = options.plan == PlanFormat::Text ? Table(plan) : Json(plan);

@@ -16,6 +16,7 @@
 #include "shown_picture.h"
 #include "slide_list.h"
 #include "show_plan.h"
+#include "slide_focus.h"
 #include "show_timing.h"
 #include "slide_timing.h"
 #include "stop_signals.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <future>
+#include <mutex>
 #include <random>
 
 namespace varcanza::render {
@@ -194,6 +196,9 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
         Slide settings{{}, {}, line.hold.value_or(options.hold), line.holdInBeats, effect, motion, line.fit.value_or(fit),
                        line.caption};
         settings.holdSet = line.hold.has_value();
+        if (line.focus)
+            settings.focus = RectF{double(line.focus->x), double(line.focus->y), double(line.focus->width),
+                                   double(line.focus->height)};
         AddSlides(path, "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
                   settings, options, note, slides);
     }
@@ -304,6 +309,12 @@ int RunSlideshow(const SlideshowOptions& options)
             std::future<Prepared> next_;
             std::size_t nextIndex_ = 0;
         };
+        // Pictures are prepared on a second thread: its one note reaches the job through a lock.
+        std::mutex noteLock;
+        const FocusNote focusNote = [&](const std::string& text) {
+            const std::lock_guard lock(noteLock);
+            job.Note(text);
+        };
         const auto prepare = [&](std::size_t i) {
             const Slide& slide = slides[i];
             Prepared prepared;
@@ -320,7 +331,7 @@ int RunSlideshow(const SlideshowOptions& options)
             } else {
                 const QImage picture = ReadPicture(slide.path, slide.shown, DecodeSizeFor(size, slide.motion), slide.fit);
                 // The focus is in the file's upright pixels: scaled as the picture was decoded.
-                std::optional<RectF> focus = slide.focus;
+                std::optional<RectF> focus = FocusOf(slide, options.findFocus, focusNote);
                 if (focus) {
                     const QSize whole = UprightSizeOf(slide.path, slide.shown);
                     const double across = whole.isValid() ? double(picture.width()) / whole.width() : 1.0;
