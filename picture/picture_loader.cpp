@@ -2,7 +2,6 @@
 
 #include "reader_module.h"
 
-#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -84,7 +83,8 @@ QString Words(const LoadError& error, const char* CauseWords::*language)
     };
     if (text.contains(QLatin1String("{formats}")))
         text.replace(QLatin1String("{formats}"), ReadableFormats().join(QLatin1String(", ")));
-    // The detail last, so that nothing in a decoder's words is taken for a name.
+    // The readable formats first and the detail last, so that nothing in a
+    // decoder's words is taken for a name to fill in.
     for (const auto& [name, value] : fields)
         text.replace(QLatin1String(name), value);
     return text;
