@@ -8,20 +8,16 @@
 if(APPLE)
     install(TARGETS varcanza BUNDLE DESTINATION .)
     install(TARGETS varcanza-render RUNTIME DESTINATION .)
-    install(TARGETS varcanza-video LIBRARY DESTINATION .)
-    install(TARGETS varcanza-focus LIBRARY DESTINATION .)
+    install(TARGETS varcanza-video varcanza-pictures varcanza-focus LIBRARY DESTINATION .)
 elseif(WIN32)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION .)
-    install(TARGETS varcanza-video LIBRARY DESTINATION .)
-    install(TARGETS varcanza-focus LIBRARY DESTINATION .)
+    install(TARGETS varcanza-video varcanza-pictures varcanza-focus LIBRARY DESTINATION .)
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION .)
 else()
     set(program_dir ${CMAKE_INSTALL_LIBDIR}/varcanza)
     install(TARGETS varcanza varcanza-render RUNTIME DESTINATION ${program_dir})
-    # varcanza-render loads its video module from beside its own file.
-    install(TARGETS varcanza-video LIBRARY DESTINATION ${program_dir})
-    # Both programs load the focus module (faces and salience) from beside their files.
-    install(TARGETS varcanza-focus LIBRARY DESTINATION ${program_dir})
+    # The programs load their video, picture and focus modules from beside their own file.
+    install(TARGETS varcanza-video varcanza-pictures varcanza-focus LIBRARY DESTINATION ${program_dir})
     install(FILES app/resources/images/01.jpg app/resources/images/02.jpg DESTINATION ${program_dir})
 
     set(links_dir ${CMAKE_BINARY_DIR}/install-links)
@@ -61,7 +57,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
-# Depends comes from dpkg-shlibdeps over the programs and the Qt plugins that
+# Depends comes from dpkg-shlibdeps over the programs, their modules and the Qt plugins that
 # they load at run time (decoding JPEG, and WebP, TIFF and the rest of
 # qt6-image-formats-plugins; the X11 platform), which the programs do not link
 # and CPack's own scan would miss; see debian_depends.cmake.in.

@@ -1,12 +1,7 @@
 #include "picture_loader.h"
 
-#include "box_reduction.h"
-#include "heif_reader.h"
-#include "png_rows.h"
-#include "tiff_rows.h"
-#include "webp_reader.h"
+#include "reader_module.h"
 
-#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -55,6 +50,10 @@ constexpr std::array CauseTable{
     CauseWords{Cause::UnreadableFormat,
                "è un'immagine in {found}, un formato che questo programma non legge (legge {formats})",
                "a picture in {found}, a format this program cannot read (it reads {formats})"},
+    CauseWords{Cause::Damaged, "il file {found} è danneggiato o incompleto ({detail})",
+               "damaged or incomplete {found} file: {detail}"},
+    CauseWords{Cause::NoReader, "le immagini {found} non si possono leggere ({detail})",
+               "cannot read {found} pictures: {detail}"},
 };
 
 // In the order of the causes, so that a cause is its own index.
@@ -80,12 +79,47 @@ QString Words(const LoadError& error, const char* CauseWords::*language)
         {"{whole megapixels}", QString::number(MaxScaledAfterDecodingPixels / 1'000'000)},
         {"{format}", QString::fromLatin1(error.Format().toUpper())},
         {"{found}", error.FoundFormat()},
+        {"{detail}", error.Detail()},
     };
-    for (const auto& [name, value] : fields)
-        text.replace(QLatin1String(name), value);
     if (text.contains(QLatin1String("{formats}")))
         text.replace(QLatin1String("{formats}"), ReadableFormats().join(QLatin1String(", ")));
+    // The readable formats first and the detail last, so that nothing in a
+    // decoder's words is taken for a name to fill in.
+    for (const auto& [name, value] : fields)
+        text.replace(QLatin1String(name), value);
     return text;
+}
+
+// Whether the file's first bytes say HEIC, HEIF or AVIF: "HEIC" or "AVIF" by
+// its brand, empty for any other file.
+QString HeifBrand(const QByteArray& head)
+{
+    if (head.mid(4, 4) != "ftyp")
+        return {};
+    const QByteArray brand = head.mid(8, 4);
+    for (const char* heif : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
+        if (brand == heif)
+            return QStringLiteral("HEIC");
+    if (brand == "avif" || brand == "avis")
+        return QStringLiteral("AVIF");
+    return {};
+}
+
+// Whether a box that a HEIF file holds at its top level follows the file's
+// 'ftyp' box: whether a file that libheif cannot read began as a HEIF
+// picture, and is damaged, or holds no such picture at all.
+bool HeifBoxesFollow(QFile& file)
+{
+    const QByteArray head = file.peek(64 * 1024);
+    if (head.size() < 8)
+        return false;
+    const quint32 ftyp = (quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16)
+        | (quint32(quint8(head[2])) << 8) | quint32(quint8(head[3]));
+    if (ftyp < 8 || ftyp + 8 > quint32(head.size()))
+        return false;
+    const QByteArray next = head.mid(qsizetype(ftyp) + 4, 4);
+    return std::ranges::any_of(std::initializer_list<const char*>{"meta", "mdat", "free", "skip", "moov", "uuid"},
+                               [&next](const char* type) { return next == type; });
 }
 
 // Formats that cameras write and no decoder reads here, known by their
@@ -173,8 +207,10 @@ QImage Turned(QImage picture, QImageIOHandler::Transformations turns)
 
 } // namespace
 
-LoadError::LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size, QString found)
-    : path_(path), cause_(cause), format_(options.format), size_(size), found_(std::move(found))
+LoadError::LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size, QString found,
+                     QString detail)
+    : path_(path), cause_(cause), format_(options.format), size_(size), found_(std::move(found)),
+      detail_(std::move(detail))
 {
     what_ = (path + QStringLiteral(": ") + CauseInEnglish(*this)).toStdString();
 }
@@ -228,11 +264,12 @@ public:
         if (!file_.open(QIODevice::ReadOnly))
             throw Fail(Cause::Unreadable);
         const QByteArray head = file_.peek(12);
-        if (HeifReader::IsHeif(head)
-            && (options.format.isEmpty() || AskedFor(options.format, {"heic", "heif", "avif"}))) {
-            heif_.emplace(path);
+        if (const QString brand = HeifBrand(head);
+            !brand.isEmpty() && (options.format.isEmpty() || AskedFor(options.format, {"heic", "heif", "avif"}))) {
+            heifBrand_ = brand;
+            heif_.emplace(path, VARCANZA_PICTURE_HEIF);
             if (!heif_->Open())
-                throw Fail(Cause::NotAPicture);
+                throw ModuleFailure(*heif_, brand);
             stored_ = heif_->Size();
             return;
         }
@@ -314,33 +351,18 @@ private:
             throw Fail(Cause::TooLarge, Upright());
 
         // Each library must see the picture Qt's reader saw in the header,
-        // whose size the part and the limits come from.
-        QImage picture;
-        if (format_ == "webp") {
-            const WebpReader webp(path_);
-            if (!webp.Open() || webp.Size() != stored_)
-                return std::nullopt;
-            picture = webp.Read(part, reduced);
-        } else if (format_ == "png") {
-            PngRows rows(path_);
-            if (!rows.Open() || rows.Size() != stored_)
-                return std::nullopt;
-            BoxReduction reduction(part, factor, rows.SeeThrough() ? BoxReduction::Alpha::Straight
-                                                                   : BoxReduction::Alpha::None);
-            if (rows.ReadInto(reduction)) {
-                picture = reduction.Take();
-                picture.setColorSpace(rows.ColourSpace());
-            }
-        } else {
-            TiffRows rows(path_);
-            if (!rows.Open() || rows.Size() != stored_)
-                return std::nullopt;
-            BoxReduction reduction(part, factor, BoxReduction::Alpha::Premultiplied);
-            if (rows.ReadInto(reduction)) {
-                picture = reduction.Take();
-                picture.setColorSpace(rows.ColourSpace());
-            }
-        }
+        // whose size the part and the limits come from: one that does not
+        // (an interlaced PNG, an animated WebP) leaves the picture to Qt.
+        const VarcanzaPictureKind kind = format_ == "webp" ? VARCANZA_PICTURE_WEBP
+            : format_ == "png"                             ? VARCANZA_PICTURE_PNG
+                                                           : VARCANZA_PICTURE_TIFF;
+        ModulePicture reader(path_, kind);
+        if (reader.Status() == ModulePicture::ModuleMissing)
+            throw ModuleFailure(reader, format_ == "webp" ? QStringLiteral("WebP")
+                                                          : QString::fromLatin1(format_.toUpper()));
+        if (!reader.Open() || reader.Size() != stored_)
+            return std::nullopt;
+        QImage picture = reader.Read(part, factor);
         if (picture.isNull())
             throw Fail(Cause::NotAPicture);
         return Turned(std::move(picture), turns_);
@@ -357,20 +379,10 @@ private:
         if (Exceeds(stored_, MaxPictureSide, MaxScaledAfterDecodingPixels)
             || Exceeds(kept, MaxPictureSide, MaxDecodedPixels))
             throw Fail(Cause::TooLarge, stored_);
-        const QImage whole = heif_->Decode();
-        // Pixels that are not what the header promised are not the picture.
-        if (whole.isNull() || whole.size() != stored_)
-            throw Fail(Cause::NotAPicture);
-        if (corner)
-            return whole.copy(QRect(QPoint(0, 0), options_.topLeft.boundedTo(whole.size())));
-        if (factor == 1)
-            return whole;
-        BoxReduction reduction(whole.rect(), factor,
-                               whole.hasAlphaChannel() ? BoxReduction::Alpha::Straight : BoxReduction::Alpha::None);
-        for (int y = 0; y < whole.height() && reduction.Wants(y); ++y)
-            reduction.AddRow(y, whole.constScanLine(y));
-        QImage picture = reduction.Take();
-        picture.setColorSpace(whole.colorSpace());
+        const QRect part(QPoint(0, 0), corner ? kept : stored_);
+        QImage picture = heif_->Read(part, corner ? 1 : factor);
+        if (picture.isNull())
+            throw ModuleFailure(*heif_, heifBrand_);
         return picture;
     }
 
@@ -397,11 +409,23 @@ private:
         return LoadError(path_, cause, options_, size, std::move(found));
     }
 
+    // What a reader of the picture module met: a module that did not load,
+    // a damaged file, or no picture it could read.
+    LoadError ModuleFailure(const ModulePicture& reader, const QString& format)
+    {
+        if (reader.Status() == ModulePicture::ModuleMissing)
+            return LoadError(path_, Cause::NoReader, options_, {}, format, reader.Message());
+        if (reader.Status() == VARCANZA_PICTURE_DAMAGED && (!heif_ || HeifBoxesFollow(file_)))
+            return LoadError(path_, Cause::Damaged, options_, {}, format, reader.Message());
+        return Fail(Cause::NotAPicture);
+    }
+
     const QString& path_;
     const LoadOptions& options_;
     QFile file_;
     QImageReader reader_;
-    std::optional<HeifReader> heif_;
+    std::optional<ModulePicture> heif_;
+    QString heifBrand_;
     QByteArray format_;
     QSize stored_;
     QImageIOHandler::Transformations turns_ = QImageIOHandler::TransformationNone;

@@ -59,9 +59,14 @@ public:
         NotAPicture,
         // A picture in a known format that this program has no decoder for (JPEG XL).
         UnreadableFormat,
+        // A picture in its format, damaged or cut short: the decoder's cause in Detail().
+        Damaged,
+        // The module that reads the format could not be loaded: why, in Detail().
+        NoReader,
     };
 
-    LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size = {}, QString found = {});
+    LoadError(const QString& path, Cause cause, const LoadOptions& options, QSize size = {}, QString found = {},
+              QString detail = {});
 
     const QString& Path() const noexcept { return path_; }
     Cause WhatCause() const noexcept { return cause_; }
@@ -69,8 +74,10 @@ public:
     const QByteArray& Format() const noexcept { return format_; }
     // The size the header claims, for TooLarge.
     QSize Size() const noexcept { return size_; }
-    // The format the file is in, for UnreadableFormat: "JPEG XL".
+    // The format the file is in, for UnreadableFormat, Damaged and NoReader: "JPEG XL", "HEIC".
     const QString& FoundFormat() const noexcept { return found_; }
+    // What the decoder or the module loader said, for Damaged and NoReader.
+    const QString& Detail() const noexcept { return detail_; }
     // The path and the cause in English.
     const char* what() const noexcept override { return what_.c_str(); }
 
@@ -80,6 +87,7 @@ private:
     QByteArray format_;
     QSize size_;
     QString found_;
+    QString detail_;
     std::string what_;
 };
 

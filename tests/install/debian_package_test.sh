@@ -23,9 +23,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # Qt Widgets, linked; libqt6gui6, which holds the JPEG and X11 plugins; the
 # JPEG plugin's own library; libavcodec and libavformat, which the video
 # module links; OpenCV's object detection, which the focus module links, and
-# the face models it reads.
+# the face models it reads; libheif and libtiff, which the picture module links.
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libc6 libavcodec59 libavformat59 \
-    libopencv-objdetect406 opencv-data; do
+    libopencv-objdetect406 opencv-data libheif1 libtiff6; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 
@@ -36,6 +36,7 @@ for entry in \
     './usr/bin/varcanza-render -> ../lib/varcanza/varcanza-render' \
     ./usr/lib/varcanza/varcanza ./usr/lib/varcanza/varcanza-render ./usr/lib/varcanza/varcanza-video.so \
     ./usr/lib/varcanza/varcanza-focus.so \
+    ./usr/lib/varcanza/varcanza-pictures.so \
     ./usr/lib/varcanza/01.jpg ./usr/lib/varcanza/02.jpg \
     ./usr/share/applications/io.github.varcanza.Varcanza.desktop \
     ./usr/share/metainfo/io.github.varcanza.Varcanza.metainfo.xml \
@@ -53,7 +54,7 @@ for entry in \
     grep -qxF "$entry" <<<"$contents" || fail "the package lacks $entry"
 done
 files=$(grep -v '/$' <<<"$contents" | wc -l)
-[ "$files" = 26 ] || fail "the package holds $files files, not 26:
+[ "$files" = 27 ] || fail "the package holds $files files, not 27:
 $contents"
 dpkg-deb -c "$deb" | grep -E '^-rwxr-xr-x .* \./usr/lib/varcanza/varcanza$' >/dev/null || fail "the program is not executable"
 echo "all passed"

@@ -34,6 +34,7 @@ lib/varcanza/01.jpg
 lib/varcanza/02.jpg
 lib/varcanza/varcanza
 lib/varcanza/varcanza-focus.so
+lib/varcanza/varcanza-pictures.so
 lib/varcanza/varcanza-render
 lib/varcanza/varcanza-video.so
 share/applications/io.github.varcanza.Varcanza.desktop
@@ -58,6 +59,30 @@ grep -qx 'Icon=io.github.varcanza.Varcanza' "$prefix/share/applications/io.githu
     || fail "bin/varcanza-render gave no trace"
 (cd "$home" && "$prefix/bin/varcanza-render" export sweep --size 16x16 --duration 0.2 -q -o "$work/video.mp4") \
     && [ -s "$work/video.mp4" ] || fail "bin/varcanza-render wrote no video (its video module beside it?)"
+
+echo "-- the picture readers: a module of their own, loaded only for the pictures that need it"
+# The programs themselves need none of the codecs' libraries (Qt's own
+# libraries may, for their own decoders).
+for program in varcanza varcanza-render; do
+    needed=$(readelf -d "$prefix/lib/varcanza/$program" | grep -oE 'NEEDED.*\[[^]]*\]')
+    ! grep -qE 'lib(heif|tiff|png|de265|dav1d|aom|x265)' <<<"$needed" || fail "$program links a picture codec: $needed"
+done
+readelf -d "$prefix/lib/varcanza/varcanza" | grep -q 'NEEDED.*libwebp' && fail "varcanza links libwebp"
+# A PNG read at a quarter of each side goes through the module.
+convert -size 64x48 xc:'#2050c0' "$work/large.png"
+(cd "$home" && "$prefix/bin/varcanza-render" export sweep --from "$work/large.png" --to "$work/large.png" \
+    --size 16x12 --duration 0.2 -q -o "$work/from-png.webp") && [ -s "$work/from-png.webp" ] \
+    || fail "bin/varcanza-render could not read a PNG through the installed picture module"
+mv "$prefix/lib/varcanza/varcanza-pictures.so" "$work/"
+status=0
+(cd "$home" && "$prefix/bin/varcanza-render" export sweep --from "$work/large.png" --to "$work/large.png" \
+    --size 16x12 --duration 0.2 -q -o "$work/no-module.webp") 2>"$work/stderr" || status=$?
+[ "$status" = 1 ] || fail "without the picture module: status $status, not 1"
+[ "$(wc -l <"$work/stderr")" = 1 ] || fail "without the picture module, not one line: $(cat "$work/stderr")"
+grep -qF "'$work/large.png': cannot read PNG pictures: the picture module did not load" "$work/stderr" \
+    || fail "without the picture module, the line does not name the picture and the cause: $(cat "$work/stderr")"
+[ ! -e "$work/no-module.webp" ] || fail "without the picture module, an output was written"
+mv "$work/varcanza-pictures.so" "$prefix/lib/varcanza/"
 
 echo "-- offscreen: started through bin/varcanza from the home folder, it stays up"
 (cd "$home" && QT_QPA_PLATFORM=offscreen exec "$prefix/bin/varcanza") 2>"$work/stderr" &

@@ -255,9 +255,12 @@ void HeifLoaderTest::refusals_data()
     QTest::addColumn<QString>("english");
 
     using Cause = LoadError::Cause;
-    const QString notAPicture = QStringLiteral("not a picture in a format this program reads (");
-    QTest::newRow("cut short in its pixels") << QStringLiteral("cut:0") << QSize() << Cause::NotAPicture << notAPicture;
-    QTest::newRow("cut short in its boxes") << QStringLiteral("cut:40") << QSize() << Cause::NotAPicture << notAPicture;
+    // A file cut short is damaged, whichever part of it is missing; libheif's cause follows.
+    const QString damaged = QStringLiteral("damaged or incomplete HEIC file: ");
+    QTest::newRow("cut short in its pixels") << QStringLiteral("cut:0") << QSize() << Cause::Damaged << damaged;
+    QTest::newRow("cut short in its boxes") << QStringLiteral("cut:40") << QSize() << Cause::Damaged << damaged;
+    QTest::newRow("cut short, read for 1080p") << QStringLiteral("cut:0") << QSize(1920, 1080) << Cause::Damaged
+                                               << damaged;
     QTest::newRow("45 MP at its full size") << QStringLiteral("claim:7500x6000") << QSize() << Cause::TooLarge
                                             << QStringLiteral("the picture is too large (7500 x 6000); at most 40");
     QTest::newRow("80 MP for 1080p") << QStringLiteral("claim:10000x8000") << QSize(1920, 1080) << Cause::TooLarge
@@ -300,8 +303,14 @@ void HeifLoaderTest::refusals()
         QCOMPARE(error.WhatCause(), cause);
         QVERIFY2(CauseInEnglish(error).startsWith(english), qPrintable(CauseInEnglish(error)));
         QVERIFY(!CauseInItalian(error).isEmpty());
-        if (cause == LoadError::Cause::NotAPicture)
-            QVERIFY2(CauseInEnglish(error).contains(QLatin1String("HEIC")), "the readable formats name HEIC");
+        if (cause == LoadError::Cause::Damaged) {
+            // The decoder's own words name what is wrong, in both languages.
+            QVERIFY2(CauseInEnglish(error).size() > english.size() + 3, qPrintable(CauseInEnglish(error)));
+            QVERIFY2(CauseInItalian(error).startsWith(QStringLiteral("il file HEIC è danneggiato o incompleto (")),
+                     qPrintable(CauseInItalian(error)));
+            QVERIFY(CauseInItalian(error).contains(error.Detail()));
+            QCOMPARE(QString::fromUtf8(error.what()), path + QStringLiteral(": ") + CauseInEnglish(error));
+        }
     }
 }
 

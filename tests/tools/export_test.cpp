@@ -952,6 +952,23 @@ private slots:
         QCOMPARE(Entries(out.path()), QStringList{"0003.png"});
         QCOMPARE(ReadAll(out.filePath("0003.png")), QByteArray("mine"));
     }
+
+    // x264 writes its settings into the video: the look-ahead, qcomp and
+    // threads that bound a 1080p show's memory on any machine.
+    void mp4EncoderSettingsBoundMemory()
+    {
+        QTemporaryDir out;
+        const QString target = out.filePath("x.mp4");
+        const Run run = RunTool({"export", "sweep", "--size", "64x48", "--fps", "10", "--duration", "1", "-o", target});
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray video = ReadAll(target);
+        QVERIFY2(video.contains(" rc_lookahead=20 "), "x264's look-ahead is not 20 frames");
+        QVERIFY2(video.contains(" qcomp=0.40 "), "x264's qcomp is not 0.4");
+        const QRegularExpressionMatch threads =
+            QRegularExpression(QStringLiteral(" threads=(\\d+) ")).match(QString::fromLatin1(video));
+        QVERIFY2(threads.hasMatch(), "no threads in x264's settings");
+        QVERIFY2(threads.captured(1).toInt() >= 1 && threads.captured(1).toInt() <= 4, qPrintable(threads.captured(0)));
+    }
 };
 
 QTEST_MAIN(ExportTest)

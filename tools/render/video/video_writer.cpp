@@ -23,6 +23,7 @@ extern "C" {
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -157,6 +158,17 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
     if (mp4) {
         av_dict_set(&options, "preset", H264Preset, 0);
         av_dict_set_int(&options, "crf", H264Crf, 0);
+        // Memory: x264 holds each frame of its look-ahead at full size and
+        // halved (about 7 MB at 1080p; 40 frames at this preset), and more
+        // frames with each frame thread (1.5 a core by default). 20 frames
+        // of look-ahead and at most 4 threads keep a 1080p show under 400 MB
+        // on any machine; a lower qcomp (0.6 by default) makes the macroblock
+        // tree's shorter look-ahead give the frames that a picture's hold
+        // refers to as many bits as the longer one did: the same size and
+        // SSIM within 0.001 on a show of photos (bench/measure_show_memory.py).
+        av_dict_set_int(&options, "rc-lookahead", 20, 0);
+        av_dict_set(&options, "x264-params", "qcomp=0.4", 0);
+        codec_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     } else {
         av_dict_set_int(&options, "crf", Vp9Crf, 0);
         av_dict_set(&options, "b", "0", 0);

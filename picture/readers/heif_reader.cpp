@@ -4,23 +4,14 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QThread>
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace varcanza {
-
-bool HeifReader::IsHeif(const QByteArray& head)
-{
-    if (head.mid(4, 4) != "ftyp")
-        return false;
-    const QByteArray brand = head.mid(8, 4);
-    for (const char* heif : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif", "avis"})
-        if (brand == heif)
-            return true;
-    return false;
-}
 
 HeifReader::HeifReader(const QString& path)
 {
@@ -33,11 +24,33 @@ HeifReader::HeifReader(const QString& path)
     // libheif's own guard, which refuses the file as it reads the boxes;
     // within it, the loader's limits on the header's size name the size.
     heif_context_set_maximum_image_size_limit(context_, MaxScaledPictureSide);
-    if (heif_context_read_from_file(context_, QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
+    // A grid's tiles are decoded side by side, one thread a core.
+    heif_context_set_max_decoding_threads(context_, std::max(1, QThread::idealThreadCount()));
+    if (const heif_error read = heif_context_read_from_file(context_, QFile::encodeName(path).constData(), nullptr);
+        read.code != heif_error_Ok) {
+        Failed(read);
         return;
+    }
     heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(context_, &handle).code == heif_error_Ok)
+    if (const heif_error primary = heif_context_get_primary_image_handle(context_, &handle);
+        primary.code == heif_error_Ok)
         handle_ = handle;
+    else
+        Failed(primary);
+}
+
+void HeifReader::Failed(const heif_error& error)
+{
+    // Boxes that contradict themselves or the file's length, and coded
+    // pixels the codec cannot decode, are a damaged file; a picture larger
+    // than libheif's guard, a feature or codec missing here, or no memory
+    // are not.
+    const bool content = (error.code == heif_error_Invalid_input
+                          && error.subcode != heif_suberror_Security_limit_exceeded)
+        || error.code == heif_error_Decoder_plugin_error;
+    error_ = content && error.message ? QByteArray(error.message) : QByteArray();
+    if (content && error_.isEmpty())
+        error_ = "the codec could not decode its pixels";
 }
 
 HeifReader::~HeifReader()
@@ -55,7 +68,7 @@ QSize HeifReader::Size() const
     return {heif_image_handle_get_width(handle_), heif_image_handle_get_height(handle_)};
 }
 
-QImage HeifReader::Decode() const
+QImage HeifReader::Decode()
 {
     if (!handle_)
         return {};
@@ -67,9 +80,12 @@ QImage HeifReader::Decode() const
     options->strict_decoding = 1;
     const bool seeThrough = heif_image_handle_has_alpha_channel(handle_) != 0;
     heif_image* image = nullptr;
-    if (heif_decode_image(handle_, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()).code
-        != heif_error_Ok)
+    if (const heif_error decoded =
+            heif_decode_image(handle_, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+        decoded.code != heif_error_Ok) {
+        Failed(decoded);
         return {};
+    }
     int stride = 0;
     uchar* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image, heif_channel_interleaved);

@@ -9,6 +9,7 @@
 #include <QString>
 
 struct heif_context;
+struct heif_error;
 struct heif_image_handle;
 
 namespace varcanza {
@@ -17,14 +18,11 @@ class HeifReader {
 public:
     // Reads the file's boxes, not its pixels. Open() is false where the file
     // is no HEIF picture that libheif can read (cut short before its index of
-    // pixels, or holding no picture).
+    // pixels, or holding no picture); Error() then says why.
     explicit HeifReader(const QString& path);
     ~HeifReader();
     HeifReader(const HeifReader&) = delete;
     HeifReader& operator=(const HeifReader&) = delete;
-
-    // Whether the file's first bytes say HEIC, HEIF or AVIF.
-    static bool IsHeif(const QByteArray& head);
 
     bool Open() const { return handle_ != nullptr; }
     // The primary picture's size as it is shown, after its rotation and crop.
@@ -33,12 +31,23 @@ public:
     // boxes say: EXIF orientation, which such files may also carry, must not
     // be applied again), 8 bits a channel (10- and 12-bit pictures brought
     // down), with its ICC profile as its colour space: RGBX8888, or
-    // RGBA8888 when it has alpha. Null when its pixels cannot be decoded.
-    QImage Decode() const;
+    // RGBA8888 when it has alpha. Null when its pixels cannot be decoded;
+    // Error() then says why. The tiles of a grid, as phones write their
+    // photos, are decoded on as many threads as the machine has cores.
+    QImage Decode();
+
+    // libheif's words for the last failure; empty when nothing failed, or
+    // when what failed was not the file's content (memory, a missing codec).
+    const QByteArray& Error() const { return error_; }
 
 private:
+    // Keeps the cause of a failure that lies in the file's content.
+    void Failed(const heif_error& error);
+
+
     heif_context* context_ = nullptr;
     heif_image_handle* handle_ = nullptr;
+    QByteArray error_;
 };
 
 } // namespace varcanza
