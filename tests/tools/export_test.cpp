@@ -469,8 +469,11 @@ private slots:
         QTemporaryDir out;
         QVERIFY(QDir(out.path()).mkdir("frames"));
         const QString target = out.filePath(name);
-        const Run run = RunTool({"export", "sweep", "--by-rows", "--from", Picture("a.png"), "--to", Picture("b.png"),
-                                 "--size", "64x48", "--fps", "10", "--duration", "1", "-o", target});
+        // A WebP compared exactly: lossless.
+        const Run run = RunTool(QStringList{"export", "sweep", "--by-rows", "--from", Picture("a.png"), "--to",
+                                            Picture("b.png"), "--size", "64x48", "--fps", "10", "--duration", "1", "-o",
+                                            target}
+                                + (name.endsWith(".webp") ? QStringList{"--lossless"} : QStringList{}));
         QCOMPARE(run.exitCode, 0);
         const QString shown = name.contains('%') ? out.filePath("frames/000.png to ") + out.filePath("frames/009.png")
                                                  : target;
@@ -765,7 +768,7 @@ private slots:
     {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("sweep.webp"));
-        const Run run = RunTool({"export", "sweep", "--fps", "30", "--duration", "2", "-q", "--out", file});
+        const Run run = RunTool({"export", "sweep", "--fps", "30", "--duration", "2", "--lossless", "-q", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const QDir bin = QFileInfo(QStringLiteral(VARCANZA_RENDER)).dir();
         const QImage lower = Place(QImage(bin.filePath("01.jpg")), Pane, Fit::None, Qt::black);

@@ -3,6 +3,7 @@
 #include "subcommands.h"
 
 #include <filesystem>
+#include <iterator>
 
 namespace varcanza::render {
 
@@ -82,9 +83,22 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
     command.add_option("--loop", loops_, "GIF and WebP: play N times, 0 for ever (the default)")
         ->check(CLI::Range(0, 65535).description(""))
         ->type_name("N");
-    command.add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default: lossless)")
+    command.add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default 90)")
         ->check(CLI::Range(0, 100).description(""))
         ->type_name("Q");
+    command.add_flag("--lossless", lossless_, "a WebP whose frames are kept exactly (larger)");
+    command
+        .add_option("--crf", crf_,
+                    "a video's constant rate factor, lower for better and larger: MP4 0 to 51 (default 23; 0 keeps "
+                    "every pixel exactly, as RGB), WebM 0 to 63 (default 32)")
+        ->type_name("N");
+    command
+        .add_option("--preset", preset_,
+                    "a video's speed against its size, x264's presets from ultrafast to placebo (default medium; a "
+                    "WebM takes them as libvpx's speeds: up to faster 5, the default, then fast 4, medium 3, slow 2, "
+                    "slower 1, veryslow and placebo 0)")
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(VideoPresets), std::end(VideoPresets))).description(""))
+        ->type_name("NAME");
     command.add_flag("-y,--overwrite", given_.overwrite, "replace an existing output (and an earlier run's frames)");
     command.add_flag("-q,--quiet", given_.quiet, "no progress bar and no closing line");
 }
@@ -110,9 +124,27 @@ std::string OutputArguments::Read(OutputOptions& output) const
             return "--format applies only to -o - (standard output); a file's name says its format";
         output.kind = format_ == "webm" ? OutputKind::WebM : OutputKind::Mp4;
     }
-    output.quality = quality_;
-    if (output.quality && output.kind != OutputKind::WebP)
+    if (quality_ && output.kind != OutputKind::WebP)
         return "--quality applies only to a .webp --out";
+    if (lossless_ && output.kind != OutputKind::WebP)
+        return "--lossless applies only to a .webp --out (an .mp4 keeps every pixel with --crf 0)";
+    if (lossless_ && quality_)
+        return "--lossless and --quality do not go together: --quality makes a lossy WebP";
+    if (output.kind == OutputKind::WebP && !lossless_)
+        output.quality = quality_.value_or(DefaultWebPQuality);
+    if (crf_ || !preset_.empty()) {
+        const char* option = crf_ ? "--crf" : "--preset";
+        if (!IsVideo(output.kind))
+            return std::string(option) + " applies only to an .mp4 or .webm --out";
+    }
+    if (crf_) {
+        const int most = output.kind == OutputKind::Mp4 ? MaxH264Crf : MaxVp9Crf;
+        if (*crf_ < 0 || *crf_ > most)
+            return "bad value for --crf: " + std::to_string(*crf_) + "; " + (output.kind == OutputKind::Mp4 ? "an MP4" : "a WebM")
+                + " takes 0 to " + std::to_string(most);
+        output.crf = crf_;
+    }
+    output.preset = preset_;
     if (loops_) {
         if (output.kind != OutputKind::WebP && output.kind != OutputKind::Gif)
             return "--loop applies only to a .gif or .webp --out";

@@ -20,7 +20,27 @@ struct SlideshowText {
     MotionText motion;
     std::unique_ptr<SoundArguments> sound;
     std::string sort = "taken", clipAudio = "none";
+    std::string textPosition, textSize, textColour;
 };
+
+// --text-position, --text-size and --text-colour into `look`.
+std::string ReadTextLook(const CLI::App& command, const SlideshowText& text, CaptionLook& look)
+{
+    if (command.count("--text-position") > 0)
+        look.position = CaptionPositionNamed(text.textPosition);
+    if (command.count("--text-size") > 0) {
+        look.size = CaptionSizeOf(text.textSize);
+        if (!look.size)
+            return "bad value for --text-size: '" + text.textSize
+                + "'; expected a share of the frame's short side above 0 and at most 0.5, such as 0.06";
+    }
+    if (command.count("--text-colour") > 0) {
+        look.colour = CaptionColourOf(text.textColour);
+        if (!look.colour)
+            return "bad value for --text-colour: '" + text.textColour + "'; expected a colour name such as gold, or #rrggbb";
+    }
+    return {};
+}
 
 std::string ReadSeconds(const CLI::App& command, const std::string& option, const std::string& text, double& seconds)
 {
@@ -78,6 +98,10 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return "bad value for --seed: '" + text.seed + "'; a dissolve's seed goes from 0 to 2147483647";
     if (command.count("--title") > 0 && options.title.find_first_not_of(" \t") == std::string::npos)
         return "empty value for --title";
+    if (std::string error = ReadTextLook(command, text, options.text); !error.empty())
+        return error;
+    if (command.count("--subtitles") > 0 && options.subtitles.empty())
+        return "empty value for --subtitles";
     if (std::string error = text.sound->Read(options); !error.empty())
         return error;
     options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
@@ -99,8 +123,14 @@ Examples:
 A list has one picture a line, relative to the list's folder; '#' starts a
 comment line; after the name, hold=SECONDS, effect=NAME[,OPTION[=VALUE]...],
 motion=KIND, zoom=Z and fit=HOW set that picture's hold, the reveal that
-brings it in, how it moves and how it fills the show; caption=TEXT, last,
-puts the rest of the line on it. With --sync, hold=8b counts beats.
+brings it in, how it moves and how it fills the show; voice=FILE speaks a
+sound over the music from its reveal in; caption-position=, caption-size=
+and caption-colour= set its caption's look as --text-* do; caption=TEXT,
+last, puts the rest of the line on it. With --sync, hold=8b counts beats.
+
+Titles and captions are wrapped at spaces and never cut: a text too long
+for its lines (a title's 4, a caption's 3) is drawn smaller, down to half
+its size, and one that fits even so is refused before anything is made.
 
 A folder brings in the pictures and clips in it, in the order they were
 taken: EXIF date taken, else the file's modification time, then the name. A
@@ -164,6 +194,20 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
     show->add_option("--title", options->title, "a title over the first picture")->type_name("TEXT");
     show->add_option("--font", options->font, "the title's and captions' font family (default: the system's sans-serif)")
         ->type_name("FAMILY");
+    show->add_option("--text-position", text->textPosition,
+                     "where captions and subtitles go: top, middle or bottom (default: captions at the bottom)")
+        ->check(CLI::IsMember({"top", "middle", "bottom"}).description(""))
+        ->type_name("WHERE");
+    show->add_option("--text-size", text->textSize,
+                     "the captions' letters as a share of the frame's short side (default 0.05; a title's are 9/5 of it); "
+                     "a text too long for its lines is made smaller, down to half")
+        ->type_name("S");
+    show->add_option("--text-colour", text->textColour, "the letters' colour, such as gold or #ffd700 (default white)")
+        ->type_name("COLOUR");
+    show->add_option("--subtitles", options->subtitles,
+                     "a SubRip (.srt) or WebVTT (.vtt) file: each cue drawn on the frames from its start to its end, "
+                     "and in an .mp4 or .webm also a subtitle track that players can hide")
+        ->type_name("FILE");
     show->add_option("--easing", text->easing,
                      "how each reveal's steps spread over its time: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))

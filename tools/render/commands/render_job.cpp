@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -126,6 +127,31 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
 
 void RenderJob::Add(const QImage& canvas, const QRegion& hint, std::int64_t shownFor)
 {
+    if (over_ == nullptr) {
+        AddFrame(canvas, hint, shownFor);
+        return;
+    }
+    // Captions timed to frames are drawn over a copy: a frame held is cut
+    // where they change, and one whose caption differs from the frame
+    // before's is written whole.
+    const QRegion all(QRect(QPoint(0, 0), size_));
+    for (const std::int64_t end = shown_ + shownFor; shown_ < end;) {
+        const std::optional<std::size_t> span = over_->ShownAt(shown_);
+        const std::int64_t frames = std::min(end, over_->NextChange(shown_)) - shown_;
+        const QRegion& changed = span == overSpan_ ? hint : all;
+        overSpan_ = span;
+        if (!span) {
+            AddFrame(canvas, changed, frames);
+            continue;
+        }
+        drawn_ = canvas.copy();
+        over_->DrawOn(drawn_, *span);
+        AddFrame(drawn_, changed, frames);
+    }
+}
+
+void RenderJob::AddFrame(const QImage& canvas, const QRegion& hint, std::int64_t shownFor)
+{
     ThrowIfStopped();
     static const QImage none;
     const QRect all(QPoint(0, 0), size_);
@@ -145,6 +171,9 @@ void RenderJob::Add(const QImage& canvas, const QRegion& hint, std::int64_t show
 bool RenderJob::AddClip(VideoClip& clip, double seconds)
 {
     ThrowIfStopped();
+    // A frame with a caption drawn over it, or just after one, goes through Add.
+    if (over_ != nullptr && (overSpan_ || over_->ShownAt(shown_)))
+        return false;
     if (added_ == 0 || tracker_ || !writer_->AddClip(clip, seconds))
         return false;
     ++shown_;

@@ -10,6 +10,7 @@
 #include "render_error.h"
 #include "render_job.h"
 #include "reveal_map.h"
+#include "show_text.h"
 #include "shown_picture.h"
 #include "slide_list.h"
 #include "show_timing.h"
@@ -17,6 +18,7 @@
 #include "stop_signals.h"
 #include "video_clip.h"
 #include "video_module.h"
+#include "slide_voices.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,6 +145,9 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
         Slide settings{{}, {}, line.hold.value_or(options.hold), line.holdInBeats, effect, motion, line.fit.value_or(fit),
                        line.caption};
         settings.holdSet = line.hold.has_value();
+        settings.look = line.look;
+        if (!line.voice.empty())
+            settings.voice = LocalPath(folder.filePath(QString::fromUtf8(line.voice)));
         AddSlides(path, "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
                   settings, options, note, slides);
     }
@@ -198,7 +203,12 @@ int RunSlideshow(const SlideshowOptions& options)
                               + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
         const std::vector<EffectSettings> reveals = RevealsOf(slides, options.reveals);
         const QSize size(output.width, output.height);
-        const QString font = QString::fromStdString(options.font);
+        CheckShowText(slides, options, size);
+        // Subtitles drawn over the frames, and in a video a track of their own; the voices.
+        const ShowSubtitles subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, output.fps);
+        OutputOptions written = output;
+        written.subtitles = subtitles.track;
+        const SoundSettings sound = WithSlideVoices(options.sound, slides, timing, output);
 
         // The picture being prepared on the second thread. Declared after
         // everything it reads, so that leaving early waits for it first.
@@ -220,9 +230,11 @@ int RunSlideshow(const SlideshowOptions& options)
                     }
                     std::vector<Caption> captions;
                     if (i == 0 && !options.title.empty())
-                        captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title, font);
+                        captions.emplace_back(QString::fromStdString(options.title), size, CaptionRole::Title,
+                                              TitleStyle(options, slides));
                     if (!slide.caption.empty())
-                        captions.emplace_back(QString::fromStdString(slide.caption), size, CaptionRole::Caption, font);
+                        captions.emplace_back(QString::fromStdString(slide.caption), size, CaptionRole::Caption,
+                                              CaptionStyleOf(options, slide));
                     const QImage picture = ReadPicture(slide.path, slide.shown,
                                                        ShownPicture::DecodeSizeFor(size, slide.motion), slide.fit);
                     return {ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i),
@@ -256,7 +268,9 @@ int RunSlideshow(const SlideshowOptions& options)
             if (slides[n].clip && slides[n].sound)
                 clipSounds.push_back({slides[n].path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
         }
-        job.Open(output, size, timing.Frames(), transparent, options.sound, clipSounds);
+        job.Open(written, size, timing.Frames(), transparent, sound, clipSounds);
+        if (!subtitles.frames.Empty())
+            job.DrawOver(&subtitles.frames);
         // Whether a video is of the size asked for: a clip filling it may then be taken straight.
         const bool evenSize = VideoSize(size) == size;
         const QRegion all(QRect(QPoint(0, 0), size));

@@ -28,6 +28,9 @@ std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size,
         video.frames = frames;
         video.sound = sound;
         video.clipSounds = clipSounds;
+        video.crf = output.crf;
+        video.preset = output.preset;
+        video.subtitles = output.subtitles;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:

@@ -5,6 +5,7 @@
 // only when a video is written or a clip read.
 
 #include "frame_writer.h"
+#include "output_options.h"
 #include "sound_settings.h"
 #include "timing.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ struct VideoSettings {
     std::int64_t frames = 0; // the video's length, which the sound follows
     SoundSettings sound;     // the music, or none
     std::vector<ClipSound> clipSounds; // mixed in under the music (which they make alone without it)
+    std::optional<int> crf; // none: the encoder's default
+    std::string preset;     // empty: the default
+    std::vector<TimedText> subtitles; // a track of their own
 };
 
 // A writer of MP4 or WebM. Videos are written by a module of their own
@@ -58,9 +63,10 @@ struct VideoSettings {
 // "--audio 'FILE': CAUSE".
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 
-// The length of a show's music in seconds (its files in turn, less their
-// crossfades), read through to its end; throws RenderError "--audio 'FILE':
-// CAUSE" for a file that is not sound this program reads.
+// The length of a show's sound in seconds: its music's files in turn, less
+// their crossfades, read through to their end, or the end of its last voice,
+// whichever is later; throws RenderError "--audio 'FILE': CAUSE" (or
+// "--voice ...") for a file that is not sound this program reads.
 double AudioLength(const SoundSettings& sound);
 
 // The beats of a show's music in its first `until` seconds (0: all of it),
