@@ -6,8 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace varcanza::render {
+
+// How a cue is named when a test fails.
+void PrintTo(const SubtitleCue& cue, std::ostream* out)
+{
+    *out << cue.startMs << "-" << cue.endMs << " line " << cue.line << " '" << cue.text << "'";
+}
+
+} // namespace varcanza::render
 
 using namespace varcanza::render;
 
@@ -18,16 +29,6 @@ struct Good {
     std::string text;
     std::vector<SubtitleCue> cues; // times, text and line
 };
-
-bool operator==(const SubtitleCue& a, const SubtitleCue& b)
-{
-    return a.startMs == b.startMs && a.endMs == b.endMs && a.text == b.text && a.line == b.line;
-}
-
-void PrintTo(const SubtitleCue& cue, std::ostream* out)
-{
-    *out << cue.startMs << "-" << cue.endMs << " line " << cue.line << " '" << cue.text << "'";
-}
 
 class GoodSubtitles : public testing::TestWithParam<Good> {};
 

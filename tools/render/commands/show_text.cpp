@@ -50,7 +50,7 @@ std::string ReadText(const std::string& path, const std::string& shown)
 }
 
 // The first frame whose start, at `fps`, is at or after `ms`.
-std::int64_t FrameAt(std::int64_t ms, FrameRate fps)
+std::int64_t FirstFrameFrom(std::int64_t ms, FrameRate fps)
 {
     const std::int64_t scaled = ms * fps.num, unit = 1000 * fps.den;
     return (scaled + unit - 1) / unit;
@@ -125,8 +125,8 @@ ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionSt
     // the cues then running, one above the other.
     std::vector<std::int64_t> cuts;
     for (const SubtitleCue& cue : subtitles.cues) {
-        cuts.push_back(FrameAt(cue.startMs, fps));
-        cuts.push_back(FrameAt(cue.endMs, fps));
+        cuts.push_back(FirstFrameFrom(cue.startMs, fps));
+        cuts.push_back(FirstFrameFrom(cue.endMs, fps));
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -134,7 +134,7 @@ ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionSt
         QStringList lines;
         const SubtitleCue* first = nullptr;
         for (const SubtitleCue& cue : subtitles.cues) {
-            if (FrameAt(cue.startMs, fps) <= cuts[i] && FrameAt(cue.endMs, fps) > cuts[i]) {
+            if (FirstFrameFrom(cue.startMs, fps) <= cuts[i] && FirstFrameFrom(cue.endMs, fps) > cuts[i]) {
                 lines.append(QString::fromStdString(cue.text));
                 first = first != nullptr ? first : &cue;
             }

@@ -8,14 +8,14 @@ namespace varcanza::render {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view Trimmed(std::string_view text)
+std::string_view Stripped(std::string_view text)
 {
-    while (!text.empty() && IsSpace(text.front()))
+    while (!text.empty() && IsSpaceOrTab(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
+    while (!text.empty() && IsSpaceOrTab(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -116,14 +116,14 @@ std::optional<std::int64_t> Time(std::string_view& text, bool vtt)
 std::string Times(std::string_view line, bool vtt, SubtitleCue& cue)
 {
     const std::string expected = vtt ? "such as 00:01.500 --> 00:04.000" : "such as 00:00:01,500 --> 00:00:04,000";
-    std::string_view text = Trimmed(line);
+    std::string_view text = Stripped(line);
     const auto start = Time(text, vtt);
-    text = Trimmed(text);
+    text = Stripped(text);
     if (!start || !text.starts_with("-->"))
         return "bad times '" + std::string(line) + "': expected START --> END, " + expected;
-    text = Trimmed(text.substr(3));
+    text = Stripped(text.substr(3));
     const auto end = Time(text, vtt);
-    if (!end || (!text.empty() && !IsSpace(text.front())))
+    if (!end || (!text.empty() && !IsSpaceOrTab(text.front())))
         return "bad times '" + std::string(line) + "': expected START --> END, " + expected;
     if (*end <= *start)
         return "the cue ends at or before its start: '" + std::string(line) + "'";
@@ -213,7 +213,7 @@ std::string WithoutMarkup(std::string_view line, bool vtt)
         out += c;
         line.remove_prefix(1);
     }
-    return std::string(Trimmed(out));
+    return std::string(Stripped(out));
 }
 
 // A text's lines in turn, each without its line end ("\n" or "\r\n").
@@ -239,13 +239,13 @@ private:
     int number_ = 0;
 };
 
-bool IsBlank(std::string_view line) { return Trimmed(line).empty(); }
+bool IsBlank(std::string_view line) { return Stripped(line).empty(); }
 
 // Whether a WebVTT block's first line starts a block that is not a cue.
 bool IsOtherBlock(std::string_view line)
 {
     for (const std::string_view word : {"NOTE", "STYLE", "REGION"}) {
-        if (line.starts_with(word) && (line.size() == word.size() || IsSpace(line[word.size()])))
+        if (line.starts_with(word) && (line.size() == word.size() || IsSpaceOrTab(line[word.size()])))
             return true;
     }
     return false;
@@ -268,7 +268,7 @@ Subtitles ParseSubtitles(std::string_view text)
                     "a NUL byte; subtitles are text");
 
     Lines lines(text);
-    const bool vtt = text.starts_with("WEBVTT") && (text.size() == 6 || IsSpace(text[6]) || text[6] == '\r' || text[6] == '\n');
+    const bool vtt = text.starts_with("WEBVTT") && (text.size() == 6 || IsSpaceOrTab(text[6]) || text[6] == '\r' || text[6] == '\n');
     if (vtt) {
         // The header: to the first blank line.
         while (!lines.AtEnd() && !IsBlank(lines.Next())) {
@@ -286,7 +286,7 @@ Subtitles ParseSubtitles(std::string_view text)
         }
         // The cue's number (SubRip) or identifier (WebVTT), unless its times come first.
         if (line.find("-->") == std::string_view::npos) {
-            const std::string_view number = Trimmed(line);
+            const std::string_view number = Stripped(line);
             if (!vtt && !std::all_of(number.begin(), number.end(), IsDigit))
                 return fail(lines.Number(), "expected a cue's number or its times, found '" + std::string(line) + "'");
             if (lines.AtEnd())

@@ -15,6 +15,8 @@ struct SubtitleCue {
     std::int64_t endMs = 0; // after startMs
     std::string text;       // UTF-8, its lines joined by "\n", without markup
     int line = 0;           // the line of its times, from 1
+
+    bool operator==(const SubtitleCue&) const = default;
 };
 
 // The cues in order of their start, or (with none) what is wrong: "line N: ...".

@@ -8,9 +8,9 @@ namespace varcanza::render {
 
 namespace {
 
-constexpr int Block = 4096;
+constexpr int ReadBlock = 4096;
 
-std::string SecondsText(double seconds)
+std::string VoiceSeconds(double seconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g s", seconds);
@@ -29,19 +29,19 @@ VoiceMix::VoiceMix(const VarcanzaVoice* voices, int count, double duckDb, int ra
         // Read through once: its length says where it ends.
         const std::unique_ptr<AudioSource> source = Open(voice.path);
         std::int64_t samples = 0;
-        read_.resize(static_cast<std::size_t>(Block) * static_cast<std::size_t>(channels));
+        read_.resize(static_cast<std::size_t>(ReadBlock) * static_cast<std::size_t>(channels));
         std::uint8_t* into[] = {reinterpret_cast<std::uint8_t*>(read_.data())};
         try {
-            for (int got = Block; got == Block; samples += got)
-                got = source->Read(into, Block);
+            for (int got = ReadBlock; got == ReadBlock; samples += got)
+                got = source->Read(into, ReadBlock);
         } catch (const AudioError& error) {
             throw AudioError("--voice '" + voice.path + "': " + error.what());
         }
         voice.end = voice.first + samples;
         if (voice.end > length)
-            throw AudioError("--voice '" + voice.path + "': it is heard from " + SecondsText(voices[i].start) + " to "
-                             + SecondsText(static_cast<double>(voice.end) / rate) + ", past the show's end at "
-                             + SecondsText(static_cast<double>(length) / rate)
+            throw AudioError("--voice '" + voice.path + "': it is heard from " + VoiceSeconds(voices[i].start) + " to "
+                             + VoiceSeconds(static_cast<double>(voice.end) / rate) + ", past the show's end at "
+                             + VoiceSeconds(static_cast<double>(length) / rate)
                              + "; start it earlier, lengthen the show, or give --fit-to-audio");
         voices_.push_back(std::move(voice));
     }
