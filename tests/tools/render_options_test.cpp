@@ -507,7 +507,7 @@ TEST(RenderOptions, OutputQuality)
         {{"x.mp4", "--crf", "high"}, "--crf"},
         {{"x.webp", "--crf", "20"}, "--crf applies only to an .mp4 or .webm --out"},
         {{"frames/", "--preset", "fast"}, "--preset applies only to an .mp4 or .webm --out"},
-        {{"x.mp4", "--preset", "quick"}, "--preset"},
+        {{"x.mp4", "--preset", "quick"}, "bad value for --preset: 'quick'; expected one of x264's"},
         {{"x.mp4", "--lossless"}, "--lossless applies only to a .webp --out (an .mp4 keeps every pixel with --crf 0)"},
         {{"x.webp", "--lossless", "--quality", "80"}, "--lossless and --quality do not go together"},
     };

@@ -30,6 +30,8 @@ struct Good {
     std::vector<SubtitleCue> cues; // times, text and line
 };
 
+void PrintTo(const Good& good, std::ostream* out) { *out << good.name; }
+
 class GoodSubtitles : public testing::TestWithParam<Good> {};
 
 TEST_P(GoodSubtitles, Read)
@@ -70,6 +72,8 @@ struct Bad {
     std::string text;
     std::string error;
 };
+
+void PrintTo(const Bad& bad, std::ostream* out) { *out << bad.name; }
 
 class BadSubtitles : public testing::TestWithParam<Bad> {};
 

@@ -2,6 +2,7 @@
 
 #include "subcommands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 
@@ -83,22 +84,20 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
     command.add_option("--loop", loops_, "GIF and WebP: play N times, 0 for ever (the default)")
         ->check(CLI::Range(0, 65535).description(""))
         ->type_name("N");
-    command.add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default 90)")
+    // --lossless and --preset are told in the lines of --quality and --crf,
+    // so that the help stays within a screen.
+    command
+        .add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default 90); --lossless keeps every pixel")
         ->check(CLI::Range(0, 100).description(""))
         ->type_name("Q");
-    command.add_flag("--lossless", lossless_, "a WebP whose frames are kept exactly (larger)");
+    command.add_flag("--lossless", lossless_)->group("");
     command
         .add_option("--crf", crf_,
                     "a video's constant rate factor, lower for better and larger: MP4 0 to 51 (default 23; 0 keeps "
-                    "every pixel exactly, as RGB), WebM 0 to 63 (default 32)")
+                    "every pixel, as RGB), WebM 0 to 63 (default 32); --preset NAME is x264's, ultrafast to placebo "
+                    "(default medium), a WebM's speed from 5 (faster and above) to 0 (veryslow)")
         ->type_name("N");
-    command
-        .add_option("--preset", preset_,
-                    "a video's speed against its size, x264's presets from ultrafast to placebo (default medium; a "
-                    "WebM takes them as libvpx's speeds: up to faster 5, the default, then fast 4, medium 3, slow 2, "
-                    "slower 1, veryslow and placebo 0)")
-        ->check(CLI::IsMember(std::vector<std::string>(std::begin(VideoPresets), std::end(VideoPresets))).description(""))
-        ->type_name("NAME");
+    command.add_option("--preset", preset_)->type_name("NAME")->group("");
     command.add_flag("-y,--overwrite", given_.overwrite, "replace an existing output (and an earlier run's frames)");
     command.add_flag("-q,--quiet", given_.quiet, "no progress bar and no closing line");
 }
@@ -144,6 +143,11 @@ std::string OutputArguments::Read(OutputOptions& output) const
                 + " takes 0 to " + std::to_string(most);
         output.crf = crf_;
     }
+    if (command_.count("--preset") > 0
+        && std::find(std::begin(VideoPresets), std::end(VideoPresets), preset_) == std::end(VideoPresets))
+        return "bad value for --preset: '" + preset_
+            + "'; expected one of x264's: ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow "
+              "or placebo";
     output.preset = preset_;
     if (loops_) {
         if (output.kind != OutputKind::WebP && output.kind != OutputKind::Gif)
