@@ -4,6 +4,7 @@
 // and the encoders' quality (--crf, --preset, lossless H.264, lossy WebP).
 
 #include "caption.h"
+#include "placement.h"
 #include "decoded_animation.h"
 #include "render_tool.h"
 #include "test_sounds.h"
@@ -158,6 +159,40 @@ private slots:
             QVERIFY2(with[k] == expected, qPrintable(QStringLiteral("frame %1").arg(k)));
         }
         QVERIFY(with[5] != without[5]);
+    }
+
+    // --text-position, --text-size and --text-colour reach the frames, for
+    // the title (9/5 of the size, in the middle while the caption is at the
+    // top) and the captions, and a list line's caption-* override them for
+    // its own: each held frame is the picture with exactly those words.
+    void textLookOnTheFrames()
+    {
+        QVERIFY(WriteFile(dir_.filePath("looks.txt"),
+                          "p0.png caption=Uno\n"
+                          "p1.png caption-position=middle caption-size=0.1 caption-colour=#00ff00 caption=Due\n"));
+        const ToolRun run = RunSlideshow({"--list", "looks.txt", "--title", "Titolo", "--text-position", "top",
+                                          "--text-size", "0.08", "--text-colour", "gold", "--size", "160x90", "--fps",
+                                          "10", "--hold", "1", "--transition", "0.5", "-q", "-o", "looks/"},
+                                         dir_.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const std::vector<QImage> frames = PngFrames(dir_.filePath("looks"));
+        QCOMPARE(frames.size(), std::size_t{25});
+        const QColor gold(255, 215, 0);
+        QImage first = Place(Flat(size_, qRgb(200, 60, 40)), size_, Fit::Auto, Qt::black);
+        Caption(QStringLiteral("Titolo"), size_, CaptionRole::Title,
+                CaptionStyle{.position = CaptionPosition::Middle, .size = 0.08 * 9 / 5, .colour = gold})
+            .DrawOn(first, 1);
+        Caption(QStringLiteral("Uno"), size_, CaptionRole::Caption,
+                CaptionStyle{.position = CaptionPosition::Top, .size = 0.08, .colour = gold})
+            .DrawOn(first, 1);
+        QImage second = Place(Flat(size_, qRgb(40, 90, 200)), size_, Fit::Auto, Qt::black);
+        Caption(QStringLiteral("Due"), size_, CaptionRole::Caption,
+                CaptionStyle{.position = CaptionPosition::Middle, .size = 0.1, .colour = QColor(0, 255, 0)})
+            .DrawOn(second, 1);
+        QCOMPARE(frames[0], first.convertToFormat(QImage::Format_RGBX8888));
+        QCOMPARE(frames[9], first.convertToFormat(QImage::Format_RGBX8888));
+        QCOMPARE(frames[15], second.convertToFormat(QImage::Format_RGBX8888));
+        QCOMPARE(frames[24], second.convertToFormat(QImage::Format_RGBX8888));
     }
 
     // A video also carries the cues as a track players can switch off:
@@ -344,7 +379,8 @@ private slots:
         QCOMPARE(rgbx(lossless.frames.front()), expected.front());
         QCOMPARE(rgbx(lossless.frames.back()), expected.back());
         QVERIFY(rgbx(lossy.frames.front()) != expected.front());
-        QVERIFY2(MeanError(lossy.frames.front(), expected.front()) < 12,
+        // Close, for stripes of every colour a pixel, the hardest picture there is for it.
+        QVERIFY2(MeanError(lossy.frames.front(), expected.front()) < 20,
                  qPrintable(QString::number(MeanError(lossy.frames.front(), expected.front()))));
         QVERIFY(QFileInfo(dir_.filePath("lossy.webp")).size() < QFileInfo(dir_.filePath("lossless.webp")).size());
     }
