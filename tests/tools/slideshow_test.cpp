@@ -774,7 +774,7 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("seeThrough");
-        QTest::newRow("webp") << "show.webp" << QStringList{} << false;
+        QTest::newRow("webp") << "show.webp" << QStringList{"--lossless"} << false;
         QTest::newRow("gif") << "show.gif" << QStringList{} << false;
         QTest::newRow("see-through webp") << "show.webp" << QStringList{"--fit", "contain", "--background", "transparent"}
                                           << true;

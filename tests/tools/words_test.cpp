@@ -362,12 +362,13 @@ private slots:
             QVERIFY2(decoded.frames[k] == expected[k], qPrintable(QStringLiteral("frame %1").arg(k)));
     }
 
-    // A WebP is lossy by default, smaller than the lossless one, which
-    // decodes to exactly the PNG show's frames.
+    // A WebP of photos is lossy by default, smaller than the lossless one,
+    // which decodes to exactly the PNG show's frames.
     void webpLossyUnlessAsked()
     {
-        const QStringList show{"s0.png", "s1.png", "--size", "64x36", "--fps", "10", "--hold", "0.3", "--transition",
-                               "0.5", "--effects", "sweep", "-q", "-o"};
+        const QDir bin = QFileInfo(QStringLiteral(VARCANZA_RENDER)).dir();
+        const QStringList show{bin.filePath("01.jpg"), bin.filePath("02.jpg"), "--size", "128x96", "--fps", "10",
+                               "--hold", "0.3", "--transition", "0.5", "--effects", "sweep", "-q", "-o"};
         QCOMPARE(RunSlideshow(show + QStringList{"webp-frames/"}, dir_.path()).exitCode, 0);
         QCOMPARE(RunSlideshow(show + QStringList{"lossy.webp"}, dir_.path()).exitCode, 0);
         QCOMPARE(RunSlideshow(show + QStringList{"lossless.webp", "--lossless"}, dir_.path()).exitCode, 0);
@@ -379,8 +380,7 @@ private slots:
         QCOMPARE(rgbx(lossless.frames.front()), expected.front());
         QCOMPARE(rgbx(lossless.frames.back()), expected.back());
         QVERIFY(rgbx(lossy.frames.front()) != expected.front());
-        // Close, for stripes of every colour a pixel, the hardest picture there is for it.
-        QVERIFY2(MeanError(lossy.frames.front(), expected.front()) < 20,
+        QVERIFY2(MeanError(lossy.frames.front(), expected.front()) < 4,
                  qPrintable(QString::number(MeanError(lossy.frames.front(), expected.front()))));
         QVERIFY(QFileInfo(dir_.filePath("lossy.webp")).size() < QFileInfo(dir_.filePath("lossless.webp")).size());
     }
