@@ -15,10 +15,10 @@
 #include "slide_list.h"
 #include "show_timing.h"
 #include "slide_timing.h"
+#include "slide_voices.h"
 #include "stop_signals.h"
 #include "video_clip.h"
 #include "video_module.h"
-#include "slide_voices.h"
 
 #include <QDir>
 #include <QFile>
