@@ -138,15 +138,18 @@ void RenderJob::Add(const QImage& canvas, const QRegion& hint, std::int64_t show
     for (const std::int64_t end = shown_ + shownFor; shown_ < end;) {
         const std::optional<std::size_t> span = over_->ShownAt(shown_);
         const std::int64_t frames = std::min(end, over_->NextChange(shown_)) - shown_;
-        const QRegion& changed = span == overSpan_ ? hint : all;
+        const bool same = span == overSpan_;
         overSpan_ = span;
         if (!span) {
-            AddFrame(canvas, changed, frames);
+            AddFrame(canvas, same ? hint : all, frames);
             continue;
         }
-        drawn_ = canvas.copy();
-        over_->DrawOn(drawn_, *span);
-        AddFrame(drawn_, changed, frames);
+        // The same picture under the same caption is the frame drawn before.
+        if (!same || !hint.isEmpty()) {
+            drawn_ = canvas.copy();
+            over_->DrawOn(drawn_, *span);
+        }
+        AddFrame(drawn_, same ? hint : all, frames);
     }
 }
 
