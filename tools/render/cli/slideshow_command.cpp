@@ -195,7 +195,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
     show->add_option("--font", options->font, "the title's and captions' font family (default: the system's sans-serif)")
         ->type_name("FAMILY");
     show->add_option("--text-position", text->textPosition,
-                     "where captions and subtitles go: top, middle or bottom (default: captions at the bottom)")
+                     "where captions go: top, middle or bottom (the default; subtitles then go to the top)")
         ->check(CLI::IsMember({"top", "middle", "bottom"}).description(""))
         ->type_name("WHERE");
     show->add_option("--text-size", text->textSize,
