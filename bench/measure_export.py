@@ -138,7 +138,7 @@ def main(render, runs):
         ours = work / "pane.webp"
         theirs = work / "pane-ffmpeg.webp"
         pane = side_by_side(
-            sweep + ["-o", str(ours)],
+            sweep + ["--lossless", "-o", str(ours)],
             FFMPEG + ffmpeg_inputs(folder / "01.jpg", folder / "02.jpg")
             + ["-filter_complex", f"[0]{cut}[a];[1]{cut}[b];[a][b]{xfade},format=bgra",
                "-c:v", "libwebp_anim", "-lossless", "1", "-loop", "0", str(theirs)], runs)
@@ -150,7 +150,7 @@ def main(render, runs):
         # What the demonstration and a curtain store.
         for name, effect in (("demo", ["demo"]), ("curtain", ["curtain", "--from-sides"])):
             out = work / f"{name}.webp"
-            command = [str(render), "export", *effect, "--quiet", "-y", "-o", str(out)]
+            command = [str(render), "export", *effect, "--lossless", "--quiet", "-y", "-o", str(out)]
             timed(command)
             measured = [timed(command) for _ in range(runs)]
             canvas, rects = webp_frames(out)

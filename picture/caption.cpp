@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 namespace varcanza {
 
@@ -16,10 +16,50 @@ namespace {
 constexpr double SafeMargin = 0.05;
 constexpr double CaptionLetters = 0.05;
 constexpr double TitleLetters = 0.09;
+// How far a text too long for its lines is made smaller, and in what steps.
+constexpr double SmallestShare = 0.5;
+constexpr double ShrinkStep = 0.95;
 // The band: this dark, and this far around the text, in ems.
 const QColor BandColour(0, 0, 0, 140);
 constexpr double BandPaddingAcross = 0.5;
 constexpr double BandPaddingDown = 0.25;
+
+// A text laid out at one size, and whether it fits.
+struct Layout {
+    std::unique_ptr<QTextLayout> text;
+    double paddingAcross = 0, paddingDown = 0;
+    double height = 0;
+    bool fits = false;
+};
+
+// Lays out `text` in `font` within `safe`: in lines as wide as the band
+// leaves, broken at spaces only unless `anywhere`.
+Layout LayOut(const QString& text, const QFont& font, QRect safe, int mostLines, bool anywhere)
+{
+    Layout layout;
+    layout.paddingAcross = std::ceil(BandPaddingAcross * font.pixelSize());
+    layout.paddingDown = std::ceil(BandPaddingDown * font.pixelSize());
+    const double lineWidth = safe.width() - 2 * layout.paddingAcross;
+    const double mostHeight = safe.height() - 2 * layout.paddingDown;
+    if (lineWidth < 1 || mostHeight < 1)
+        return layout;
+    layout.text = std::make_unique<QTextLayout>(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    layout.text->setTextOption(option);
+    layout.text->setCacheEnabled(true);
+    layout.text->beginLayout();
+    bool wordTooWide = false;
+    for (QTextLine line = layout.text->createLine(); line.isValid(); line = layout.text->createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, layout.height));
+        layout.height += line.height();
+        wordTooWide = wordTooWide || line.naturalTextWidth() > lineWidth;
+    }
+    layout.text->endLayout();
+    layout.fits = !wordTooWide && layout.text->lineCount() <= mostLines && layout.height <= mostHeight;
+    return layout;
+}
 
 } // namespace
 
@@ -30,67 +70,75 @@ QRect Caption::SafeArea(QSize frame)
     return QRect(QPoint(0, 0), frame).adjusted(across, down, -across, -down);
 }
 
+int Caption::MostLines(CaptionRole role) { return role == CaptionRole::Title ? 4 : 3; }
+
 Caption::Caption(const QString& text, QSize frame, CaptionRole role, const QString& family)
+    : Caption(text, frame, role, CaptionStyle{.family = family})
 {
-    const QString shown = text.trimmed();
+}
+
+Caption::Caption(const QString& text, QSize frame, CaptionRole role, const CaptionStyle& style)
+{
+    // A line break of the text's is one of the layout's.
+    QString shown = text.trimmed();
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QRect safe = SafeArea(frame);
     if (shown.isEmpty() || safe.isEmpty())
         return;
 
-    QFont font(family.isEmpty() ? QStringLiteral("sans-serif") : family);
+    QFont font(style.family.isEmpty() ? QStringLiteral("sans-serif") : style.family);
     font.setStyleHint(QFont::SansSerif);
-    const double letters = (role == CaptionRole::Title ? TitleLetters : CaptionLetters) * frame.height();
-    font.setPixelSize(std::max(1, int(std::lround(letters))));
     if (role == CaptionRole::Title)
         font.setWeight(QFont::DemiBold);
-    const double paddingAcross = std::ceil(BandPaddingAcross * font.pixelSize());
-    const double paddingDown = std::ceil(BandPaddingDown * font.pixelSize());
-    const double lineWidth = safe.width() - 2 * paddingAcross;
-    const double mostHeight = safe.height() - 2 * paddingDown;
-    if (lineWidth < 1 || mostHeight < 1)
-        return;
+    const double share = style.size > 0 ? style.size : role == CaptionRole::Title ? TitleLetters : CaptionLetters;
+    const double asked = share * std::min(frame.width(), frame.height());
+    const int mostLines = MostLines(role);
 
-    QTextLayout layout(shown, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    double height = 0;
-    int kept = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        if (height + line.height() > mostHeight)
-            break;
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-        ++kept;
+    // The largest size down to half the asked one at which the text fits
+    // broken at spaces; else, at that half, words wider than a line broken too.
+    Layout layout;
+    const auto layOutAt = [&](double size, bool anywhere) {
+        font.setPixelSize(std::max(1, int(std::lround(size))));
+        layout = LayOut(shown, font, safe, mostLines, anywhere);
+        return layout.fits;
+    };
+    double size = asked;
+    while (!layOutAt(size, false) && size * ShrinkStep >= asked * SmallestShare)
+        size *= ShrinkStep;
+    if (!layout.fits && !layOutAt(asked * SmallestShare, true))
+        throw CaptionTooLong("the text '" + text.toStdString() + "' does not fit a " + std::to_string(frame.width())
+                             + " x " + std::to_string(frame.height()) + " frame in "
+                             + std::to_string(mostLines) + " lines, even at half its size");
+
+    const QTextLayout& words = *layout.text;
+    QRectF inked;
+    for (int i = 0; i < words.lineCount(); ++i) {
+        const QTextLine line = words.lineAt(i);
+        inked |= line.naturalTextRect();
+        lines_.append(shown.mid(line.textStart(), line.textLength()).trimmed().remove(QChar::LineSeparator));
     }
-    layout.endLayout();
-    if (kept == 0)
-        return;
-
-    QRectF words;
-    for (int i = 0; i < kept; ++i)
-        words |= layout.lineAt(i).naturalTextRect();
-    const QRectF band = words.adjusted(-paddingAcross, -paddingDown, paddingAcross, paddingDown);
-    const QSize size = QSize(int(std::ceil(band.width())), int(std::ceil(band.height()))).boundedTo(safe.size());
-    const int left = safe.left() + (safe.width() - size.width()) / 2;
-    const int top = role == CaptionRole::Title ? safe.top() + (safe.height() - size.height()) / 2
-                                               : safe.bottom() + 1 - size.height();
+    const QRectF band = inked.adjusted(-layout.paddingAcross, -layout.paddingDown, layout.paddingAcross,
+                                       layout.paddingDown);
+    const QSize bandSize = QSize(int(std::ceil(band.width())), int(std::ceil(band.height()))).boundedTo(safe.size());
+    const CaptionPosition position
+        = style.position.value_or(role == CaptionRole::Title ? CaptionPosition::Middle : CaptionPosition::Bottom);
+    const int left = safe.left() + (safe.width() - bandSize.width()) / 2;
+    const int top = position == CaptionPosition::Top      ? safe.top()
+        : position == CaptionPosition::Middle            ? safe.top() + (safe.height() - bandSize.height()) / 2
+                                                         : safe.bottom() + 1 - bandSize.height();
     at_ = QPoint(left, top);
 
-    overlay_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    overlay_ = QImage(bandSize, QImage::Format_ARGB32_Premultiplied);
     overlay_.fill(Qt::transparent);
     QPainter painter(&overlay_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(BandColour);
-    const double radius = paddingDown;
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    painter.setPen(Qt::white);
-    for (int i = 0; i < kept; ++i)
-        layout.lineAt(i).draw(&painter, -band.topLeft());
+    const double radius = layout.paddingDown;
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(bandSize)), radius, radius);
+    painter.setPen(style.colour);
+    for (int i = 0; i < words.lineCount(); ++i)
+        words.lineAt(i).draw(&painter, -band.topLeft());
     painter.end();
 }
 

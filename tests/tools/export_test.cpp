@@ -469,8 +469,11 @@ private slots:
         QTemporaryDir out;
         QVERIFY(QDir(out.path()).mkdir("frames"));
         const QString target = out.filePath(name);
-        const Run run = RunTool({"export", "sweep", "--by-rows", "--from", Picture("a.png"), "--to", Picture("b.png"),
-                                 "--size", "64x48", "--fps", "10", "--duration", "1", "-o", target});
+        // A WebP compared exactly: lossless.
+        const Run run = RunTool(QStringList{"export", "sweep", "--by-rows", "--from", Picture("a.png"), "--to",
+                                            Picture("b.png"), "--size", "64x48", "--fps", "10", "--duration", "1", "-o",
+                                            target}
+                                + (name.endsWith(".webp") ? QStringList{"--lossless"} : QStringList{}));
         QCOMPARE(run.exitCode, 0);
         const QString shown = name.contains('%') ? out.filePath("frames/000.png to ") + out.filePath("frames/009.png")
                                                  : target;
@@ -546,15 +549,16 @@ private slots:
         for (std::size_t k = 0; k < played.size(); ++k)
             everyFrame[static_cast<int>(k)] = played[k];
         QTest::newRow("every frame at its time")
-            << (QStringList{"export", "sweep", "--by-rows=true", "--fps", "30", "--duration", "1"} + windowSized)
+            << (QStringList{"export", "sweep", "--by-rows=true", "--fps", "30", "--duration", "1", "--lossless"} + windowSized)
             << QSize(397, 263) << 30 << 30 << everyFrame << 0.0;
         // A curtain from the sides sets each pixel once: every pixel of the
         // quarters changes once, in one frame's stored rectangle.
         QTest::newRow("only what changed")
-            << (QStringList{"export", "curtain", "--fps", "30", "--duration", "1"} + ab) << QSize(64, 48) << 30 << 30
+            << (QStringList{"export", "curtain", "--fps", "30", "--duration", "1", "--lossless"} + ab) << QSize(64, 48) << 30 << 30
             << Shown{{0, a}, {-1, b}} << 0.0;
         // ceil(104808 * 20 / 52000) + 1 frames at the window's pace.
-        QTest::newRow("paced") << (QStringList{"export", "sweep", "--by-columns", "--fps", "20", "--duration", "pace"} + windowSized)
+        QTest::newRow("paced") << (QStringList{"export", "sweep", "--by-columns", "--fps", "20", "--duration", "pace",
+                                               "--lossless"} + windowSized)
                                << QSize(397, 263) << 20 << 42 << Shown{{0, first_}, {-1, second_}}
                                << 0.0;
         Shown unchanged;
@@ -562,7 +566,7 @@ private slots:
             unchanged[k] = Rgbx(Pattern({40, 30}, 2));
         QTest::newRow("frames that change nothing")
             << QStringList{"export", "curtain", "--from-sides", "--from", firstPath_, "--to", firstPath_, "--fps", "10",
-                           "--duration", "1"}
+                           "--duration", "1", "--lossless"}
             << QSize(40, 30) << 10 << 10 << unchanged << 0.0;
         QTest::newRow("lossy")
             << (QStringList{"export", "quadrant", "--fps", "30", "--duration", "0.5", "--quality", "60"} + ab)
@@ -765,7 +769,7 @@ private slots:
     {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("sweep.webp"));
-        const Run run = RunTool({"export", "sweep", "--fps", "30", "--duration", "2", "-q", "--out", file});
+        const Run run = RunTool({"export", "sweep", "--fps", "30", "--duration", "2", "--lossless", "-q", "--out", file});
         QCOMPARE(run.exitCode, 0);
         const QDir bin = QFileInfo(QStringLiteral(VARCANZA_RENDER)).dir();
         const QImage lower = Place(QImage(bin.filePath("01.jpg")), Pane, Fit::None, Qt::black);

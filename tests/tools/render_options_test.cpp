@@ -356,7 +356,9 @@ TEST(RenderOptions, ExportDefaults)
     EXPECT_EQ(options.output.fps, FrameRate(30, 1));
     EXPECT_FALSE(options.reveal.duration);
     EXPECT_EQ(options.reveal.easing, Easing::Linear);
-    EXPECT_FALSE(options.output.quality);
+    EXPECT_EQ(options.output.quality, DefaultWebPQuality); // lossy, unless --lossless
+    EXPECT_FALSE(options.output.crf);
+    EXPECT_EQ(options.output.preset, "");
     EXPECT_FALSE(options.output.quiet);
     EXPECT_FALSE(options.output.overwrite);
     EXPECT_EQ(options.output.out, "demo.webp");
@@ -460,6 +462,120 @@ TEST(RenderOptions, SlideshowLooks)
     const auto blurred = Parse({"export", "sweep", "--from", "a.jpg", "--fit", "blur", "-o", "x.mp4"});
     ASSERT_TRUE(blurred.command) << blurred.error;
     EXPECT_EQ(Exporting(blurred).output.fit, Fit::Blur);
+}
+
+// A WebP is lossy at quality 90 unless --lossless; --crf and --preset for
+// videos, each within its format's range, for export and slideshow alike.
+TEST(RenderOptions, OutputQuality)
+{
+    struct Case {
+        std::vector<std::string_view> args; // after "-o", before the command's own
+        std::optional<int> quality, crf;
+        std::string preset;
+    };
+    const Case cases[] = {
+        {{"x.webp"}, 90, std::nullopt, ""},
+        {{"x.webp", "--lossless"}, std::nullopt, std::nullopt, ""},
+        {{"x.webp", "--quality", "75"}, 75, std::nullopt, ""},
+        {{"x.gif"}, std::nullopt, std::nullopt, ""},
+        {{"x.mp4", "--crf", "0"}, std::nullopt, 0, ""},
+        {{"x.mp4", "--crf", "51", "--preset", "ultrafast"}, std::nullopt, 51, "ultrafast"},
+        {{"x.webm", "--crf", "63", "--preset", "veryslow"}, std::nullopt, 63, "veryslow"},
+        {{"-", "--format", "webm", "--crf", "52"}, std::nullopt, 52, ""},
+    };
+    for (const char* command : {"export", "slideshow"}) {
+        for (const Case& c : cases) {
+            std::vector<std::string_view> args{command, std::string_view(command) == "export" ? "sweep" : "a.jpg", "-o"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const auto parsed = Parse(args);
+            ASSERT_TRUE(parsed.command) << command << " " << c.args[0] << ": " << parsed.error;
+            const OutputOptions& output = std::string_view(command) == "export" ? Exporting(parsed).output
+                                                                                : Showing(parsed).output;
+            SCOPED_TRACE(std::string(command) + " " + std::string(c.args.back()));
+            EXPECT_EQ(output.quality, c.quality);
+            EXPECT_EQ(output.crf, c.crf);
+            EXPECT_EQ(output.preset, c.preset);
+        }
+    }
+    struct Bad {
+        std::vector<std::string_view> args;
+        std::string named;
+    };
+    const Bad bad[] = {
+        {{"x.mp4", "--crf", "52"}, "bad value for --crf: 52; an MP4 takes 0 to 51"},
+        {{"x.webm", "--crf", "64"}, "bad value for --crf: 64; a WebM takes 0 to 63"},
+        {{"x.mp4", "--crf", "-1"}, "--crf"},
+        {{"x.mp4", "--crf", "high"}, "--crf"},
+        {{"x.webp", "--crf", "20"}, "--crf applies only to an .mp4 or .webm --out"},
+        {{"frames/", "--preset", "fast"}, "--preset applies only to an .mp4 or .webm --out"},
+        {{"x.mp4", "--preset", "quick"}, "bad value for --preset: 'quick'; expected one of x264's"},
+        {{"x.mp4", "--lossless"}, "--lossless applies only to a .webp --out (an .mp4 keeps every pixel with --crf 0)"},
+        {{"x.webp", "--lossless", "--quality", "80"}, "--lossless and --quality do not go together"},
+    };
+    for (const Bad& c : bad) {
+        std::vector<std::string_view> args{"export", "sweep", "-o"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.command) << c.named;
+        EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+    }
+}
+
+// A slideshow's words and voices: --text-*, --subtitles, --voice FILE[@START]
+// and --duck; each row the arguments after "slideshow a.jpg -o x.mp4".
+TEST(RenderOptions, SlideshowWordsAndVoices)
+{
+    const auto parsed = Parse({"slideshow", "a.jpg", "-o", "x.mp4", "--text-position", "top", "--text-size", "0.08",
+                               "--text-colour", "#ffd700", "--subtitles", "words.srt", "--voice", "intro.wav",
+                               "--voice", "me@home.wav@2.5", "--voice", "late@x.wav", "--duck", "6"});
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    const SlideshowOptions& options = Showing(parsed);
+    EXPECT_EQ(options.text.position, CaptionPosition::Top);
+    EXPECT_EQ(options.text.size, 0.08);
+    EXPECT_EQ(options.text.colour, QColor(255, 215, 0));
+    EXPECT_EQ(options.subtitles, "words.srt");
+    ASSERT_EQ(options.sound.voices.size(), 3u);
+    EXPECT_EQ(options.sound.voices[0].path, "intro.wav");
+    EXPECT_EQ(options.sound.voices[0].start, 0);
+    EXPECT_EQ(options.sound.voices[1].path, "me@home.wav");
+    EXPECT_EQ(options.sound.voices[1].start, 2.5);
+    EXPECT_EQ(options.sound.voices[2].path, "late@x.wav"); // not seconds after the '@': part of the name
+    EXPECT_EQ(options.sound.duckDb, 6);
+    const auto plain = Parse({"slideshow", "a.jpg", "-o", "x.mp4"});
+    ASSERT_TRUE(plain.command) << plain.error;
+    EXPECT_FALSE(Showing(plain).text.position);
+    EXPECT_FALSE(Showing(plain).text.size);
+    EXPECT_FALSE(Showing(plain).text.colour);
+    EXPECT_EQ(Showing(plain).sound.duckDb, 12);
+
+    struct Bad {
+        std::vector<std::string_view> args;
+        std::string named;
+    };
+    const Bad bad[] = {
+        {{"--text-position", "left"}, "--text-position"},
+        {{"--text-size", "0"}, "bad value for --text-size: '0'"},
+        {{"--text-size", "0.51"}, "--text-size"},
+        {{"--text-size", "big"}, "--text-size"},
+        {{"--text-colour", "sky"}, "bad value for --text-colour: 'sky'"},
+        {{"--text-colour", "#ff000080"}, "--text-colour"},
+        {{"--text-colour", "transparent"}, "--text-colour"},
+        {{"--subtitles", ""}, "empty value for --subtitles"},
+        {{"--voice", ""}, "empty value for --voice"},
+        {{"--voice", "@3"}, "empty value for --voice"},
+        {{"--voice", "a.wav", "--duck", "61"}, "bad value for --duck: '61'"},
+        {{"--voice", "a.wav", "--duck", "-3"}, "--duck"},
+        {{"--duck", "6"}, "--duck needs --voice"},
+    };
+    for (const Bad& c : bad) {
+        std::vector<std::string_view> args{"slideshow", "a.jpg", "-o", "x.mp4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.command) << c.named;
+        EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+    }
+    const auto gif = Parse({"slideshow", "a.jpg", "-o", "x.gif", "--voice", "a.wav"});
+    EXPECT_NE(gif.error.find("--voice needs an .mp4 or .webm --out"), std::string::npos) << gif.error;
 }
 
 // With a picture of one's own, a photo's length; else the window's pace.

@@ -790,7 +790,8 @@ private slots:
         const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--fit", "cover", "--effects",
                                            "curtain,from-top-bottom",
                                            "--size", "48x32", "--fps", "10", "--hold", "0.2", "--transition", "0.5",
-                                           "--easing", "ease-in", "-q", "-o", out},
+                                           "--easing", "ease-in", "-q", "-o", out}
+                                               + (out.endsWith(".webp") ? QStringList{"--lossless"} : QStringList{}),
                                files.dir.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         // The pictures as the loader gives them for a canvas they cover (it may decode them reduced), placed.
@@ -850,7 +851,7 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("seeThrough");
-        QTest::newRow("webp") << "show.webp" << QStringList{} << false;
+        QTest::newRow("webp") << "show.webp" << QStringList{"--lossless"} << false;
         QTest::newRow("gif") << "show.gif" << QStringList{} << false;
         QTest::newRow("see-through webp") << "show.webp" << QStringList{"--fit", "contain", "--background", "transparent"}
                                           << true;

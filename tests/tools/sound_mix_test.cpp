@@ -1,12 +1,13 @@
 // The video module's sound, read in process (lossless, so compared exactly):
 // files in turn with their crossfades, the start point, the fades, loops;
-// a clip's sound under the music; and the beats found in click tracks the
-// tests make, and none in noise.
+// a clip's sound under the music; voices over it, the music ducked under
+// them; and the beats found in click tracks the tests make, and none in noise.
 
 #include "audio_source.h"
 #include "beat_tracker.h"
 #include "clip_sound_mix.h"
 #include "show_sound.h"
+#include "voice_mix.h"
 #include "test_sounds.h"
 
 #include <QTemporaryDir>
@@ -230,6 +231,78 @@ private slots:
         QVERIFY(Peak(mixed, 0, 3) <= 1.0);
         if (clipLevel >= 1.0f)
             QCOMPARE(Peak(mixed, 1.0, 2.0), 1.0);
+    }
+
+    // A voice over music of a steady level: the voice as it is; the music
+    // lowered by the asked decibels while it speaks, over a straight line in
+    // decibels of 0.1 s from its first sound, held through its pauses, and
+    // raised again over 0.5 s once it has been silent for 0.2 s.
+    void voiceDucksTheMusic_data()
+    {
+        QTest::addColumn<double>("duck");
+        QTest::newRow("12 dB, the default") << 12.0;
+        QTest::newRow("6 dB") << 6.0;
+        QTest::newRow("not at all") << 0.0;
+    }
+    void voiceDucksTheMusic()
+    {
+        QFETCH(double, duck);
+        // Two bursts, with a second's silence between them; placed 0.5 s into the show.
+        Samples voice(At(4.5), 0.0f);
+        const Samples burst = Tone(1.0, 440, 0.3f);
+        std::copy(burst.begin(), burst.end(), voice.begin() + static_cast<std::ptrdiff_t>(At(1.0)));
+        std::copy(burst.begin(), burst.begin() + static_cast<std::ptrdiff_t>(At(0.5)),
+                  voice.begin() + static_cast<std::ptrdiff_t>(At(3.5)));
+        Write("voice.wav", voice);
+        const std::string path = Path("voice.wav");
+        const VarcanzaVoice voices[] = {{path.c_str(), 0.5}};
+        const std::int64_t length = static_cast<std::int64_t>(At(5.0));
+        // The show's sound over music of 0.5, and over silence: the voice alone.
+        const auto mixed = [&](float music) {
+            VoiceMix mix(voices, 1, duck, Rate, 1, length);
+            Samples out(static_cast<std::size_t>(length), music);
+            for (std::int64_t at = 0; at < length; at += 1000) {
+                float* planes[] = {out.data() + at};
+                mix.MixInto(planes, at, static_cast<int>(std::min<std::int64_t>(1000, length - at)));
+            }
+            return out;
+        };
+        const Samples over = mixed(0.5f), alone = mixed(0.0f);
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            const float expected = i >= At(0.5) ? Decoded(voice[i - At(0.5)]) : 0.0f;
+            if (alone[i] != expected)
+                QFAIL(qPrintable(QStringLiteral("voice sample %1: %2, expected %3").arg(i).arg(alone[i]).arg(expected)));
+        }
+        // The music's gain in decibels at a time.
+        const auto db = [&](double t) { return 20 * std::log10((over[At(t)] - alone[At(t)]) / 0.5); };
+        const auto near = [](double found, double expected, double within) { return std::abs(found - expected) <= within; };
+        struct Point {
+            double t, db, within;
+        };
+        const Point points[] = {
+            {1.0, 0, 1e-6},            // before the voice
+            {1.45, 0, 1e-6},           // its first sound is at 1.5 s
+            {1.55, -duck / 2, 0.05},   // half way down
+            {1.61, -duck, 1e-3},       // down
+            {2.5, -duck, 1e-3},        // its last sound
+            {2.69, -duck, 1e-3},       // held through 0.2 s of silence
+            {2.95, -duck / 2, 0.05},   // half way up
+            {3.21, 0, 1e-6},           // up, in the silence between the bursts
+            {3.99, 0, 1e-6},
+            {4.2, -duck, 1e-3},        // under the second burst
+        };
+        for (const Point& point : points)
+            QVERIFY2(near(db(point.t), point.db, point.within),
+                     qPrintable(QStringLiteral("%1 s: %2 dB, expected %3").arg(point.t).arg(db(point.t)).arg(point.db)));
+
+        // A voice that would still speak past the show's end is refused, named.
+        try {
+            VoiceMix late(voices, 1, duck, Rate, 1, static_cast<std::int64_t>(At(4.9)));
+            QFAIL("a voice past the show's end was taken");
+        } catch (const AudioError& error) {
+            QVERIFY2(QString(error.what()).startsWith("--voice '" + QString::fromStdString(path) + "': it is heard from 0.5 s to 5 s, past the show's end at 4.9 s"),
+                     error.what());
+        }
     }
 
     // aubio's beats, placed on the clicks: within 10 ms of one, a beat apart

@@ -126,7 +126,7 @@ private slots:
     {
         QTest::addColumn<QString>("out");
         QTest::addColumn<QStringList>("extra");
-        QTest::newRow("lossless WebP") << "x.webp" << QStringList{};
+        QTest::newRow("lossless WebP") << "x.webp" << QStringList{"--lossless"};
         QTest::newRow("lossy WebP") << "x.webp" << QStringList{"--quality", "80"};
         QTest::newRow("GIF") << "x.gif" << QStringList{};
         QTest::newRow("PNG frames") << "frames/" << QStringList{};

@@ -65,8 +65,7 @@ std::string ReadExportOptions(const CLI::App& command, const ExportText& text, E
     return {};
 }
 
-constexpr const char* ExportExamples = R"(
-Examples:
+constexpr const char* ExportExamples = R"(Examples:
   varcanza-render export sweep --from a.jpg --to b.jpg --size 1920x1080 --motion ken-burns --hold 1 -o reveal.mp4
   varcanza-render export demo -o demo.gif
 )";

@@ -2,7 +2,9 @@
 
 #include "subcommands.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace varcanza::render {
 
@@ -110,9 +112,20 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
     command.add_option("--loop", loops_, "GIF and WebP: play N times, 0 for ever (the default)")
         ->check(CLI::Range(0, 65535).description(""))
         ->type_name("N");
-    command.add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default: lossless)")
+    // --lossless and --preset are told in the lines of --quality and --crf,
+    // so that the help stays within a screen.
+    command
+        .add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default 90); --lossless keeps every pixel")
         ->check(CLI::Range(0, 100).description(""))
         ->type_name("Q");
+    command.add_flag("--lossless", lossless_)->group("");
+    command
+        .add_option("--crf", crf_,
+                    "a video's constant rate factor, lower for better and larger: MP4 0 to 51 (default 23; 0 keeps "
+                    "every pixel, as RGB), WebM 0 to 63 (default 32); --preset NAME is x264's, ultrafast to placebo "
+                    "(default medium), a WebM's speed from 5 (faster and above) to 0 (veryslow)")
+        ->type_name("N");
+    command.add_option("--preset", preset_)->type_name("NAME")->group("");
     command.add_flag("-y,--overwrite", given_.overwrite, "replace an existing output (and an earlier run's frames)");
     // Told in -q's line, so that a command's help stays within a screen.
     command.add_flag("-q,--quiet", given_.quiet,
@@ -143,9 +156,32 @@ std::string OutputArguments::Read(OutputOptions& output) const
             return "--format applies only to -o - (standard output); a file's name says its format";
         output.kind = format_ == "webm" ? OutputKind::WebM : OutputKind::Mp4;
     }
-    output.quality = quality_;
-    if (output.quality && output.kind != OutputKind::WebP)
+    if (quality_ && output.kind != OutputKind::WebP)
         return "--quality applies only to a .webp --out";
+    if (lossless_ && output.kind != OutputKind::WebP)
+        return "--lossless applies only to a .webp --out (an .mp4 keeps every pixel with --crf 0)";
+    if (lossless_ && quality_)
+        return "--lossless and --quality do not go together: --quality makes a lossy WebP";
+    if (output.kind == OutputKind::WebP && !lossless_)
+        output.quality = quality_.value_or(DefaultWebPQuality);
+    if (crf_ || !preset_.empty()) {
+        const char* option = crf_ ? "--crf" : "--preset";
+        if (!IsVideo(output.kind))
+            return std::string(option) + " applies only to an .mp4 or .webm --out";
+    }
+    if (crf_) {
+        const int most = output.kind == OutputKind::Mp4 ? MaxH264Crf : MaxVp9Crf;
+        if (*crf_ < 0 || *crf_ > most)
+            return "bad value for --crf: " + std::to_string(*crf_) + "; " + (output.kind == OutputKind::Mp4 ? "an MP4" : "a WebM")
+                + " takes 0 to " + std::to_string(most);
+        output.crf = crf_;
+    }
+    if (command_.count("--preset") > 0
+        && std::find(std::begin(VideoPresets), std::end(VideoPresets), preset_) == std::end(VideoPresets))
+        return "bad value for --preset: '" + preset_
+            + "'; expected one of x264's: ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow "
+              "or placebo";
+    output.preset = preset_;
     if (loops_) {
         if (output.kind != OutputKind::WebP && output.kind != OutputKind::Gif)
             return "--loop applies only to a .gif or .webp --out";

@@ -24,6 +24,7 @@ struct SlideshowText {
     std::string sort = "taken", clipAudio = "none", focus = "auto";
     std::string part;
     std::string bpm, beats, plan;
+    std::string textPosition, textSize, textColour;
 };
 
 // --part I/N or auto/N: the I-th of N parts of the show, I from 1; auto takes
@@ -64,6 +65,25 @@ std::string ReadPart(const std::string& text, OutputOptions& output)
     if (output.out == "-" || !(IsVideo(output.kind) || output.kind == OutputKind::PngFrames))
         return "--part needs an .mp4 or .webm file or PNG frames as --out: an animation cannot be joined";
     output.part = OutputOptions::Part{index, count};
+    return {};
+}
+
+// --text-position, --text-size and --text-colour into `look`.
+std::string ReadTextLook(const CLI::App& command, const SlideshowText& text, CaptionLook& look)
+{
+    if (command.count("--text-position") > 0)
+        look.position = CaptionPositionNamed(text.textPosition);
+    if (command.count("--text-size") > 0) {
+        look.size = CaptionSizeOf(text.textSize);
+        if (!look.size)
+            return "bad value for --text-size: '" + text.textSize
+                + "'; expected a share of the frame's short side above 0 and at most 0.5, such as 0.06";
+    }
+    if (command.count("--text-colour") > 0) {
+        look.colour = CaptionColourOf(text.textColour);
+        if (!look.colour)
+            return "bad value for --text-colour: '" + text.textColour + "'; expected a colour name such as gold, or #rrggbb";
+    }
     return {};
 }
 
@@ -131,6 +151,10 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
             return list.error;
         options.beats = std::move(list.times);
     }
+    if (std::string error = ReadTextLook(command, text, options.text); !error.empty())
+        return error;
+    if (command.count("--subtitles") > 0 && options.subtitles.empty())
+        return "empty value for --subtitles";
     if (std::string error = text.sound->Read(options); !error.empty())
         return error;
     // Beats of one's own are to cut on.
@@ -178,8 +202,14 @@ comment line; after the name, hold=SECONDS, effect=NAME[,OPTION[=VALUE]...],
 motion=KIND, zoom=Z and fit=HOW set that picture's hold, the reveal that
 brings it in, how it moves and how it fills the show; focus=X,Y,W,H, the
 part of it (in its own pixels) that a crop or a camera move keeps whole;
-caption=TEXT, last, puts the rest of the line on it. With --sync, hold=8b
-counts beats.
+voice=FILE speaks a sound over the music from its reveal in;
+caption-position=, caption-size= and caption-colour= set its caption's look
+as --text-* do; caption=TEXT, last, puts the rest of the line on it. With
+--sync, hold=8b counts beats.
+
+Titles and captions are wrapped at spaces and never cut: a text too long
+for its lines (a title's 4, a caption's 3) is drawn smaller, down to half
+its size, and one that fits even so is refused before anything is made.
 
 A folder brings in the pictures and clips in it, in the order they were
 taken: EXIF date taken, else the file's modification time, then the name. A
@@ -252,6 +282,20 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
     show->add_option("--title", options->title, "a title over the first picture")->type_name("TEXT");
     show->add_option("--font", options->font, "the title's and captions' font family (default: the system's sans-serif)")
         ->type_name("FAMILY");
+    show->add_option("--text-position", text->textPosition,
+                     "where captions go: top, middle or bottom (the default; subtitles then go to the top)")
+        ->check(CLI::IsMember({"top", "middle", "bottom"}).description(""))
+        ->type_name("WHERE");
+    show->add_option("--text-size", text->textSize,
+                     "the captions' letters as a share of the frame's short side (default 0.05; a title's are 9/5 of it); "
+                     "a text too long for its lines is made smaller, down to half")
+        ->type_name("S");
+    show->add_option("--text-colour", text->textColour, "the letters' colour, such as gold or #ffd700 (default white)")
+        ->type_name("COLOUR");
+    show->add_option("--subtitles", options->subtitles,
+                     "a SubRip (.srt) or WebVTT (.vtt) file: each cue drawn on the frames from its start to its end, "
+                     "and in an .mp4 or .webm also a subtitle track that players can hide")
+        ->type_name("FILE");
     show->add_option("--easing", text->easing,
                      "how each reveal's steps spread over its time: linear (the default), ease-in, ease-out or ease-in-out")
         ->check(CLI::IsMember(std::vector<std::string>(EasingNames.begin(), EasingNames.end())).description(""))

@@ -7,6 +7,18 @@ namespace varcanza::render {
 namespace {
 
 constexpr double MaxSoundSeconds = 86'400.0;
+constexpr double MaxDuckDb = 60.0;
+
+// "FILE" or "FILE@SECONDS" (a '@' not followed by seconds belongs to the name).
+VoiceSettings ReadVoice(const std::string& text)
+{
+    const std::size_t at = text.rfind('@');
+    double start = 0;
+    if (at != std::string::npos && at > 0 && ParseNumber(std::string_view(text).substr(at + 1), start) && start >= 0
+        && start <= MaxSoundSeconds)
+        return {text.substr(0, at), start};
+    return {text, 0};
+}
 
 } // namespace
 
@@ -34,6 +46,15 @@ SoundArguments::SoundArguments(CLI::App& command) : command_(command)
                        "are rounded to them, and a list's hold=8b counts beats")
         ->check(CLI::IsMember({"beats", "bars"}).description(""))
         ->type_name("beats|bars");
+    command.add_option("--voice", voices_,
+                       "a sound spoken over the music (or alone), from SECONDS into the show (default 0), the music "
+                       "lowered under it; give --voice again for more; it must end within the show")
+        ->type_name("FILE[@SECONDS]")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_option("--duck", duck_, "decibels the music is lowered by while a voice is heard (default 12; 0: not at all)")
+        ->type_name("DB");
 }
 
 std::string SoundArguments::Read(SlideshowOptions& options) const
@@ -61,6 +82,19 @@ std::string SoundArguments::Read(SlideshowOptions& options) const
         if (std::string error = seconds(option, *text, *value); !error.empty())
             return error;
     }
+    for (const std::string& voice : voices_) {
+        if (voice.empty() || voice.front() == '@')
+            return "empty value for --voice";
+        sound.voices.push_back(ReadVoice(voice));
+    }
+    if (command_.count("--duck") > 0) {
+        if (!ParseNumber(duck_, sound.duckDb) || sound.duckDb < 0 || sound.duckDb > MaxDuckDb)
+            return "bad value for --duck: '" + duck_ + "'; expected decibels from 0 to 60, such as 12";
+        if (sound.voices.empty() && options.list.empty())
+            return "--duck needs --voice (or a list's voice=): it lowers the music under a voice";
+    }
+    if (!sound.voices.empty() && !IsVideo(options.output.kind))
+        return "--voice needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     sound.loop = loop_;
     options.fitToAudio = fit_;
     options.sync = sync_ == "beats" ? BeatSync::Beats : sync_ == "bars" ? BeatSync::Bars : BeatSync::None;

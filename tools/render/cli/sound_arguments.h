@@ -1,7 +1,8 @@
 #pragma once
 
 // The options that say what a slideshow's music is and how it leads: the
-// files, where they start, the fades, the loop, and the cut on the beat.
+// files, where they start, the fades, the loop, the cut on the beat, and the
+// voices spoken over it.
 
 #include "slideshow_options.h"
 
@@ -15,7 +16,8 @@ namespace varcanza::render {
 class SoundArguments {
 public:
     // Adds --audio (again for each further file), --audio-start, --fade-in,
-    // --fade-out, --audio-loop, --fit-to-audio and --sync to `command`.
+    // --fade-out, --audio-loop, --fit-to-audio, --sync, --voice (again for
+    // each further voice) and --duck to `command`.
     explicit SoundArguments(CLI::App& command);
     SoundArguments(const SoundArguments&) = delete;
     SoundArguments& operator=(const SoundArguments&) = delete;
@@ -26,8 +28,8 @@ public:
 
 private:
     CLI::App& command_;
-    std::vector<std::string> tracks_;
-    std::string start_, fadeIn_, fadeOut_, sync_;
+    std::vector<std::string> tracks_, voices_;
+    std::string start_, fadeIn_, fadeOut_, sync_, duck_;
     bool loop_ = false;
     bool fit_ = false;
 };

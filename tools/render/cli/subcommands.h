@@ -79,7 +79,8 @@ std::string ReadReportOptions(const ReportText& text, OutputOptions& output);
 
 // The options that say what a writing command's output is, declared once for
 // export and slideshow: -o/--out, --format, --size, --fit, --background,
-// --fps, --loop, --quality, -y/--overwrite and -q/--quiet.
+// --fps, --loop, --quality, --lossless, --crf, --preset, -y/--overwrite and
+// -q/--quiet.
 class OutputArguments {
 public:
     // `sizeHelp` tells what --size is and its default; `defaultSize` ("WxH")
@@ -96,8 +97,9 @@ public:
 private:
     CLI::App& command_;
     OutputOptions given_; // the values CLI11 stores as they are
-    std::string size_, fit_, fps_ = "30", format_;
-    std::optional<int> quality_, loops_;
+    std::string size_, fit_, fps_ = "30", format_, preset_;
+    std::optional<int> quality_, loops_, crf_;
+    bool lossless_ = false;
     ReportText report_;
 };
 

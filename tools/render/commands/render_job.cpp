@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -246,6 +247,34 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
 
 void RenderJob::Add(const QImage& canvas, const QRegion& hint, std::int64_t shownFor)
 {
+    if (over_ == nullptr) {
+        AddFrame(canvas, hint, shownFor);
+        return;
+    }
+    // Captions timed to frames are drawn over a copy: a frame held is cut
+    // where they change, and one whose caption differs from the frame
+    // before's is written whole.
+    const QRegion all(QRect(QPoint(0, 0), size_));
+    for (const std::int64_t end = shown_ + shownFor; shown_ < end;) {
+        const std::optional<std::size_t> span = over_->ShownAt(shown_);
+        const std::int64_t frames = std::min(end, over_->NextChange(shown_)) - shown_;
+        const bool same = span == overSpan_;
+        overSpan_ = span;
+        if (!span) {
+            AddFrame(canvas, same ? hint : all, frames);
+            continue;
+        }
+        // The same picture under the same caption is the frame drawn before.
+        if (!same || !hint.isEmpty()) {
+            drawn_ = canvas.copy();
+            over_->DrawOn(drawn_, *span);
+        }
+        AddFrame(drawn_, same ? hint : all, frames);
+    }
+}
+
+void RenderJob::AddFrame(const QImage& canvas, const QRegion& hint, std::int64_t shownFor)
+{
     ThrowIfStopped();
     if (!Wants()) {
         shown_ += shownFor;
@@ -273,6 +302,9 @@ bool RenderJob::AddClip(VideoClip& clip, double seconds)
         ++shown_;
         return true;
     }
+    // A frame with a caption drawn over it, or just after one, goes through Add.
+    if (over_ != nullptr && (overSpan_ || over_->ShownAt(shown_)))
+        return false;
     // The show's first frame is drawn; a part may start straight from a clip, as the whole show has it there.
     if (shown_ == 0 || tracker_ || !writer_->AddClip(clip, seconds))
         return false;

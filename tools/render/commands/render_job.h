@@ -11,6 +11,7 @@
 #include "output_options.h"
 #include "progress_bar.h"
 #include "reveal_map.h"
+#include "timed_captions.h"
 
 #include <QImage>
 #include <QRegion>
@@ -76,6 +77,9 @@ public:
     // that holds that already is left as it is and the command ends (status 0).
     void Open(const OutputOptions& output, QSize size, std::int64_t frames, bool transparent,
               const SoundSettings& sound = {}, const std::vector<ClipSound>& clipSounds = {});
+    // Draws `captions` (which must outlive the job) over the frames from
+    // here on, by their frame number at the rate.
+    void DrawOver(const TimedCaptions* captions) { over_ = captions; }
     // Whether the output writes a picture held as the same frame again (see HasSteadyRate).
     bool SteadyRate() const { return HasSteadyRate(output_.kind); }
     // After Open: the frames of the show this output holds, [FirstFrame(),
@@ -116,6 +120,8 @@ private:
     int Fail(const std::string& message, int status);
     // Whether `output` is there already, with `tags`.
     bool Complete(const OutputOptions& output) const;
+    // Add, without the captions drawn over.
+    void AddFrame(const QImage& canvas, const QRegion& hint, std::int64_t shownFor);
 
     std::string command_;
     bool quiet_;
@@ -133,6 +139,9 @@ private:
     std::optional<ProgressBar> progress_;
     std::int64_t shown_ = 0; // the frames of the rate written so far
     std::int64_t added_ = 0; // the frames in the output
+    const TimedCaptions* over_ = nullptr;
+    std::optional<std::size_t> overSpan_; // the span of over_ drawn on the frame before
+    QImage drawn_;                         // a frame with a caption drawn over it
 };
 
 // A size in bytes as people read it: "820 bytes", "64 KB", "3.2 MB".

@@ -75,6 +75,16 @@ std::optional<PixelRect> FocusBox(std::string_view text)
     return PixelRect{values[0], values[1], values[2], values[3]};
 }
 
+// Reads a decimal number without exponent, finite.
+std::optional<double> Decimal(std::string_view text)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 // Takes `caption=TEXT` off the end of `text`: the first "caption=" after a
 // space, the text to the end of the line. Says what is wrong with it.
 std::string ReadCaption(std::string_view& text, SlideLine& slide)
@@ -151,12 +161,74 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
         } else {
             return "unknown setting '" + std::string(key)
                 + "='; expected hold=, effect=, motion=, zoom=, fit=, focus= or caption= after the picture's name";
+}
+
+        } else if (key == "voice") {
+            if (!slide.voice.empty())
+                return "voice= is given twice";
+            if (value.empty())
+                return "voice= without its file";
+            slide.voice = std::string(value);
+        } else if (key == "caption-position") {
+            if (slide.look.position)
+                return "caption-position= is given twice";
+            slide.look.position = CaptionPositionNamed(value);
+            if (!slide.look.position)
+                return "bad caption-position=" + std::string(value) + ": expected top, middle or bottom";
+        } else if (key == "caption-size") {
+            if (slide.look.size)
+                return "caption-size= is given twice";
+            slide.look.size = CaptionSizeOf(value);
+            if (!slide.look.size)
+                return "bad caption-size=" + std::string(value)
+                    + ": expected a share of the frame's short side above 0 and at most 0.5, such as 0.06";
+        } else if (key == "caption-colour") {
+            if (slide.look.colour)
+                return "caption-colour= is given twice";
+            slide.look.colour = CaptionColourOf(value);
+            if (!slide.look.colour)
+                return "bad caption-colour=" + std::string(value) + ": expected a colour name such as gold, or #rrggbb";
+        } else {
+            return "unknown setting '" + std::string(key)
+                + "='; expected hold=, effect=, motion=, zoom=, fit=, voice=, caption-position=, caption-size=, "
+                  "caption-colour= or caption= after the picture's name";
         }
         text = Trimmed(text.substr(0, space));
     }
 }
 
 } // namespace
+
+std::optional<CaptionPosition> CaptionPositionNamed(std::string_view name)
+{
+    if (name == "top")
+        return CaptionPosition::Top;
+    if (name == "middle")
+        return CaptionPosition::Middle;
+    if (name == "bottom")
+        return CaptionPosition::Bottom;
+    return std::nullopt;
+}
+
+std::optional<double> CaptionSizeOf(std::string_view text)
+{
+    const auto value = Decimal(text);
+    if (!value || !(*value > 0) || *value > MaxCaptionSize)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QColor> CaptionColourOf(std::string_view text)
+{
+    const QString name = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // Named colours and #rrggbb only: a see-through one would not read.
+    if (text.empty() || (text.front() == '#' && text.size() != 7) || !QColor::isValidColorName(name))
+        return std::nullopt;
+    const QColor colour = QColor::fromString(name);
+    if (colour.alpha() < 255)
+        return std::nullopt;
+    return colour;
+}
 
 SlideList ParseSlideList(std::string_view text)
 {

@@ -13,12 +13,14 @@
 #include "render_job.h"
 #include "reveal_map.h"
 #include "show_player.h"
+#include "show_text.h"
 #include "shown_picture.h"
 #include "slide_list.h"
 #include "show_plan.h"
 #include "slide_focus.h"
 #include "show_timing.h"
 #include "slide_timing.h"
+#include "slide_voices.h"
 #include "stop_signals.h"
 #include "video_clip.h"
 #include "video_module.h"
@@ -199,6 +201,9 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
         if (line.focus)
             settings.focus = RectF{double(line.focus->x), double(line.focus->y), double(line.focus->width),
                                    double(line.focus->height)};
+        settings.look = line.look;
+        if (!line.voice.empty())
+            settings.voice = LocalPath(folder.filePath(QString::fromUtf8(line.voice)));
         AddSlides(path, "'" + line.picture + "' (--list '" + options.list + "', line " + std::to_string(line.line) + ")",
                   settings, options, note, slides);
     }
@@ -258,20 +263,25 @@ int RunSlideshow(const SlideshowOptions& options)
                               + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
         const std::vector<EffectSettings> reveals = RevealsOf(slides, options.reveals);
         const QSize size(output.width, output.height);
-        const QString font = QString::fromStdString(options.font);
+        CheckShowText(slides, options, size);
+        // Subtitles drawn over the frames, and in a video a track of their own; the voices.
+        const ShowSubtitles subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, output.fps);
+        OutputOptions written = output;
+        written.subtitles = subtitles.track;
+        const SoundSettings sound = WithSlideVoices(options.sound, slides, timing, output);
 
         // The titles and captions, laid out once, drawn over the frames.
         std::vector<Overlay> overlays;
-        const auto addCaption = [&](const std::string& text, CaptionRole role, int slide) {
-            const Caption caption(QString::fromStdString(text), size, role, font);
+        const auto addCaption = [&](const std::string& text, CaptionRole role, const CaptionStyle& style, int slide) {
+            const Caption caption(QString::fromStdString(text), size, role, style);
             if (!caption.IsEmpty())
                 overlays.push_back(OverlayOf(caption, slide));
         };
         if (!options.title.empty() && !slides.front().clip)
-            addCaption(options.title, CaptionRole::Title, 0);
+            addCaption(options.title, CaptionRole::Title, TitleStyle(options, slides), 0);
         for (std::size_t i = 0; i < slides.size(); ++i)
             if (!slides[i].caption.empty() && !slides[i].clip)
-                addCaption(slides[i].caption, CaptionRole::Caption, static_cast<int>(i));
+                addCaption(slides[i].caption, CaptionRole::Caption, CaptionStyleOf(options, slides[i]), static_cast<int>(i));
 
         // Each slide prepared on a second thread while the one before plays.
         class FileSlides final : public ShowSlides {
@@ -364,7 +374,9 @@ int RunSlideshow(const SlideshowOptions& options)
             }));
         const ShowTimeline timeline(timing, std::move(revealSteps), options.reveals.easing);
         job.Inputs(ShowInputs(slides, options));
-        job.Open(output, size, timing.Frames(), transparent, options.sound, clipSounds);
+        job.Open(written, size, timing.Frames(), transparent, sound, clipSounds);
+        if (!subtitles.frames.Empty())
+            job.DrawOver(&subtitles.frames);
         // A part's frames alone are played: the slides it never shows are never read.
         files.Picture(timeline.At(job.FirstFrame()).shown.slide);
         ThrowIfStopped();

@@ -28,6 +28,8 @@ struct Slide {
     MotionOptions motion{};               // how it moves
     Fit fit = Fit::Auto;                  // how it fills the frame
     std::string caption;                  // UTF-8; empty for none
+    CaptionLook look{};                   // its caption's own look, from its list line
+    std::string voice{};                  // a sound file spoken from its reveal in (local 8-bit); empty for none
     bool clip = false;                    // a video clip (IsClipName), which plays for its own length
     bool holdSet = false;                 // `hold` from a list line's hold=, which trims a clip
     bool sound = false;                   // a clip with a sound track

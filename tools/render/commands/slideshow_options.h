@@ -7,6 +7,7 @@
 #include "motion.h"
 #include "output_options.h"
 #include "picture_folder.h"
+#include "slide_list.h"
 #include "sound_settings.h"
 
 #include <cstdint>
@@ -48,6 +49,8 @@ struct SlideshowOptions {
     MotionOptions motion;
     std::string title; // UTF-8, over the first picture; empty for none
     std::string font;  // the family of the title and captions; empty for the default sans-serif
+    CaptionLook text;  // how the title and captions look (a list line may say otherwise for its caption)
+    std::string subtitles; // a SubRip or WebVTT file, drawn on the frames and a track of a video; empty for none
     // The pictures, clips and folders in order, from the command line or
     // from the lines of `list` (relative to the list's folder).
     std::vector<std::string> pictures;

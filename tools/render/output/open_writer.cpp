@@ -29,6 +29,9 @@ std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size,
         video.sound = sound;
         video.clipSounds = clipSounds;
         video.tags = output.tags;
+        video.crf = output.crf;
+        video.preset = output.preset;
+        video.subtitles = output.subtitles;
         return OpenVideoWriter(video);
     }
     case OutputKind::PngFrames:

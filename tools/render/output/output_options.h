@@ -22,6 +22,13 @@ namespace varcanza::render {
 // given alone means FOLDER/%04d.png).
 enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
 
+// Words shown over a span of a video, in a subtitle track of its own.
+struct TimedText {
+    double start = 0; // seconds
+    double end = 0;
+    std::string text; // UTF-8, its lines joined by "\n"
+};
+
 struct OutputOptions {
     std::string out; // "-": standard output
     OutputKind kind = OutputKind::WebP;
@@ -33,7 +40,12 @@ struct OutputOptions {
     std::string background;   // a colour name Qt reads; empty for the default
     FrameRate fps{30};
     int loops = 0;            // how many times a GIF or WebP plays; 0: for ever
-    std::optional<int> quality; // lossy WebP; lossless without it
+    std::optional<int> quality; // lossy WebP of this quality; lossless without it
+    // A video's constant rate factor (x264 0 to 51, 0 lossless; libvpx 0 to 63);
+    // none: the encoder's default.
+    std::optional<int> crf;
+    std::string preset; // x264's preset name (for VP9, a speed); empty: the default
+    std::vector<TimedText> subtitles; // a video's subtitle track, rising by start
     bool quiet = false;       // no notes, no progress bar, no closing line
     bool overwrite = false;
     // One of `count` parts of the show, from 1 (--part I/N): frames
@@ -55,6 +67,17 @@ struct OutputOptions {
 };
 
 inline bool IsVideo(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::WebM; }
+
+// The quality --quality gives a WebP when it is not asked for, nor --lossless.
+inline constexpr int DefaultWebPQuality = 90;
+
+// The highest --crf each video encoder takes.
+inline constexpr int MaxH264Crf = 51;
+inline constexpr int MaxVp9Crf = 63;
+
+// x264's presets, fastest first; VP9 takes them as speeds (Vp9SpeedOf).
+inline constexpr const char* VideoPresets[]{"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                            "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 // Whether every frame is written at the frame rate (a video, PNG frames): a
 // picture held is the same frame again. An animation (WebP, GIF) shows it

@@ -8,6 +8,15 @@
 
 namespace varcanza::render {
 
+// A voice spoken over the music (see video_module_api.h's VarcanzaVoice).
+struct VoiceSettings {
+    std::string path;  // in the local 8-bit encoding
+    double start = 0;  // seconds from the show's start
+};
+
+// How far the music is lowered while a voice is heard, unless --duck says.
+inline constexpr double DefaultDuckDb = 12;
+
 struct SoundSettings {
     std::vector<std::string> tracks; // played in turn; none: no sound
     double start = 0;                // seconds into the first track
@@ -15,7 +24,10 @@ struct SoundSettings {
     double fadeOut = 1;              // seconds, at the show's end, and at the music's end when it ends first
     double crossfade = 0.5;          // seconds between two tracks, and at a loop's seam
     bool loop = false;               // the tracks again after the last, for as long as the show lasts
+    std::vector<VoiceSettings> voices{}; // over the music (or silence), the music lowered under them
+    double duckDb = DefaultDuckDb;
 
+    // Whether there is no music (there may still be voices).
     bool Empty() const { return tracks.empty(); }
 };
 

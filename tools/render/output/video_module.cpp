@@ -192,6 +192,19 @@ std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings)
     const CTags tags(settings.tags);
     c.tags = tags.Get();
     c.tag_count = tags.Count();
+    c.crf = settings.crf.value_or(-1);
+    c.preset = settings.preset.empty() ? nullptr : settings.preset.c_str();
+    std::vector<VarcanzaVoice> voices;
+    for (const VoiceSettings& voice : settings.sound.voices)
+        voices.push_back({voice.path.c_str(), voice.start});
+    c.voices = voices.empty() ? nullptr : voices.data();
+    c.voice_count = static_cast<std::int32_t>(voices.size());
+    c.duck_db = settings.sound.duckDb;
+    std::vector<VarcanzaSubtitle> subtitles;
+    for (const TimedText& subtitle : settings.subtitles)
+        subtitles.push_back({subtitle.start, subtitle.end, subtitle.text.c_str()});
+    c.subtitles = subtitles.empty() ? nullptr : subtitles.data();
+    c.subtitle_count = static_cast<std::int32_t>(subtitles.size());
     auto writer = std::make_unique<ModuleWriter>(module, settings.alpha);
     Message message{};
     Check(module.open(&c, writer->Handle(), message.data(), message.size()), message);
@@ -203,7 +216,24 @@ double AudioLength(const SoundSettings& sound)
     const VideoModuleFunctions& module = LoadVideoModule("cannot write a video");
     double seconds = 0;
     Message message{};
-    Check(module.audioLength(CSound(sound).Get(), &seconds, message.data(), message.size()), message);
+    if (!sound.Empty())
+        Check(module.audioLength(CSound(sound).Get(), &seconds, message.data(), message.size()), message);
+    for (const VoiceSettings& voice : sound.voices) {
+        // A voice alone, as a sound of one file without fades.
+        SoundSettings alone;
+        alone.tracks = {voice.path};
+        alone.fadeOut = 0;
+        double length = 0;
+        if (const int status = module.audioLength(CSound(alone).Get(), &length, message.data(), message.size());
+            status == VARCANZA_VIDEO_BAD_AUDIO) {
+            // The module names it as music; it is a voice.
+            const std::string text = message.data();
+            throw RenderError(text.starts_with("--audio ") ? "--voice " + text.substr(8) : text);
+        } else {
+            Check(status, message);
+        }
+        seconds = std::max(seconds, voice.start + length);
+    }
     return seconds;
 }
 

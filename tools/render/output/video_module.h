@@ -6,6 +6,7 @@
 // clip read.
 
 #include "frame_writer.h"
+#include "output_options.h"
 #include "sound_settings.h"
 #include "timing.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,9 @@ struct VideoSettings {
     SoundSettings sound;     // the music, or none
     std::vector<ClipSound> clipSounds; // mixed in under the music (which they make alone without it)
     std::vector<std::pair<std::string, std::string>> tags; // the container's metadata, key and value
+    std::optional<int> crf; // none: the encoder's default
+    std::string preset;     // empty: the default
+    std::vector<TimedText> subtitles; // a track of their own
 };
 
 // A writer of MP4 or WebM. Videos are written by a module of their own
@@ -62,9 +67,10 @@ struct VideoSettings {
 // "--audio 'FILE': CAUSE".
 std::unique_ptr<FrameWriter> OpenVideoWriter(const VideoSettings& settings);
 
-// The length of a show's music in seconds (its files in turn, less their
-// crossfades), read through to its end; throws RenderError "--audio 'FILE':
-// CAUSE" for a file that is not sound this program reads.
+// The length of a show's sound in seconds: its music's files in turn, less
+// their crossfades, read through to their end, or the end of its last voice,
+// whichever is later; throws RenderError "--audio 'FILE': CAUSE" (or
+// "--voice ...") for a file that is not sound this program reads.
 double AudioLength(const SoundSettings& sound);
 
 // The beats of a show's music in its first `until` seconds (0: all of it),

@@ -39,7 +39,21 @@ constexpr double MaxSoundSeconds = 86'400.0;
 
 bool Seconds(double value) { return std::isfinite(value) && value >= 0 && value <= MaxSoundSeconds; }
 
+// x264's presets, fastest first, and the libvpx speed each is taken as.
+constexpr std::pair<std::string_view, int> PresetSpeeds[]{
+    {"ultrafast", 5}, {"superfast", 5}, {"veryfast", 5}, {"faster", 5}, {"fast", 4},
+    {"medium", 3},    {"slow", 2},      {"slower", 1},   {"veryslow", 0}, {"placebo", 0}};
+
 } // namespace
+
+int VideoWriter::Vp9SpeedOf(const char* preset)
+{
+    for (const auto& [name, speed] : PresetSpeeds) {
+        if (name == preset)
+            return speed;
+    }
+    return -1;
+}
 
 SoundPlan PlanOf(const VarcanzaSound* sound)
 {
@@ -81,7 +95,8 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
 {
     av_log_set_level(AV_LOG_ERROR);
     const bool mp4 = settings.container == VARCANZA_VIDEO_MP4;
-    encoderName_ = mp4 ? "libx264" : "libvpx-vp9";
+    rgb_ = mp4 && settings.crf == 0;
+    encoderName_ = rgb_ ? "libx264rgb" : mp4 ? "libx264" : "libvpx-vp9";
     if (ToStandardOutput(settings.path)) {
         what_ = "to standard output";
 #ifndef _WIN32
@@ -94,7 +109,8 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
     }
     // The sound file first: a bad one is refused before any encoding starts.
     const bool clipSounds = settings.clip_sound_count > 0 && settings.clip_sounds != nullptr;
-    if (settings.sound != nullptr || clipSounds) {
+    const bool voices = settings.voice_count > 0 && settings.voices != nullptr;
+    if (settings.sound != nullptr || clipSounds || voices) {
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         const AVCodec* encoder = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
         if (encoder == nullptr)
@@ -109,6 +125,9 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         audioSamples_ = (2 * scaled + fpsNum_) / (2 * std::int64_t{fpsNum_});
         if (settings.sound != nullptr)
             audio_ = std::make_unique<ShowSound>(PlanOf(settings.sound), AudioRate, 2, audioSamples_);
+        if (voices)
+            voices_ = std::make_unique<VoiceMix>(settings.voices, settings.voice_count, settings.duck_db, AudioRate, 2,
+                                                 audioSamples_);
     }
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = file_ ? "file:" + file_->TemporaryPath() : "pipe:1";
@@ -117,8 +136,10 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         Fail("cannot start the muxer", error);
     format_.reset(format);
     OpenVideo(settings);
-    if (audio_ || clipSounds_)
+    if (audio_ || clipSounds_ || voices_)
         OpenAudio(mp4);
+    if (settings.subtitle_count > 0 && settings.subtitles != nullptr)
+        subtitles_ = std::make_unique<SubtitleTrack>(format_.get(), mp4, settings.subtitles, settings.subtitle_count, what_);
     if (int error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE); error < 0)
         Fail("", error);
     // The metadata the program asks for (a show's fingerprint and part).
@@ -142,22 +163,28 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
 
     codec_->width = width_;
     codec_->height = height_;
-    codec_->pix_fmt = alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+    codec_->pix_fmt = rgb_ ? AV_PIX_FMT_RGB24 : alpha_ ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
     codec_->time_base = AVRational{fpsDen_, fpsNum_};
     codec_->framerate = AVRational{fpsNum_, fpsDen_};
     // A key frame every ten seconds or so.
     codec_->gop_size = std::max(1, static_cast<int>(10LL * fpsNum_ / fpsDen_));
     // Tagged as what the conversion below makes: BT.709, limited range.
-    codec_->colorspace = AVCOL_SPC_BT709;
+    codec_->colorspace = rgb_ ? AVCOL_SPC_RGB : AVCOL_SPC_BT709;
     codec_->color_primaries = AVCOL_PRI_BT709;
     codec_->color_trc = AVCOL_TRC_BT709;
-    codec_->color_range = AVCOL_RANGE_MPEG;
+    codec_->color_range = rgb_ ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
+    // Asked for: a constant rate factor (crf 0 as a constant quantiser of 0,
+    // lossless) and a preset, taken by VP9 as a speed.
+    const char* preset = settings.preset != nullptr ? settings.preset : H264Preset;
     if (mp4) {
-        av_dict_set(&options, "preset", H264Preset, 0);
-        av_dict_set_int(&options, "crf", H264Crf, 0);
+        av_dict_set(&options, "preset", preset, 0);
+        if (rgb_)
+            av_dict_set_int(&options, "qp", 0, 0);
+        else
+            av_dict_set_int(&options, "crf", settings.crf >= 0 ? settings.crf : H264Crf, 0);
         // Memory: x264 holds each frame of its look-ahead at full size and
         // halved (about 7 MB at 1080p; 40 frames at this preset), and more
         // frames with each frame thread (1.5 a core by default). 20 frames
@@ -170,9 +197,9 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
         av_dict_set(&options, "x264-params", "qcomp=0.4", 0);
         codec_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     } else {
-        av_dict_set_int(&options, "crf", Vp9Crf, 0);
+        av_dict_set_int(&options, "crf", settings.crf >= 0 ? settings.crf : Vp9Crf, 0);
         av_dict_set(&options, "b", "0", 0);
-        av_dict_set_int(&options, "cpu-used", Vp9Speed, 0);
+        av_dict_set_int(&options, "cpu-used", settings.preset != nullptr ? Vp9SpeedOf(preset) : Vp9Speed, 0);
         av_dict_set(&options, "row-mt", "1", 0);
         av_dict_set(&options, "deadline", "good", 0);
     }
@@ -200,7 +227,8 @@ void VideoWriter::OpenVideo(const VarcanzaVideoSettings& settings)
     if (scaler_ == nullptr)
         throw RenderError("cannot start the colour conversion to yuv420p");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (!rgb_)
+        sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
 void VideoWriter::OpenAudio(bool mp4)
@@ -239,6 +267,8 @@ void VideoWriter::OpenOutput(bool mp4)
     av_dict_free(&muxing);
     if (written < 0)
         Fail("", written);
+    if (subtitles_)
+        subtitles_->WriteAll(packet_.get());
 }
 
 VideoWriter::~VideoWriter() = default;
@@ -262,7 +292,7 @@ void VideoWriter::Add(const std::uint8_t* pixels, std::ptrdiff_t stride)
 
 void VideoWriter::AddClip(ClipSource& clip, double seconds)
 {
-    if (!alpha_ && clip.CodedAsHd()) {
+    if (!alpha_ && !rgb_ && clip.CodedAsHd()) {
         if (int error = av_frame_make_writable(picture_.get()); error < 0)
             Fail("cannot encode", error);
         clip.FrameInto(seconds, picture_.get());
@@ -270,9 +300,9 @@ void VideoWriter::AddClip(ClipSource& clip, double seconds)
         return;
     }
     const std::ptrdiff_t stride = std::ptrdiff_t{4} * width_;
-    rgb_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
-    clip.FrameAt(seconds, width_, height_, rgb_.data(), stride);
-    Add(rgb_.data(), stride);
+    clipRgb_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_));
+    clip.FrameAt(seconds, width_, height_, clipRgb_.data(), stride);
+    Add(clipRgb_.data(), stride);
 }
 
 void VideoWriter::Repeat()
@@ -309,20 +339,28 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
             throw std::bad_alloc();
         if (int error = av_frame_get_buffer(sound_.get(), 0); error < 0)
             Fail("cannot encode the sound", error);
-        if (!audio_) {
-            // Clips' sounds alone: over silence.
-            av_samples_set_silence(sound_->extended_data, 0, count, channels, audioCodec_->sample_fmt);
-        } else if (planar) {
-            audio_->Read(reinterpret_cast<float* const*>(sound_->extended_data), count);
+        // The music (or silence) and the voices over it, planar: in the
+        // frame itself, or first apart for an interleaved encoder (Opus).
+        std::vector<float*> planes;
+        if (planar) {
+            for (int c = 0; c < channels; ++c)
+                planes.push_back(reinterpret_cast<float*>(sound_->extended_data[c]));
         } else {
-            // The mix is planar; an interleaved encoder (Opus) takes its samples in turn.
             mixed_.resize(static_cast<std::size_t>(channels));
-            std::vector<float*> planes;
             for (std::vector<float>& channel : mixed_) {
                 channel.resize(static_cast<std::size_t>(count));
                 planes.push_back(channel.data());
             }
+        }
+        if (audio_) {
             audio_->Read(planes.data(), count);
+        } else {
+            for (float* plane : planes)
+                std::fill(plane, plane + count, 0.0f);
+        }
+        if (voices_)
+            voices_->MixInto(planes.data(), audioWritten_, count);
+        if (!planar) {
             float* samples = reinterpret_cast<float*>(sound_->extended_data[0]);
             for (int i = 0; i < count; ++i) {
                 for (int c = 0; c < channels; ++c)
@@ -401,6 +439,18 @@ Q_DECL_EXPORT int varcanza_video_open(const VarcanzaVideoSettings* settings, Var
         || settings->width < 1 || settings->height < 1 || settings->fps_num < 1 || settings->fps_den < 1
         || (settings->container != VARCANZA_VIDEO_MP4 && settings->container != VARCANZA_VIDEO_WEBM)
         || settings->frames < 0) {
+        Say(message, message_size, "the video module was given settings it does not take");
+        return VARCANZA_VIDEO_BAD_CALL;
+    }
+    const int mostCrf = settings->container == VARCANZA_VIDEO_MP4 ? 51 : 63;
+    bool voicesTaken = settings->voice_count >= 0 && std::isfinite(settings->duck_db) && settings->duck_db >= 0
+        && settings->duck_db <= 60 && (settings->voice_count == 0 || settings->voices != nullptr);
+    for (std::int32_t i = 0; voicesTaken && i < settings->voice_count; ++i)
+        voicesTaken = settings->voices[i].path != nullptr && std::isfinite(settings->voices[i].start)
+            && settings->voices[i].start >= 0;
+    if (settings->crf < -1 || settings->crf > mostCrf
+        || (settings->preset != nullptr && varcanza::render::VideoWriter::Vp9SpeedOf(settings->preset) < 0)
+        || !voicesTaken || settings->subtitle_count < 0) {
         Say(message, message_size, "the video module was given settings it does not take");
         return VARCANZA_VIDEO_BAD_CALL;
     }

@@ -7,6 +7,8 @@
 #include "clip_sound_mix.h"
 #include "clip_source.h"
 #include "show_sound.h"
+#include "subtitle_track.h"
+#include "voice_mix.h"
 #include "output_file.h"
 #include "video_module_api.h"
 
@@ -48,7 +50,10 @@ using AvPointer = std::unique_ptr<T, AvFree>;
 // first frame to the last, as ShowSound mixes and fades it; clips' sounds
 // are added under it while each clip plays (or make it, without music).
 // yuv420p halves the colour resolution, so both sides must be even: the
-// writer drops an odd last column or row. It lives in the video module,
+// writer drops an odd last column or row. At crf 0 an MP4 is lossless
+// H.264 of the frames' RGB itself (libx264rgb, High 4:4:4 Predictive), which
+// decodes to exactly the frames given. Voices are mixed over the music, which
+// is lowered under them; subtitles go in a track of their own. It lives in the video module,
 // behind the C interface of video_module_api.h; failures throw RenderError
 // (AudioError for the sound file).
 // The sound settings as the module takes them; throws std::invalid_argument
@@ -78,6 +83,8 @@ public:
     static constexpr const char* H264Preset = "medium";
     static constexpr int Vp9Crf = 32;
     static constexpr int Vp9Speed = 5;
+    // libvpx's speed for one of x264's presets (by its name); -1 for a name that is not one.
+    static int Vp9SpeedOf(const char* preset);
     static constexpr int AudioRate = 48000;
     static constexpr std::int64_t AacBitRate = 192'000;
     static constexpr std::int64_t OpusBitRate = 128'000;
@@ -101,6 +108,7 @@ private:
     int width_, height_;
     std::int32_t fpsNum_, fpsDen_;
     bool alpha_;
+    bool rgb_ = false; // lossless H.264 of the frames' RGB
     const char* encoderName_;
     AvPointer<AVFormatContext> format_;
     AvPointer<AVCodecContext> codec_;
@@ -109,10 +117,12 @@ private:
     AvPointer<AVPacket> packet_;
     AvPointer<SwsContext> scaler_;
     std::int64_t frames_ = 0;
-    std::vector<std::uint8_t> rgb_; // a clip's frame on its way through RGB
+    std::vector<std::uint8_t> clipRgb_; // a clip's frame on its way through RGB
 
     std::unique_ptr<ShowSound> audio_; // the music, if any
     std::unique_ptr<ClipSoundMix> clipSounds_;
+    std::unique_ptr<VoiceMix> voices_;
+    std::unique_ptr<SubtitleTrack> subtitles_;
     AvPointer<AVCodecContext> audioCodec_;
     AVStream* audioStream_ = nullptr; // the muxer's
     AvPointer<AVFrame> sound_;

@@ -17,7 +17,7 @@ extern "C" {
 #endif
 
 /* Changes whenever a declaration below changes. */
-#define VARCANZA_VIDEO_INTERFACE 6
+#define VARCANZA_VIDEO_INTERFACE 7
 
 enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_OK = 0,
@@ -30,7 +30,7 @@ enum VarcanzaVideoStatus {
 };
 
 enum VarcanzaVideoContainer {
-    VARCANZA_VIDEO_MP4 = 0, /* H.264 (libx264, yuv420p); AAC sound */
+    VARCANZA_VIDEO_MP4 = 0, /* H.264 (libx264, yuv420p; libx264rgb, lossless, for crf 0); AAC sound */
     VARCANZA_VIDEO_WEBM = 1 /* VP9 (libvpx-vp9, yuv420p or yuva420p); Opus sound */
 };
 
@@ -75,6 +75,20 @@ struct VarcanzaClipSound {
     int64_t frames;       /* how many frames it plays for (the rest of it is left out) */
 };
 
+/* A voice spoken over the music from `start` seconds, the music lowered
+ * (ducked) while it is heard. */
+struct VarcanzaVoice {
+    const char* path; /* a sound file, in the local 8-bit encoding */
+    double start;     /* seconds from the video's start */
+};
+
+/* A subtitle shown from `start` to `end` seconds. */
+struct VarcanzaSubtitle {
+    double start;
+    double end;       /* after start */
+    const char* text; /* UTF-8; lines separated by "\n" */
+};
+
 struct VarcanzaVideoSettings {
     /* sizeof(struct VarcanzaVideoSettings) as the caller knows it. */
     uint32_t struct_size;
@@ -104,6 +118,22 @@ struct VarcanzaVideoSettings {
      * (UTF-8), in turn; NULL for none. */
     const char* const* tags;
     int32_t tag_count;
+    /* The constant rate factor: MP4 0 to 51 (0: lossless, the frames' RGB
+     * kept exactly through libx264rgb), WebM 0 to 63; -1: the default. */
+    int32_t crf;
+    /* x264's preset ("ultrafast" ... "placebo"), for a WebM a libvpx speed
+     * chosen from it; NULL: the default. */
+    const char* preset;
+    /* Voices over the music (the video has sound when there are any), none
+     * reaching past the video's end; the music is lowered by `duck_db`
+     * decibels while any of them is heard. */
+    const struct VarcanzaVoice* voices;
+    int32_t voice_count;
+    double duck_db;
+    /* Subtitles, in a track of their own that players can show or hide
+     * (mov_text in MP4, WebVTT in WebM), rising by start. */
+    const struct VarcanzaSubtitle* subtitles;
+    int32_t subtitle_count;
 };
 
 typedef struct VarcanzaVideo VarcanzaVideo;
