@@ -158,11 +158,6 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
             if (!slide.focus)
                 return "bad focus=" + std::string(value)
                     + ": expected X,Y,WIDTH,HEIGHT in the picture's pixels, such as focus=120,40,300,360";
-        } else {
-            return "unknown setting '" + std::string(key)
-                + "='; expected hold=, effect=, motion=, zoom=, fit=, focus= or caption= after the picture's name";
-}
-
         } else if (key == "voice") {
             if (!slide.voice.empty())
                 return "voice= is given twice";
@@ -190,8 +185,8 @@ std::string ReadSettings(std::string_view& text, SlideLine& slide)
                 return "bad caption-colour=" + std::string(value) + ": expected a colour name such as gold, or #rrggbb";
         } else {
             return "unknown setting '" + std::string(key)
-                + "='; expected hold=, effect=, motion=, zoom=, fit=, voice=, caption-position=, caption-size=, "
-                  "caption-colour= or caption= after the picture's name";
+                + "='; expected hold=, effect=, motion=, zoom=, fit=, focus=, voice=, caption-position=, "
+                  "caption-size=, caption-colour= or caption= after the picture's name";
         }
         text = Trimmed(text.substr(0, space));
     }

@@ -171,6 +171,16 @@ std::vector<QString> ShowInputs(const std::vector<Slide>& slides, const Slidesho
     return files;
 }
 
+// A slide's settings before its file is known.
+Slide SettingsOf(double hold, const MotionOptions& motion, Fit fit)
+{
+    Slide settings;
+    settings.hold = hold;
+    settings.motion = motion;
+    settings.fit = fit;
+    return settings;
+}
+
 } // namespace
 
 std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::function<void(const std::string&)>& note)
@@ -179,8 +189,8 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
     const Fit fit = options.output.fit.value_or(Fit::Auto);
     if (options.list.empty()) {
         for (const std::string& picture : options.pictures)
-            AddSlides(QtPath(picture), "'" + picture + "'",
-                      {{}, {}, options.hold, false, std::nullopt, options.motion, fit, {}}, options, note, slides);
+            AddSlides(QtPath(picture), "'" + picture + "'", SettingsOf(options.hold, options.motion, fit), options, note,
+                      slides);
         return slides;
     }
     const SlideList list = ParseSlideList(ReadListText(options.list));
@@ -195,8 +205,10 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
             effect->Set("seed", *options.reveals.effectSeed);
         const MotionOptions motion{line.motion.value_or(options.motion.kind), line.zoom.value_or(options.motion.zoom),
                                    options.motion.seed};
-        Slide settings{{}, {}, line.hold.value_or(options.hold), line.holdInBeats, effect, motion, line.fit.value_or(fit),
-                       line.caption};
+        Slide settings = SettingsOf(line.hold.value_or(options.hold), motion, line.fit.value_or(fit));
+        settings.holdInBeats = line.holdInBeats;
+        settings.effect = effect;
+        settings.caption = line.caption;
         settings.holdSet = line.hold.has_value();
         if (line.focus)
             settings.focus = RectF{double(line.focus->x), double(line.focus->y), double(line.focus->width),
