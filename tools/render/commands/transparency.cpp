@@ -10,7 +10,7 @@
 namespace varcanza::render {
 
 TransparentFrames::TransparentFrames(const QImage& from, const QImage& to)
-    : from_(from), to_(to), shown_(from.copy()), runs_(DemonstrationEffects.begin(), DemonstrationEffects.end())
+    : from_(from), to_(to), runs_(DemonstrationEffects.begin(), DemonstrationEffects.end()), shown_(from.copy())
 {
     std::int64_t end = 0;
     for (const EffectSettings& run : runs_) {
