@@ -6,6 +6,7 @@
 #include "placement.h"
 #include "image_pixels.h"
 #include "region_sampler.h"
+#include "shown_picture.h"
 
 #include <QImage>
 

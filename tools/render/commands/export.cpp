@@ -1,10 +1,8 @@
 #include "export.h"
 
-#include "composite.h"
 #include "defaults.h"
 #include "demonstration.h"
 #include "effects.h"
-#include "image_pixels.h"
 #include "job_frames.h"
 #include "memory_pane.h"
 #include "output_file.h"

@@ -17,7 +17,9 @@ namespace varcanza::render {
 class JobFrames : public FrameSink {
 public:
     // Frames of `format` (RGBX8888, or RGBA8888 when see-through) to `job`,
-    // which is open. `straight` answers FrameSink::Straight, if given.
+    // which is open; each is handed on sharing the engine's pixels, which
+    // the writers read during the call only. `straight` answers
+    // FrameSink::Straight, if given.
     JobFrames(RenderJob& job, QImage::Format format, std::function<bool(const SlideMoment&)> straight = {});
 
     void Add(ImageView frame, Rect changed, std::int64_t shownFor) override;

@@ -1,7 +1,6 @@
 #include "slideshow.h"
 
 #include "clip_slide.h"
-#include "composite.h"
 #include "demonstration.h"
 #include "image_pixels.h"
 #include "job_frames.h"

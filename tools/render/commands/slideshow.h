@@ -35,7 +35,7 @@ struct Slide {
     bool sound = false;                   // a clip with a sound track
     // What a cover keeps in frame and a zoom is centred on, in the picture's
     // own upright pixels; none: the middle.
-    std::optional<RectF> focus;
+    std::optional<RectF> focus{};
 };
 
 // The show's pictures and clips from the command line or the list file, each
