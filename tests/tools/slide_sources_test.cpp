@@ -293,9 +293,11 @@ private slots:
         QVERIFY(MakeClip(dir.filePath(clip), 40, 10, false, bt709));
         QVERIFY(Write(dir.filePath("show.txt"), ("before.png\n" + clip + " " + hold + "\nafter.png\n").toUtf8()));
         const ToolRun run = RunSlideshow({"--list", "show.txt", "--size", "64x36", "--fps", "30", "--hold", "1",
-                                   "--transition", "1", "--effects", "sweep", "-q", "-o", "show.mp4"},
+                                   "--transition", "1", "--effects", "sweep", "-o", "show.mp4"},
                                   dir.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // The closing line counts the clip as a clip.
+        QVERIFY2(run.err.contains("wrote show.mp4: 2 pictures and 1 clip, "), qPrintable(run.err));
         const DecodedVideo video = DecodeVideo(dir.filePath("show.mp4"));
         // hold, reveal, the clip, reveal, hold
         QCOMPARE(video.frames.size(), static_cast<std::size_t>(30 + 30 + clipFrames + 30 + 30));

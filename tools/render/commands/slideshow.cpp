@@ -180,6 +180,23 @@ Slide SettingsOf(double hold, const MotionOptions& motion, Fit fit)
     return settings;
 }
 
+// What the show holds, for its closing line: "3 pictures", "2 pictures and 1 clip".
+std::string CountText(const std::vector<Slide>& slides)
+{
+    const auto clips = static_cast<std::size_t>(std::count_if(slides.begin(), slides.end(), [](const Slide& slide) {
+        return slide.clip;
+    }));
+    const auto counted = [](std::size_t count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    const std::size_t pictures = slides.size() - clips;
+    if (clips == 0)
+        return counted(pictures, "picture", "pictures");
+    if (pictures == 0)
+        return counted(clips, "clip", "clips");
+    return counted(pictures, "picture", "pictures") + " and " + counted(clips, "clip", "clips");
+}
+
 } // namespace
 
 std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::function<void(const std::string&)>& note)
@@ -404,7 +421,7 @@ int RunSlideshow(const SlideshowOptions& options)
         ShowPlayer(timeline, {size.width(), size.height()}, {options.reveals.softness, transparent}, files,
                    std::move(overlays))
             .Play(job.FirstFrame(), job.EndFrame(), frames);
-        job.Finish(std::to_string(slides.size()) + (slides.size() == 1 ? " picture" : " pictures"));
+        job.Finish(CountText(slides));
     });
 }
 
