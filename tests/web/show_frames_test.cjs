@@ -1,10 +1,12 @@
 // The page's show frames (web/show/frames.js over the show engine in
 // WebAssembly) against varcanza-render slideshow's PNG frames from the same
-// pictures and options: every pixel of every frame equal. Three PNG pictures
-// made here (wider, taller and square, so that auto both covers and blurs),
+// pictures and options: every pixel of every frame equal. Four PNG pictures
+// made here (wider, taller, square and larger than the frame, so that auto
+// both covers and blurs and pictures both shrink and grow),
 // shows still and moving (Ken Burns), hard and soft, effects in turn and at
 // random from a seed. Titles and captions are left out: each front end lays
-// out its words with its own fonts.
+// out its words with its own fonts. The pictures are smaller than twice what
+// the frame needs, which the command line would halve while decoding.
 //
 // Usage: node show_frames_test.cjs SITE-FOLDER VARCANZA-RENDER
 'use strict';
@@ -21,24 +23,26 @@ const zlib = require('zlib');
 const SHOWS = [
     {
         what: 'auto fit, Ken Burns, soft, effects at random',
-        args: ['--fit', 'auto', '--motion', 'ken-burns', '--softness', '0.3', '--effects', 'random', '--seed', '7',
+        args: ['--background', 'black', '--fit', 'auto', '--motion', 'ken-burns', '--softness', '0.3', '--effects', 'random', '--seed', '7',
                '--easing', 'ease-in-out'],
-        settings: {fit: 'auto', motion: 'ken-burns', softness: 0.3, randomSeed: 7, seed: 7, easing: 'ease-in-out'},
+        settings: {fit: 'auto', motion: 'ken-burns', softness: 0.3, randomSeed: 7, seed: 7, easing: 'ease-in-out',
+                   background: '#000000'},
     },
     {
         what: 'blur and contain, still, hard, effects in turn',
-        args: ['--fit', 'blur', '--motion', 'none', '--effects', 'curtain,from-sides,sweep', '--easing', 'linear'],
-        settings: {fit: 'blur', motion: 'none', softness: 0, effects: ['curtain,from-sides', 'sweep'], easing: 'linear'},
+        args: ['--background', 'black', '--fit', 'blur', '--motion', 'none', '--effects', 'curtain,from-top-bottom,sweep', '--easing', 'linear'],
+        settings: {fit: 'blur', motion: 'none', softness: 0, effects: ['curtain,from-top-bottom', 'sweep'], easing: 'linear',
+                   background: '#000000'},
     },
     {
         what: 'contain, zooming in, soft crossfade and dissolve',
         args: ['--fit', 'contain', '--motion', 'zoom-in', '--zoom', '1.5', '--softness', '0.6',
-               '--effects', 'crossfade,dissolve,seed=3'],
+               '--effects', 'crossfade,dissolve,seed=3', '--background', '#204060'],
         settings: {fit: 'contain', motion: 'zoom-in', zoom: 1.5, softness: 0.6, effects: ['crossfade', 'dissolve,seed=3'],
-                   easing: 'linear'},
+                   easing: 'linear', background: '#204060'},
     },
 ];
-const [WIDTH, HEIGHT, FPS, HOLD, TRANSITION] = [64, 48, 10, 0.5, 0.6];
+const [WIDTH, HEIGHT, FPS, HOLD, TRANSITION] = [120, 68, 10, 0.5, 0.6];
 
 // --- PNG, RGBA 8 bits, as much as the test needs ------------------------------
 
@@ -135,6 +139,7 @@ const PICTURES = [
     picture(96, 64, (x, y) => [(x * 8) & 255, (y * 4) & 255, ((x ^ y) & 1) * 200]),
     picture(64, 96, (x, y) => [((x >> 2) & 1) * 255, (y * 7 + x) & 255, 90]),
     picture(80, 80, (x, y) => [(x * y) & 255, 255 - ((x + y) & 255), ((x >> 3) + (y >> 3)) % 2 ? 240 : 10]),
+    picture(150, 100, (x, y) => [(x * 3 + y) & 255, ((x >> 1) ^ (y >> 1)) & 1 ? 220 : 30, (y * 9) & 255]),
 ];
 
 async function main() {
@@ -170,7 +175,7 @@ async function main() {
                                                     transition: TRANSITION, effects: [], ...show.settings}, PICTURES);
                 assert.strictEqual(shape.frames, written.length, 'frames');
                 // 0.5 s holds and 0.6 s reveals at 10 frames a second.
-                assert.deepStrictEqual(shape.reveals, [5, 16], 'each reveal\'s first frame');
+                assert.deepStrictEqual(shape.reveals, [5, 16, 27], 'each reveal\'s first frame');
                 for (let n = 0; n < shape.frames; n++) {
                     const want = decodePng(path.join(out, written[n]));
                     const got = frames.frame(n);

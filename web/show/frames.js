@@ -24,6 +24,7 @@
  * @property {number} [zoom]        how far a moving picture zooms (default 1.15)
  * @property {number} [seed]        Ken Burns' directions, as --seed
  * @property {'auto'|'cover'|'blur'|'contain'} fit
+ * @property {string} [background]  '#rrggbb' behind contained pictures (default black)
  * @property {number[]} [beats]     with sync: the music's beats, seconds
  * @property {number} [unit]        with sync: 1 (beats) or 4 (bars)
  * @property {number} [musicEnd]    with sync and fitted to the music: the show ends here
@@ -34,8 +35,7 @@
  */
 
 const DEFAULT_ZOOM = 1.15;
-// The pictures' background, as the command line's default: black.
-const BACKGROUND = 0x000000;
+const DEFAULT_BACKGROUND = '#000000';
 
 let player = null;
 let show = null;
@@ -72,6 +72,15 @@ function withBytes(module, bytes, call) {
     }
 }
 
+// '#rrggbb' as the engine's pixel word: red in the low byte.
+function backgroundOf(colour) {
+    const rgb = /^#([0-9a-f]{6})$/i.exec(colour);
+    if (!rgb)
+        throw new Error(`not a colour: ${colour}`);
+    const value = parseInt(rgb[1], 16);
+    return ((value >> 16) & 0xff) | (value & 0xff00) | ((value & 0xff) << 16);
+}
+
 // The frame rate as a fraction: whole, or in thousandths.
 function rateOf(fps) {
     return Number.isInteger(fps) ? [fps, 1] : [Math.round(fps * 1000), 1000];
@@ -98,7 +107,8 @@ export async function prepare(settings, pictures, overlays = []) {
     const {width, height} = settings;
     const [fpsNum, fpsDen] = rateOf(settings.fps);
     check(m._vz_show_new(width, height, fpsNum, fpsDen, settings.softness,
-                         player.catalogue.easings.indexOf(settings.easing), BACKGROUND), m);
+                         player.catalogue.easings.indexOf(settings.easing),
+                         backgroundOf(settings.background ?? DEFAULT_BACKGROUND)), m);
     const zoom = settings.zoom ?? DEFAULT_ZOOM;
     for (const picture of pictures) {
         const index = withBytes(m, pixelsOf(picture), (at) => player.withText(settings.fit, (fit) =>

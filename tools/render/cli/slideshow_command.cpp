@@ -236,7 +236,10 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
                      "its most salient region; or none, its middle")
         ->check(CLI::IsMember({"auto", "none"}).description(""))
         ->type_name("HOW");
-    std::string part;
+    show->add_option("--part", text->part,
+                     "write only the I-th of N parts of the show (from 1), silent, for varcanza-render join; auto/N "
+                     "takes I from JOB_COMPLETION_INDEX or SLURM_ARRAY_TASK_ID (from 0)")
+        ->type_name("I/N");
     show->add_flag("--skip-bad", options->skipBad,
                    "leave out a picture that cannot be read, with a note, instead of stopping");
     auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");
