@@ -135,6 +135,53 @@ void Unprepare()
     show.reveals.clear();
 }
 
+// The whole factor a picture is reduced by before it is placed, as the
+// command line's loader reads a picture larger than the show needs (a PNG a
+// block of rows at a time): the largest that still leaves the picture as
+// large as the fit needs it on the frame, or on the stage it moves on.
+std::int32_t ReductionOf(Size picture, Fit fit, const MotionOptions& motion)
+{
+    if (fit == Fit::None)
+        return 1;
+    const Size wanted = motion.kind == MotionKind::None ? show.frame : StageSizeFor(show.frame, motion.zoom);
+    const Size needed = ScaledToBounds(picture, wanted, fit == Fit::Cover || fit == Fit::Auto);
+    return std::max(1, std::min(picture.width / needed.width, picture.height / needed.height));
+}
+
+// `picture` (straight alpha) reduced by `factor`: each block of factor x
+// factor pixels averaged, its colours weighed by their opacity and rounded
+// to the nearest, the pixels of a last, incomplete block dropped.
+PixelImage Reduced(const std::uint32_t* pixels, Size picture, std::int32_t factor)
+{
+    PixelImage reduced({picture.width / factor, picture.height / factor});
+    const MutableImageView out = reduced.View();
+    const std::uint64_t count = std::uint64_t(factor) * std::uint64_t(factor);
+    for (std::int32_t y = 0; y < out.height; ++y)
+        for (std::int32_t x = 0; x < out.width; ++x) {
+            std::uint64_t sums[4] = {};
+            for (std::int32_t j = 0; j < factor; ++j)
+                for (std::int32_t i = 0; i < factor; ++i) {
+                    const std::uint32_t pixel
+                        = pixels[std::size_t(y * factor + j) * std::size_t(picture.width) + std::size_t(x * factor + i)];
+                    const std::uint32_t alpha = Channel(pixel, 3);
+                    for (int c = 0; c < 3; ++c)
+                        sums[c] += Channel(pixel, c) * alpha;
+                    sums[3] += alpha;
+                }
+            const std::uint64_t alpha = (sums[3] + count / 2) / count;
+            std::uint32_t word = std::uint32_t(alpha) << 24;
+            for (int c = 0; c < 3; ++c) {
+                // Premultiplied as the loader keeps it, then straight again for placing.
+                const std::uint64_t premultiplied = (sums[c] + count * 255 / 2) / (count * 255);
+                const std::uint64_t straight
+                    = alpha == 255 ? premultiplied : alpha == 0 ? 0 : std::min<std::uint64_t>((premultiplied * 255 + alpha / 2) / alpha, 255);
+                word |= std::uint32_t(straight) << (8 * c);
+            }
+            out.Row(y)[x] = word;
+        }
+    return reduced;
+}
+
 // A straight-alpha pixel premultiplied, each colour rounded.
 std::uint32_t Premultiplied(std::uint32_t pixel)
 {
@@ -177,7 +224,8 @@ EMSCRIPTEN_KEEPALIVE int vz_show_new(int width, int height, int fpsNum, int fpsD
 }
 
 // Adds a slide: `width` x `height` RGBA pixels of straight alpha at `pixels`
-// (copied), placed as `fit` says ("auto", "cover", "contain", "blur",
+// (copied, reduced by a whole factor first where they are at least twice what
+// the show needs, as the command line reads a PNG), placed as `fit` says ("auto", "cover", "contain", "blur",
 // "none"), moving as `motion` says ("none", "ken-burns", "zoom-in",
 // "zoom-out", "pan") by `zoom` with `seed`, and kept on the focus box (x, y,
 // w, h, in the picture's pixels; a width of 0 for none). Returns the slide's
@@ -194,13 +242,27 @@ EMSCRIPTEN_KEEPALIVE int vz_show_add_slide(const std::uint32_t* pixels, int widt
     const std::optional<MotionKind> kind = MotionKindNamed(motion ? motion : "");
     if (!kind)
         return Fail("no motion named '" + std::string(motion ? motion : "") + "'", -1);
+    if (show.frame.Empty())
+        return Fail("the show has no size yet", -1);
     Unprepare();
     try {
         SlideSource slide;
-        slide.picture = PixelImage({width, height});
-        std::memcpy(slide.picture.View().pixels, pixels, std::size_t(width) * std::size_t(height) * 4);
         slide.fit = *fitting;
         slide.motion = {*kind, zoom, static_cast<std::uint64_t>(std::max(seed, 0.0))};
+        const std::int32_t factor = ReductionOf({width, height}, slide.fit, slide.motion);
+        if (factor > 1) {
+            slide.picture = Reduced(pixels, {width, height}, factor);
+            // The focus is in the picture's own pixels: scaled as the picture was.
+            const double across = double(slide.picture.Dimensions().width) / width;
+            const double down = double(slide.picture.Dimensions().height) / height;
+            focusX *= across;
+            focusY *= down;
+            focusWidth *= across;
+            focusHeight *= down;
+        } else {
+            slide.picture = PixelImage({width, height});
+            std::memcpy(slide.picture.View().pixels, pixels, std::size_t(width) * std::size_t(height) * 4);
+        }
         if (focusWidth > 0 && focusHeight > 0)
             slide.focus = RectF{focusX, focusY, focusWidth, focusHeight};
         show.slides.push_back(std::move(slide));

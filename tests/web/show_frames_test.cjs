@@ -1,12 +1,13 @@
 // The page's show frames (web/show/frames.js over the show engine in
 // WebAssembly) against varcanza-render slideshow's PNG frames from the same
-// pictures and options: every pixel of every frame equal. Four PNG pictures
+// pictures and options: every pixel of every frame equal. Five PNG pictures
 // made here (wider, taller, square and larger than the frame, so that auto
 // both covers and blurs and pictures both shrink and grow),
 // shows still and moving (Ken Burns), hard and soft, effects in turn and at
 // random from a seed. Titles and captions are left out: each front end lays
-// out its words with its own fonts. The pictures are smaller than twice what
-// the frame needs, which the command line would halve while decoding.
+// out its words with its own fonts. The largest picture is at least twice
+// what a still frame needs: both read it halved, as the command line's loader
+// reads a PNG.
 //
 // Usage: node show_frames_test.cjs SITE-FOLDER VARCANZA-RENDER
 'use strict';
@@ -140,6 +141,7 @@ const PICTURES = [
     picture(64, 96, (x, y) => [((x >> 2) & 1) * 255, (y * 7 + x) & 255, 90]),
     picture(80, 80, (x, y) => [(x * y) & 255, 255 - ((x + y) & 255), ((x >> 3) + (y >> 3)) % 2 ? 240 : 10]),
     picture(150, 100, (x, y) => [(x * 3 + y) & 255, ((x >> 1) ^ (y >> 1)) & 1 ? 220 : 30, (y * 9) & 255]),
+    picture(301, 200, (x, y) => [(x * 5) & 255, (x + y * 3) & 255, ((x >> 2) ^ y) & 1 ? 250 : 5]),
 ];
 
 async function main() {
@@ -175,7 +177,7 @@ async function main() {
                                                     transition: TRANSITION, effects: [], ...show.settings}, PICTURES);
                 assert.strictEqual(shape.frames, written.length, 'frames');
                 // 0.5 s holds and 0.6 s reveals at 10 frames a second.
-                assert.deepStrictEqual(shape.reveals, [5, 16, 27], 'each reveal\'s first frame');
+                assert.deepStrictEqual(shape.reveals, [5, 16, 27, 38], 'each reveal\'s first frame');
                 for (let n = 0; n < shape.frames; n++) {
                     const want = decodePng(path.join(out, written[n]));
                     const got = frames.frame(n);
