@@ -128,6 +128,11 @@ QImage BlurredFill(const QImage& picture, QSize size)
 QImage Place(const QImage& picture, QSize size, Fit fit, const QColor& background, std::optional<RectF> focus)
 {
     if (background.isValid() && background.alpha() == 255) {
+        if (picture.isNull()) {
+            QImage canvas(size, QImage::Format_RGBX8888);
+            canvas.fill(background);
+            return canvas;
+        }
         // Over an opaque background the show engine places it, as it does for every front end.
         QImage shown = picture;
         if (ChosenFit(fit, picture.size(), size) == Fit::None
