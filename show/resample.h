@@ -14,7 +14,8 @@ namespace varcanza {
 // average of the source area it covers (partly covered pixels weighed by
 // their share); where it grows, the source is filtered bilinearly between
 // pixel centres, the edge pixels repeated beyond it; a side of the same
-// length is copied. Weights in 4096ths, one rounding at the end.
+// length is copied. Weights in 4096ths; each pass rounds once (to 256ths of
+// a level across, to whole levels down).
 //
 // Throws std::invalid_argument when the picture or the size is empty.
 PixelImage Resampled(ImageView picture, Size size);
