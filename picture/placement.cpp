@@ -15,6 +15,19 @@ namespace varcanza {
 
 namespace {
 
+// Whether every pixel of an RGBA8888 picture has the same alpha.
+bool EvenAlpha(const QImage& picture)
+{
+    const std::uint8_t first = picture.constScanLine(0)[3];
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* row = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            if (row[4 * x + 3] != first)
+                return false;
+    }
+    return true;
+}
+
 // The picture scaled for the fit, and where its top-left corner goes.
 struct Scaled {
     QImage picture;
@@ -40,10 +53,15 @@ Scaled ScaleFor(const QImage& picture, QSize size, Fit fit, std::optional<RectF>
         const QSize scaledSize(placement.size.width, placement.size.height);
         QImage scaled = picture;
         if (scaledSize != picture.size()) {
-            // Scaled by the show engine, as premultiplied colour, so that every front end has the same pixels.
-            const QImage premultiplied = picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-            const PixelImage resampled = Resampled(ViewOf(premultiplied), placement.size);
-            scaled = ImageOf(resampled.View(), QImage::Format_RGBA8888_Premultiplied).copy();
+            // Scaled by the show engine, so that every front end has the same pixels: as premultiplied
+            // colour, or, where every pixel is as opaque as the others, as it is, which keeps its colours
+            // exactly (premultiplied, a faint pixel's colour would lose its low bits).
+            const QImage straight = picture.convertToFormat(QImage::Format_RGBA8888);
+            const bool even = EvenAlpha(straight);
+            const QImage source = even ? straight : picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+            const PixelImage resampled = Resampled(ViewOf(source), placement.size);
+            scaled = ImageOf(resampled.View(), even ? QImage::Format_RGBA8888 : QImage::Format_RGBA8888_Premultiplied)
+                         .copy();
         }
         const QPoint offset(placement.x, placement.y);
         if (fit == Fit::Cover)
