@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -44,18 +43,24 @@ constexpr long long MaxPicturePixels = 100'000'000;
 // Placed slides kept at once: the two of a reveal and the one before or after.
 constexpr std::size_t SlidesKept = 3;
 
-// A slide as the page gave it: its upright pixels (RGBA, straight alpha) and how it is shown.
+// A slide as the page gave it: how it is shown, and its upright pixels (RGBA,
+// straight alpha, reduced as ReductionOf says) while it waits to be placed.
+// A slide given without pixels has them asked for (vz_show_needs) when a
+// frame first shows it, and let go of once it is placed, so that a long show
+// holds only the pictures of the frames being drawn.
 struct SlideSource {
+    Size size;        // the picture's as the page has it
     PixelImage picture;
+    bool lazy = false;
     Fit fit = Fit::Auto;
     MotionOptions motion;
-    std::optional<RectF> focus;
+    std::optional<RectF> focus; // in the page's picture's pixels
 };
 
 // The slides placed as frames ask for them, and the reveals' maps, made once each.
 class PageSlides final : public ShowSlides {
 public:
-    PageSlides(const std::vector<SlideSource>& sources, const std::vector<EffectSettings>& reveals, Size frame,
+    PageSlides(std::vector<SlideSource>& sources, const std::vector<EffectSettings>& reveals, Size frame,
                std::uint32_t background)
         : sources_(sources), reveals_(reveals), frame_(frame), background_(background), maps_(reveals.size())
     {
@@ -68,9 +73,20 @@ public:
             std::rotate(found, found + 1, placed_.end());
             return *placed_.back().second;
         }
-        const SlideSource& source = sources_[std::size_t(slide)];
+        SlideSource& source = sources_[std::size_t(slide)];
+        if (source.picture.IsNull())
+            throw std::runtime_error("picture " + std::to_string(slide) + " is not loaded");
+        // The focus scaled as the picture was reduced.
+        std::optional<RectF> focus = source.focus;
+        if (focus) {
+            const double across = double(source.picture.Dimensions().width) / source.size.width;
+            const double down = double(source.picture.Dimensions().height) / source.size.height;
+            focus = RectF{focus->x * across, focus->y * down, focus->width * across, focus->height * down};
+        }
         placed_.emplace_back(slide, PictureSlide(source.picture.View(), frame_, source.fit, background_, source.motion,
-                                                 slide, source.focus));
+                                                 slide, focus));
+        if (source.lazy)
+            source.picture = PixelImage{};
         if (placed_.size() > SlidesKept)
             placed_.erase(placed_.begin());
         return *placed_.back().second;
@@ -82,13 +98,19 @@ public:
             map = RevealMap::Of(reveals_[std::size_t(slide - 1)], frame_.width, frame_.height);
         return *map;
     }
+    // Whether slide i is placed, or can be.
+    bool Ready(int slide) const
+    {
+        return !sources_[std::size_t(slide)].picture.IsNull()
+            || std::any_of(placed_.begin(), placed_.end(), [&](const auto& kept) { return kept.first == slide; });
+    }
     void Release(int slide) override
     {
         std::erase_if(placed_, [&](const auto& kept) { return kept.first == slide; });
     }
 
 private:
-    const std::vector<SlideSource>& sources_;
+    std::vector<SlideSource>& sources_;
     const std::vector<EffectSettings>& reveals_;
     Size frame_;
     std::uint32_t background_;
@@ -182,6 +204,18 @@ PixelImage Reduced(const std::uint32_t* pixels, Size picture, std::int32_t facto
     return reduced;
 }
 
+// Takes a slide's pixels, of the size it was given with, reduced as ReductionOf says.
+void LoadPixels(SlideSource& slide, const std::uint32_t* pixels)
+{
+    const std::int32_t factor = ReductionOf(slide.size, slide.fit, slide.motion);
+    if (factor > 1) {
+        slide.picture = Reduced(pixels, slide.size, factor);
+        return;
+    }
+    slide.picture = PixelImage(slide.size);
+    std::memcpy(slide.picture.View().pixels, pixels, std::size_t(slide.size.width) * std::size_t(slide.size.height) * 4);
+}
+
 // A straight-alpha pixel premultiplied, each colour rounded.
 std::uint32_t Premultiplied(std::uint32_t pixel)
 {
@@ -225,16 +259,17 @@ EMSCRIPTEN_KEEPALIVE int vz_show_new(int width, int height, int fpsNum, int fpsD
 
 // Adds a slide: `width` x `height` RGBA pixels of straight alpha at `pixels`
 // (copied, reduced by a whole factor first where they are at least twice what
-// the show needs, as the command line reads a PNG), placed as `fit` says ("auto", "cover", "contain", "blur",
-// "none"), moving as `motion` says ("none", "ken-burns", "zoom-in",
-// "zoom-out", "pan") by `zoom` with `seed`, and kept on the focus box (x, y,
-// w, h, in the picture's pixels; a width of 0 for none). Returns the slide's
-// index, or -1 (vz_show_error says why).
+// the show needs, as the command line reads a PNG; null: asked for when a
+// frame needs them, see vz_show_needs), placed as `fit` says ("auto",
+// "cover", "contain", "blur", "none"), moving as `motion` says ("none",
+// "ken-burns", "zoom-in", "zoom-out", "pan") by `zoom` with `seed`, and kept
+// on the focus box (x, y, w, h, in the picture's pixels; a width of 0 for
+// none). Returns the slide's index, or -1 (vz_show_error says why).
 EMSCRIPTEN_KEEPALIVE int vz_show_add_slide(const std::uint32_t* pixels, int width, int height, const char* fit,
                                            const char* motion, double zoom, double seed, double focusX,
                                            double focusY, double focusWidth, double focusHeight)
 {
-    if (!pixels || width < 1 || height < 1 || static_cast<long long>(width) * height > MaxPicturePixels)
+    if (width < 1 || height < 1 || static_cast<long long>(width) * height > MaxPicturePixels)
         return Fail("the picture's size is out of range", -1);
     const std::optional<Fit> fitting = FitNamed(fit ? fit : "");
     if (!fitting)
@@ -247,29 +282,47 @@ EMSCRIPTEN_KEEPALIVE int vz_show_add_slide(const std::uint32_t* pixels, int widt
     Unprepare();
     try {
         SlideSource slide;
+        slide.size = {width, height};
+        slide.lazy = !pixels;
         slide.fit = *fitting;
         slide.motion = {*kind, zoom, static_cast<std::uint64_t>(std::max(seed, 0.0))};
-        const std::int32_t factor = ReductionOf({width, height}, slide.fit, slide.motion);
-        if (factor > 1) {
-            slide.picture = Reduced(pixels, {width, height}, factor);
-            // The focus is in the picture's own pixels: scaled as the picture was.
-            const double across = double(slide.picture.Dimensions().width) / width;
-            const double down = double(slide.picture.Dimensions().height) / height;
-            focusX *= across;
-            focusY *= down;
-            focusWidth *= across;
-            focusHeight *= down;
-        } else {
-            slide.picture = PixelImage({width, height});
-            std::memcpy(slide.picture.View().pixels, pixels, std::size_t(width) * std::size_t(height) * 4);
-        }
         if (focusWidth > 0 && focusHeight > 0)
             slide.focus = RectF{focusX, focusY, focusWidth, focusHeight};
+        if (pixels)
+            LoadPixels(slide, pixels);
         show.slides.push_back(std::move(slide));
     } catch (const std::bad_alloc&) {
         return Fail("the picture does not fit in memory", -1);
     }
     return static_cast<int>(show.slides.size()) - 1;
+}
+
+// The pixels of slide `slide`, added without them: RGBA of straight alpha,
+// of the size it was added with (copied). Returns 0 on failure.
+EMSCRIPTEN_KEEPALIVE int vz_show_load_slide(int slide, const std::uint32_t* pixels)
+{
+    if (slide < 0 || static_cast<std::size_t>(slide) >= show.slides.size() || !pixels)
+        return Fail("no such picture", 0);
+    try {
+        LoadPixels(show.slides[std::size_t(slide)], pixels);
+    } catch (const std::bad_alloc&) {
+        return Fail("the picture does not fit in memory", 0);
+    }
+    return 1;
+}
+
+// A slide whose pixels frame `frame` of the prepared show needs before it can
+// be drawn (vz_show_load_slide), or -1 when it needs none.
+EMSCRIPTEN_KEEPALIVE int vz_show_needs(double frame)
+{
+    if (!show.timeline)
+        return -1;
+    const ShowMoment moment = show.timeline->At(static_cast<std::int64_t>(frame));
+    if (!show.pages->Ready(moment.shown.slide))
+        return moment.shown.slide;
+    if (moment.coming && !show.pages->Ready(moment.coming->slide))
+        return moment.coming->slide;
+    return -1;
 }
 
 // The reveals' effects as the catalogue writes them, separated by ';', used

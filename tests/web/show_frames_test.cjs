@@ -178,8 +178,11 @@ async function main() {
                 assert.strictEqual(shape.frames, written.length, 'frames');
                 // 0.5 s holds and 0.6 s reveals at 10 frames a second.
                 assert.deepStrictEqual(shape.reveals, [5, 16, 27, 38], 'each reveal\'s first frame');
-                for (let n = 0; n < shape.frames; n++) {
-                    const want = decodePng(path.join(out, written[n]));
+                const wanted = written.map((name) => decodePng(path.join(out, name)));
+                // In order, then backwards: any frame is drawn alone, its pictures asked for as it needs them.
+                const order = [...wanted.keys()];
+                for (const n of [...order, ...order.reverse()]) {
+                    const want = wanted[n];
                     const got = frames.frame(n);
                     assert.deepStrictEqual([got.width, got.height], [want.width, want.height], `frame ${n}'s size`);
                     const at = got.data.findIndex((value, i) => value !== want.data[i]);
@@ -191,7 +194,7 @@ async function main() {
                     }
                 }
                 frames.release();
-                console.log(`ok ${show.what}: ${shape.frames} frames equal`);
+                console.log(`ok ${show.what}: ${shape.frames} frames equal, in order and backwards`);
             } catch (error) {
                 failed++;
                 console.log(`FAIL ${show.what}: ${error.message}`);

@@ -110,11 +110,10 @@ export async function prepare(settings, pictures, overlays = []) {
                          player.catalogue.easings.indexOf(settings.easing),
                          backgroundOf(settings.background ?? DEFAULT_BACKGROUND)), m);
     const zoom = settings.zoom ?? DEFAULT_ZOOM;
+    // Each picture's pixels go to the engine only when a frame first shows it (see frame()).
     for (const picture of pictures) {
-        const index = withBytes(m, pixelsOf(picture), (at) => player.withText(settings.fit, (fit) =>
-            player.withText(settings.motion, (motion) =>
-                m._vz_show_add_slide(at, picture.width, picture.height, fit, motion, zoom, settings.seed ?? 0,
-                                     0, 0, 0, 0))));
+        const index = player.withText(settings.fit, (fit) => player.withText(settings.motion, (motion) =>
+            m._vz_show_add_slide(0, picture.width, picture.height, fit, motion, zoom, settings.seed ?? 0, 0, 0, 0, 0)));
         check(index >= 0, m);
     }
     const random = settings.randomSeed !== undefined;
@@ -135,7 +134,7 @@ export async function prepare(settings, pictures, overlays = []) {
             m._vz_show_add_overlay(at, image.width, image.height, 0, 0, picture, 0, 0)), m);
     const frames = m._vz_show_prepare();
     check(frames >= 0, m);
-    show = {width, height};
+    show = {width, height, pictures};
     const reveals = pictures.slice(1).map((_, i) => m._vz_show_reveal_start(i));
     return {frames, seconds: frames / settings.fps, reveals};
 }
@@ -147,6 +146,8 @@ export async function prepare(settings, pictures, overlays = []) {
  */
 export function frame(n) {
     const m = player.module;
+    for (let slide; (slide = m._vz_show_needs(n)) >= 0;)
+        check(withBytes(m, pixelsOf(show.pictures[slide]), (pixels) => m._vz_show_load_slide(slide, pixels)), m);
     const at = m._vz_show_draw(n);
     check(at, m);
     const {width, height} = show;
