@@ -5,7 +5,8 @@
 // both covers and blurs and pictures both shrink and grow),
 // shows still and moving (Ken Burns), hard and soft, effects in turn and at
 // random from a seed. Titles and captions are left out: each front end lays
-// out its words with its own fonts. The largest picture is at least twice
+// out its words with its own fonts; an overlay the page gives is checked on
+// its own, over the frames. The largest picture is at least twice
 // what a still frame needs: both read it halved, as the command line's loader
 // reads a PNG.
 //
@@ -195,6 +196,30 @@ async function main() {
                 }
                 frames.release();
                 console.log(`ok ${show.what}: ${shape.frames} frames equal, in order and backwards`);
+
+                // An overlay over the second picture (an opaque 6 x 4 square at (30, 20) of a frame
+                // otherwise clear): whole over its hold (frames 11 to 15), nowhere while it is not
+                // shown (before frame 5, from frame 22), and nothing else changed.
+                const overlay = {width: WIDTH, height: HEIGHT, data: new Uint8ClampedArray(WIDTH * HEIGHT * 4)};
+                const inSquare = (x, y) => x >= 30 && x < 36 && y >= 20 && y < 24;
+                for (let y = 20; y < 24; y++)
+                    for (let x = 30; x < 36; x++)
+                        overlay.data.set([250, 240, 5, 255], 4 * (y * WIDTH + x));
+                await frames.prepare({width: WIDTH, height: HEIGHT, fps: FPS, hold: HOLD, transition: TRANSITION,
+                                      effects: [], ...show.settings}, PICTURES, [{picture: 1, image: overlay}]);
+                for (const n of order) {
+                    const got = frames.frame(n).data;
+                    for (let i = 0; i < WIDTH * HEIGHT; i++) {
+                        const [x, y] = [i % WIDTH, Math.floor(i / WIDTH)];
+                        const under = !inSquare(x, y) || n < 5 || n >= 22;
+                        const want = under ? wanted[n].data.slice(4 * i, 4 * i + 4)
+                            : n >= 11 && n < 16 ? [250, 240, 5, 255] : null;
+                        if (want && want.some((value, c) => got[4 * i + c] !== value))
+                            throw new Error(`overlaid frame ${n}, pixel (${x}, ${y}): ${got.slice(4 * i, 4 * i + 4)}, `
+                                            + `not ${want}`);
+                    }
+                }
+                frames.release();
             } catch (error) {
                 failed++;
                 console.log(`FAIL ${show.what}: ${error.message}`);

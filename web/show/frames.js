@@ -86,6 +86,28 @@ function rateOf(fps) {
     return Number.isInteger(fps) ? [fps, 1] : [Math.round(fps * 1000), 1000];
 }
 
+// The part of an overlay that shows (its pixels not wholly transparent), as
+// RGBA and where it lies; null when nothing shows.
+function shownPart(image) {
+    const {width, height, data} = image;
+    let [left, top, right, bottom] = [width, height, -1, -1];
+    for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++)
+            if (data[4 * (y * width + x) + 3] !== 0) {
+                left = Math.min(left, x);
+                right = Math.max(right, x);
+                top = Math.min(top, y);
+                bottom = Math.max(bottom, y);
+            }
+    if (right < 0)
+        return null;
+    const [w, h] = [right - left + 1, bottom - top + 1];
+    const pixels = new Uint8Array(w * h * 4);
+    for (let y = 0; y < h; y++)
+        pixels.set(data.subarray(4 * ((top + y) * width + left), 4 * ((top + y) * width + right + 1)), 4 * y * w);
+    return {x: left, y: top, width: w, height: h, pixels};
+}
+
 function check(ok, module) {
     if (!ok)
         throw new Error(module.UTF8ToString(module._vz_show_error()));
@@ -129,9 +151,13 @@ export async function prepare(settings, pictures, overlays = []) {
         timed = withBytes(m, new Uint8Array(holds.buffer), (h) =>
             m._vz_show_time(h, holds.length, settings.transition, 0, 0, 1, -1));
     check(timed, m);
-    for (const {picture, image} of overlays)
-        check(withBytes(m, image.data, (at) =>
-            m._vz_show_add_overlay(at, image.width, image.height, 0, 0, picture, 0, 0)), m);
+    // Only the part of each overlay that shows is drawn over the frames.
+    for (const {picture, image} of overlays) {
+        const part = shownPart(image);
+        if (part)
+            check(withBytes(m, part.pixels, (at) =>
+                m._vz_show_add_overlay(at, part.width, part.height, part.x, part.y, picture, 0, 0)), m);
+    }
     const frames = m._vz_show_prepare();
     check(frames >= 0, m);
     show = {width, height, pictures};
