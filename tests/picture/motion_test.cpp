@@ -335,15 +335,21 @@ void MotionTest::captionsStayPutOverAMovingPicture()
 // stage allows.
 void MotionTest::aFocusIsKeptInFrameAndZoomedInOn()
 {
+    // A colour for each block of 5 x 5 pixels: scaled by 2 / 5, each block is
+    // 2 x 2 pixels of its colour, whatever the filter.
+    const auto colour = [](int bx, int by) { return qRgb(bx * 3 % 256, by * 5 % 256, (bx * 7 + by) % 256); };
     QImage picture(400, 300, QImage::Format_RGB32);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)
-            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y) % 256));
+            picture.setPixel(x, y, colour(x / 5, y / 5));
     const QSize frame(160, 90);
     const RectF focus{300, 220, 40, 40};
 
     const auto still = ShownPicture(picture, frame, Fit::Cover, Qt::black, {}, 0, focus);
-    const QImage bottom = picture.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(0, 30, 160, 90);
+    QImage bottom(160, 90, QImage::Format_RGB32);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x)
+            bottom.setPixel(x, y, colour(x / 2, (y + 30) / 2));
     QCOMPARE(ImageOf(still->At({}), QImage::Format_RGBX8888), bottom.convertToFormat(QImage::Format_RGBX8888));
 
     // The stage: the picture covering 320 x 180, whole (320 x 240); the focus

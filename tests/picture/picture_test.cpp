@@ -149,9 +149,9 @@ void PictureTest::placement()
     }
 }
 
-// Each row: a picture covering a canvas, and the part of the picture (scaled
-// to `scaled` first, where that differs from its size) that the canvas shows,
-// compared exactly. An overflow that cannot be shared cuts its odd line at the
+// Each row: a picture covering a canvas, and the part of the picture (halved
+// first, where `scaled` differs from its size: each pixel the rounded
+// average of the 2 x 2 it covers) that the canvas shows, compared exactly. An overflow that cannot be shared cuts its odd line at the
 // right or the bottom, as the page does.
 void PictureTest::coverCutsTheOddLineAtTheEnd_data()
 {
@@ -169,7 +169,7 @@ void PictureTest::coverCutsTheOddLineAtTheEnd_data()
     QTest::newRow("one row over: cut at the bottom")
         << QSize(40, 31) << QSize(40, 30) << QSize(40, 31) << QRect(0, 0, 40, 30);
     QTest::newRow("scaled, 11 columns over: 5 cut left, 6 right")
-        << QSize(103, 20) << QSize(40, 10) << QSize(51, 10) << QRect(5, 0, 40, 10);
+        << QSize(102, 20) << QSize(40, 10) << QSize(51, 10) << QRect(5, 0, 40, 10);
     QTest::newRow("scaled, 5 rows over: 2 cut above, 3 below")
         << QSize(100, 30) << QSize(50, 10) << QSize(50, 15) << QRect(0, 2, 50, 10);
 }
@@ -182,7 +182,20 @@ void PictureTest::coverCutsTheOddLineAtTheEnd()
     QFETCH(QRect, shown);
 
     const QImage grid = Grid(picture);
-    const QImage source = scaled == picture ? grid : grid.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage source = grid;
+    if (scaled != picture) {
+        QCOMPARE(scaled * 2, picture);
+        source = QImage(scaled, QImage::Format_RGB32);
+        for (int y = 0; y < scaled.height(); ++y)
+            for (int x = 0; x < scaled.width(); ++x) {
+                const QRgb a = grid.pixel(2 * x, 2 * y), b = grid.pixel(2 * x + 1, 2 * y);
+                const QRgb c = grid.pixel(2 * x, 2 * y + 1), d = grid.pixel(2 * x + 1, 2 * y + 1);
+                const auto mean = [](int p, int q, int r, int t) { return (p + q + r + t + 2) / 4; };
+                source.setPixel(x, y, qRgb(mean(qRed(a), qRed(b), qRed(c), qRed(d)),
+                                           mean(qGreen(a), qGreen(b), qGreen(c), qGreen(d)),
+                                           mean(qBlue(a), qBlue(b), qBlue(c), qBlue(d))));
+            }
+    }
     QCOMPARE(Place(grid, canvas, Fit::Cover, Background), source.copy(shown).convertToFormat(QImage::Format_RGBX8888));
 }
 

@@ -1,14 +1,13 @@
 // A show's frames, one at a time, for the preview and for the file: the one
 // place the show maker asks for pixels. prepare() takes the show's settings,
-// its pictures (upright ImageBitmaps) and its overlays (titles and captions
-// as RGBA, one per picture at most); frame(n) gives frame n as RGBA.
+// its pictures (upright ImageBitmaps, or RGBA pixels as ImageData) and its
+// overlays (titles and captions as RGBA, one per picture at most); frame(n)
+// gives frame n as RGBA.
 //
-// The frames are drawn here with the browser's canvas (placement, motion,
-// overlays) and each reveal's frame is composited by the effects' own
-// compositing step through the player (varcanza.js, player.js), from the
-// reveal map of that reveal's effect at the frame's size.
-
-import {boundariesAt, boundariesOf, onBeats, stepsAt} from './timeline.js';
+// Every frame is drawn by the show engine compiled to WebAssembly
+// (varcanza.js, show_glue.cpp): the timeline (holds, reveals, beats),
+// placement, motion, the reveals' compositing and the overlays, exactly as
+// varcanza-render slideshow draws them from the same pictures and options.
 
 /**
  * @typedef {object} ShowSettings
@@ -18,11 +17,14 @@ import {boundariesAt, boundariesOf, onBeats, stepsAt} from './timeline.js';
  * @property {number} hold          seconds each picture is shown whole
  * @property {number} transition    seconds of each reveal
  * @property {string[]} effects     the reveals' effects as text ("curtain,from-sides"), used in turn
+ * @property {number} [randomSeed]  instead: each reveal drawn from the demonstration, as --effects random --seed
  * @property {string} easing        one of the catalogue's easings
  * @property {number} softness      0 to 1
  * @property {'none'|'ken-burns'|'zoom-in'|'zoom-out'|'pan'} motion
  * @property {number} [zoom]        how far a moving picture zooms (default 1.15)
+ * @property {number} [seed]        Ken Burns' directions, as --seed
  * @property {'auto'|'cover'|'blur'|'contain'} fit
+ * @property {string} [background]  '#rrggbb' behind contained pictures (default black)
  * @property {number[]} [beats]     with sync: the music's beats, seconds
  * @property {number} [unit]        with sync: 1 (beats) or 4 (bars)
  * @property {number} [musicEnd]    with sync and fitted to the music: the show ends here
@@ -32,12 +34,8 @@ import {boundariesAt, boundariesOf, onBeats, stepsAt} from './timeline.js';
  * @property {ImageData} image      the frame's size, transparent where nothing is drawn
  */
 
-const BACKGROUND = '#000000';
 const DEFAULT_ZOOM = 1.15;
-// A cover may cut at most this share of a side for auto to keep it.
-const AUTO_MOST_CUT = 0.25;
-// Staged pictures kept at once: the two of a reveal and the next.
-const STAGES_KEPT = 3;
+const DEFAULT_BACKGROUND = '#000000';
 
 let player = null;
 let show = null;
@@ -51,222 +49,141 @@ async function loadPlayer() {
     return player;
 }
 
-function canvas(width, height) {
-    return typeof OffscreenCanvas === 'function'
-        ? new OffscreenCanvas(width, height)
-        : Object.assign(document.createElement('canvas'), {width, height});
+// The RGBA pixels of a picture: its own for ImageData, drawn for an ImageBitmap.
+function pixelsOf(picture) {
+    if (picture.data)
+        return picture.data;
+    const canvas = typeof OffscreenCanvas === 'function'
+        ? new OffscreenCanvas(picture.width, picture.height)
+        : Object.assign(document.createElement('canvas'), {width: picture.width, height: picture.height});
+    const context = canvas.getContext('2d', {willReadFrequently: true});
+    context.drawImage(picture, 0, 0);
+    return context.getImageData(0, 0, picture.width, picture.height).data;
 }
 
-/** Auto's choice for a picture on a canvas: cover when it cuts at most a quarter of a side, blur otherwise. */
-export function chosenFit(fit, width, height, canvasWidth, canvasHeight) {
-    if (fit !== 'auto')
-        return fit;
-    const scale = Math.max(canvasWidth / width, canvasHeight / height);
-    const cut = Math.max(1 - canvasWidth / (width * scale), 1 - canvasHeight / (height * scale));
-    return cut <= AUTO_MOST_CUT + 1e-9 ? 'cover' : 'blur';
+// Calls `call` with `bytes` copied into the engine's memory.
+function withBytes(module, bytes, call) {
+    const at = module._malloc(Math.max(bytes.byteLength, 1));
+    try {
+        module.HEAPU8.set(bytes, at);
+        return call(at);
+    } finally {
+        module._free(at);
+    }
 }
 
-// The picture placed for its time on screen: on a canvas `zoom` times the
-// frame (a cover keeps its overflow, for a pan to reach).
-function stage(bitmap, settings, zoom) {
-    const width = Math.ceil(settings.width * zoom);
-    const height = Math.ceil(settings.height * zoom);
-    const fit = chosenFit(settings.fit, bitmap.width, bitmap.height, width, height);
-    if (fit === 'cover') {
-        const scale = Math.max(width / bitmap.width, height / bitmap.height);
-        const staged = canvas(Math.max(width, Math.round(bitmap.width * scale)),
-                              Math.max(height, Math.round(bitmap.height * scale)));
-        const context = staged.getContext('2d');
-        context.imageSmoothingQuality = 'high';
-        context.drawImage(bitmap, 0, 0, staged.width, staged.height);
-        return staged;
-    }
-    const staged = canvas(width, height);
-    const context = staged.getContext('2d');
-    context.imageSmoothingQuality = 'high';
-    context.fillStyle = BACKGROUND;
-    context.fillRect(0, 0, width, height);
-    if (fit === 'blur') {
-        // A cover of itself, blurred and darkened, under the whole picture.
-        const scale = Math.max(width / bitmap.width, height / bitmap.height);
-        context.filter = `blur(${Math.max(2, Math.round(Math.min(width, height) / 40))}px) brightness(0.6)`;
-        context.drawImage(bitmap, (width - bitmap.width * scale) / 2, (height - bitmap.height * scale) / 2,
-                          bitmap.width * scale, bitmap.height * scale);
-        context.filter = 'none';
-    }
-    const scale = Math.min(width / bitmap.width, height / bitmap.height);
-    const [w, h] = [Math.max(1, Math.round(bitmap.width * scale)), Math.max(1, Math.round(bitmap.height * scale))];
-    context.drawImage(bitmap, Math.trunc((width - w) / 2), Math.trunc((height - h) / 2), w, h);
-    return staged;
+// '#rrggbb' as the engine's pixel word: red in the low byte.
+function backgroundOf(colour) {
+    const rgb = /^#([0-9a-f]{6})$/i.exec(colour);
+    if (!rgb)
+        throw new Error(`not a colour: ${colour}`);
+    const value = parseInt(rgb[1], 16);
+    return ((value >> 16) & 0xff) | (value & 0xff00) | ((value & 0xff) << 16);
 }
 
-// The path of the rectangle a picture shows of its stage over its time on
-// screen: of the frame's shape, its side shrinking geometrically with the
-// zoom, and moving at an even speed.
-function motionPath(kind, zoom, stageWidth, stageHeight, frameWidth, frameHeight, index) {
-    const wholeScale = Math.min(stageWidth / frameWidth, stageHeight / frameHeight);
-    const whole = [frameWidth * wholeScale, frameHeight * wholeScale];
-    let from = {zoom: 1, anchor: [0.5, 0.5]};
-    let to = {zoom: 1, anchor: [0.5, 0.5]};
-    const alongX = stageWidth - whole[0] >= stageHeight - whole[1];
-    if (kind === 'zoom-in' || (kind === 'ken-burns' && index % 2 === 0))
-        to = {zoom, anchor: [0.5, 0.5]};
-    else if (kind === 'zoom-out' || kind === 'ken-burns')
-        from = {zoom, anchor: [0.5, 0.5]};
-    if (kind === 'pan') {
-        from = {zoom, anchor: alongX ? [0, 0.5] : [0.5, 0]};
-        to = {zoom, anchor: alongX ? [1, 0.5] : [0.5, 1]};
-    } else if (kind === 'ken-burns') {
-        // Along a cropped picture's long side, one way then the other.
-        const [a, b] = index % 4 < 2 ? [0.3, 0.7] : [0.7, 0.3];
-        from.anchor = alongX ? [a, 0.5] : [0.5, a];
-        to.anchor = alongX ? [b, 0.5] : [0.5, b];
-    }
-    return (share) => {
-        const s = Math.min(Math.max(share, 0), 1);
-        const z = from.zoom * Math.pow(to.zoom / from.zoom, s);
-        const [w, h] = [whole[0] / z, whole[1] / z];
-        const ax = from.anchor[0] + (to.anchor[0] - from.anchor[0]) * s;
-        const ay = from.anchor[1] + (to.anchor[1] - from.anchor[1]) * s;
-        return [(stageWidth - w) * ax, (stageHeight - h) * ay, w, h];
-    };
+// The frame rate as a fraction: whole, or in thousandths.
+function rateOf(fps) {
+    return Number.isInteger(fps) ? [fps, 1] : [Math.round(fps * 1000), 1000];
+}
+
+// The part of an overlay that shows (its pixels not wholly transparent), as
+// RGBA and where it lies; null when nothing shows.
+function shownPart(image) {
+    const {width, height, data} = image;
+    let [left, top, right, bottom] = [width, height, -1, -1];
+    for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++)
+            if (data[4 * (y * width + x) + 3] !== 0) {
+                left = Math.min(left, x);
+                right = Math.max(right, x);
+                top = Math.min(top, y);
+                bottom = Math.max(bottom, y);
+            }
+    if (right < 0)
+        return null;
+    const [w, h] = [right - left + 1, bottom - top + 1];
+    const pixels = new Uint8Array(w * h * 4);
+    for (let y = 0; y < h; y++)
+        pixels.set(data.subarray(4 * ((top + y) * width + left), 4 * ((top + y) * width + right + 1)), 4 * y * w);
+    return {x: left, y: top, width: w, height: h, pixels};
+}
+
+function check(ok, module) {
+    if (!ok)
+        throw new Error(module.UTF8ToString(module._vz_show_error()));
 }
 
 /**
  * Prepares a show: its timeline, its pictures and overlays.
  * @param {ShowSettings} settings
- * @param {ImageBitmap[]} pictures   in the show's order, upright
+ * @param {(ImageBitmap|ImageData)[]} pictures   in the show's order, upright
  * @param {Overlay[]} overlays
  * @returns {Promise<{frames: number, seconds: number, reveals: number[]}>} the frames, and each reveal's first frame
  */
 export async function prepare(settings, pictures, overlays = []) {
     await loadPlayer();
+    release();
     if (pictures.length === 0)
         throw new Error('no pictures');
-    const holds = pictures.map(() => settings.hold);
-    let boundaries = null;
-    if (settings.beats && settings.beats.length >= 2) {
-        const times = onBeats(holds, settings.transition, settings.beats, settings.unit ?? 1, settings.musicEnd ?? null);
-        if (times)
-            boundaries = boundariesAt(times, settings.transition, settings.fps);
-    }
-    boundaries ??= boundariesOf(holds, settings.transition, settings.fps);
+    const m = player.module;
     const {width, height} = settings;
-    const frame = canvas(width, height);
-    const moving = settings.motion !== 'none';
-    const zoom = moving ? Math.min(Math.max(settings.zoom ?? DEFAULT_ZOOM, 1), 4) : 1;
-    const overlayCanvases = overlays.map(({picture, image}) => {
-        const drawn = canvas(width, height);
-        drawn.getContext('2d').putImageData(image, 0, 0);
-        return {picture, canvas: drawn};
-    });
-    show = {
-        settings, pictures, boundaries, zoom, overlays: overlayCanvases,
-        context: frame.getContext('2d', {willReadFrequently: true, alpha: false}),
-        stages: new Map(), // picture -> {canvas, path}
-        reveal: -1, // the reveal whose map the player holds
-        steps: 0,
-    };
-    const frames = boundaries[boundaries.length - 1];
-    return {frames, seconds: frames / settings.fps, reveals: pictures.slice(1).map((_, i) => boundaries[2 * i + 1])};
-}
-
-function staged(index) {
-    let entry = show.stages.get(index);
-    if (!entry) {
-        const picture = stage(show.pictures[index], show.settings, show.zoom);
-        const {width, height} = show.settings;
-        const path = motionPath(show.settings.motion, show.zoom, picture.width, picture.height, width, height, index);
-        entry = {canvas: picture, path};
-        show.stages.set(index, entry);
-        if (show.stages.size > STAGES_KEPT)
-            show.stages.delete(show.stages.keys().next().value);
+    const [fpsNum, fpsDen] = rateOf(settings.fps);
+    check(m._vz_show_new(width, height, fpsNum, fpsDen, settings.softness,
+                         player.catalogue.easings.indexOf(settings.easing),
+                         backgroundOf(settings.background ?? DEFAULT_BACKGROUND)), m);
+    const zoom = settings.zoom ?? DEFAULT_ZOOM;
+    // Each picture's pixels go to the engine only when a frame first shows it (see frame()).
+    for (const picture of pictures) {
+        const index = player.withText(settings.fit, (fit) => player.withText(settings.motion, (motion) =>
+            m._vz_show_add_slide(0, picture.width, picture.height, fit, motion, zoom, settings.seed ?? 0, 0, 0, 0, 0)));
+        check(index >= 0, m);
     }
-    return entry;
-}
-
-// Picture `index` as frame n shows it, drawn on the frame's canvas.
-function drawPicture(index, n) {
-    const b = show.boundaries;
-    const start = index === 0 ? 0 : b[2 * index - 1];
-    const end = index + 1 < show.pictures.length ? b[2 * index + 2] : b[b.length - 1];
-    const {canvas: picture, path} = staged(index);
-    const [x, y, w, h] = path(end > start ? (n - start) / (end - start) : 0);
-    const {width, height} = show.settings;
-    show.context.drawImage(picture, x, y, w, h, 0, 0, width, height);
-}
-
-// Where frame n lies: a hold of picture i, or reveal i (from picture i to i + 1) at frame j of `frames`.
-function placeOf(n) {
-    const b = show.boundaries;
-    for (let i = 0; i < show.pictures.length; i++) {
-        if (i + 1 < show.pictures.length && n >= b[2 * i + 1] && n < b[2 * i + 2])
-            return {reveal: i, frame: n - b[2 * i + 1], frames: b[2 * i + 2] - b[2 * i + 1]};
-        if (n < b[2 * i + 1] || i + 1 === show.pictures.length)
-            return {hold: i};
+    const random = settings.randomSeed !== undefined;
+    check(player.withText(random ? '' : settings.effects.join(';'),
+                          (effects) => m._vz_show_reveals(effects, random ? 1 : 0, settings.randomSeed ?? 0)), m);
+    const holds = new Float64Array(pictures.map(() => settings.hold));
+    const beats = new Float64Array(settings.beats && settings.beats.length >= 2 ? settings.beats : []);
+    let timed = withBytes(m, new Uint8Array(holds.buffer), (h) => withBytes(m, new Uint8Array(beats.buffer), (b) =>
+        m._vz_show_time(h, holds.length, settings.transition, b, beats.length, settings.unit ?? 1,
+                        settings.musicEnd ?? -1)));
+    // Music too short for the reveals on its beats: the pictures change as timed.
+    if (!timed && beats.length)
+        timed = withBytes(m, new Uint8Array(holds.buffer), (h) =>
+            m._vz_show_time(h, holds.length, settings.transition, 0, 0, 1, -1));
+    check(timed, m);
+    // Only the part of each overlay that shows is drawn over the frames.
+    for (const {picture, image} of overlays) {
+        const part = shownPart(image);
+        if (part)
+            check(withBytes(m, part.pixels, (at) =>
+                m._vz_show_add_overlay(at, part.width, part.height, part.x, part.y, picture, 0, 0)), m);
     }
-    return {hold: show.pictures.length - 1};
-}
-
-function prepareReveal(i) {
-    if (show.reveal === i)
-        return;
-    const effects = show.settings.effects;
-    const {width, height} = show.settings;
-    const steps = player.prepareFrames(effects[i % effects.length], width, height);
-    if (steps < 0)
-        throw new Error(player.error());
-    show.reveal = i;
-    show.steps = steps;
-}
-
-function ease(t) {
-    return show.settings.easing === 'linear' ? t : player.ease(show.settings.easing, t);
+    const frames = m._vz_show_prepare();
+    check(frames >= 0, m);
+    show = {width, height, pictures};
+    const reveals = pictures.slice(1).map((_, i) => m._vz_show_reveal_start(i));
+    return {frames, seconds: frames / settings.fps, reveals};
 }
 
 /**
  * Frame n (0 to frames - 1) of the prepared show.
  * @param {number} n
- * @returns {ImageData}
+ * @returns {ImageData} (under node, where there is none, its width, height and data)
  */
 export function frame(n) {
-    const {width, height} = show.settings;
-    const context = show.context;
-    const place = placeOf(n);
-    let visible; // each overlay's picture's share of the frame
-    if (place.hold !== undefined) {
-        drawPicture(place.hold, n);
-        visible = (picture) => (picture === place.hold ? 1 : 0);
-    } else {
-        const i = place.reveal;
-        prepareReveal(i);
-        const pixels = width * height;
-        drawPicture(i, n);
-        player.frameBytes(0, pixels).set(context.getImageData(0, 0, width, height).data);
-        drawPicture(i + 1, n);
-        player.frameBytes(1, pixels).set(context.getImageData(0, 0, width, height).data);
-        player.frame(stepsAt(place.frame, place.frames, show.steps, ease), show.settings.softness);
-        const data = new Uint8ClampedArray(player.frameBytes(2, pixels));
-        if (show.overlays.length === 0)
-            return new ImageData(data, width, height);
-        context.putImageData(new ImageData(data, width, height), 0, 0);
-        const share = (place.frame + 0.5) / place.frames;
-        visible = (picture) => (picture === i ? 1 - share : picture === i + 1 ? share : 0);
-    }
-    for (const overlay of show.overlays) {
-        const alpha = visible(overlay.picture);
-        if (alpha > 0) {
-            context.globalAlpha = alpha;
-            context.drawImage(overlay.canvas, 0, 0);
-            context.globalAlpha = 1;
-        }
-    }
-    return context.getImageData(0, 0, width, height);
+    const m = player.module;
+    for (let slide; (slide = m._vz_show_needs(n)) >= 0;)
+        check(withBytes(m, pixelsOf(show.pictures[slide]), (pixels) => m._vz_show_load_slide(slide, pixels)), m);
+    const at = m._vz_show_draw(n);
+    check(at, m);
+    const {width, height} = show;
+    const data = new Uint8ClampedArray(m.HEAPU8.buffer, at, width * height * 4).slice();
+    return typeof ImageData === 'function' ? new ImageData(data, width, height) : {width, height, data};
 }
 
 /** Lets go of the prepared show's pictures and memory. */
 export function release() {
-    if (player && show)
-        player.releaseFrames();
+    if (player)
+        player.module._vz_show_release();
     show = null;
 }

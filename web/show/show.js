@@ -190,27 +190,16 @@ async function updateBeats() {
 
 // --- Settings, overlays -------------------------------------------------------
 
-// Each reveal's effect as text, in turn: the demonstration's runs, one
-// effect, or effects drawn at random from a fixed seed (the same show each time).
-function effectTexts(reveals) {
+// The reveals' effects: the demonstration's runs in turn or one effect, as
+// text; or, at random, drawn by the show engine from seed 0, as
+// varcanza-render slideshow --effects random draws them (the same show each time).
+function revealSettings() {
     const choice = $('show-effects').value;
-    const catalogue = page.catalogue;
+    if (choice === 'random')
+        return {effects: [], randomSeed: 0};
     if (choice === 'turn')
-        return catalogue.demonstration.map((run) => globalThis.VarcanzaPlayer.text(run));
-    if (choice !== 'random')
-        return [globalThis.VarcanzaPlayer.text(page.player.defaults(choice))];
-    let seed = 0x9e3779b9;
-    const next = () => {
-        seed = (seed + 0x6d2b79f5) >>> 0;
-        let x = seed;
-        x = Math.imul(x ^ (x >>> 15), x | 1);
-        x ^= x + Math.imul(x ^ (x >>> 7), x | 61);
-        return ((x ^ (x >>> 14)) >>> 0) / 4294967296;
-    };
-    return Array.from({length: Math.max(1, reveals)}, () => {
-        const info = catalogue.effects[Math.floor(next() * catalogue.effects.length)];
-        return globalThis.VarcanzaPlayer.text(page.player.defaults(info.name));
-    });
+        return {effects: page.catalogue.demonstration.map((run) => globalThis.VarcanzaPlayer.text(run))};
+    return {effects: [globalThis.VarcanzaPlayer.text(page.player.defaults(choice))]};
 }
 
 /** The show's settings for frames of `width` x `height` at `fps`. */
@@ -221,7 +210,7 @@ function settingsFor(width, height, fps) {
         width, height, fps,
         hold: numberOf('show-hold'),
         transition: numberOf('show-transition'),
-        effects: effectTexts(pictures.length - 1),
+        ...revealSettings(),
         easing: $('show-easing').value,
         softness: numberOf('show-softness'),
         motion: $('show-motion').value,

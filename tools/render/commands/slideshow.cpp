@@ -1,7 +1,6 @@
 #include "slideshow.h"
 
 #include "clip_slide.h"
-#include "demonstration.h"
 #include "image_pixels.h"
 #include "job_frames.h"
 #include "memory_pane.h"
@@ -13,6 +12,7 @@
 #include "reveal_map.h"
 #include "show_player.h"
 #include "show_text.h"
+#include "show_reveals.h"
 #include "shown_picture.h"
 #include "slide_list.h"
 #include "show_plan.h"
@@ -33,7 +33,6 @@
 #include <memory>
 #include <future>
 #include <mutex>
-#include <random>
 
 namespace varcanza::render {
 
@@ -240,16 +239,11 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
 
 std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const SlideReveals& options)
 {
-    std::vector<EffectSettings> reveals;
-    // A generator whose sequence the C++ standard fixes: the same seed gives the same show everywhere.
-    std::mt19937_64 random(options.randomSeed.value_or(0));
-    for (std::size_t i = 1; i < slides.size(); ++i) {
-        const std::size_t turn = i - 1;
-        EffectSettings effect = options.randomSeed ? DemonstrationEffects[random() % DemonstrationEffects.size()]
-            : !options.effects.empty()             ? options.effects[turn % options.effects.size()]
-                                                   : DemonstrationEffects[turn % DemonstrationEffects.size()];
-        reveals.push_back(slides[i].effect.value_or(effect));
-    }
+    if (slides.empty())
+        return {};
+    std::vector<EffectSettings> reveals = ShowReveals(slides.size() - 1, options.effects, options.randomSeed);
+    for (std::size_t i = 1; i < slides.size(); ++i)
+        reveals[i - 1] = slides[i].effect.value_or(reveals[i - 1]);
     return reveals;
 }
 

@@ -1,0 +1,100 @@
+// The engine's own scaling, worked out by hand: areas averaged when a side
+// shrinks, bilinear between pixel centres when it grows, in integers; and
+// pictures placed with it over a background or their blurred fill.
+
+#include "placed_picture.h"
+#include "resample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace varcanza {
+namespace {
+
+// A grey pixel, opaque.
+constexpr std::uint32_t Grey(std::uint32_t level) { return 0xFF000000u | level << 16 | level << 8 | level; }
+
+struct LineCase {
+    const char* what;
+    std::vector<std::uint32_t> levels;
+    std::int32_t to;
+    std::vector<std::uint32_t> expected;
+};
+
+// A line of grey levels scaled along its length, each side on its own, so
+// that the same line stood on end gives the same levels down.
+TEST(Resampled, EachSideAlone)
+{
+    const std::vector<LineCase> cases{
+        {"the same length: copied", {10, 20, 30}, 3, {10, 20, 30}},
+        {"halved: pairs averaged, a half rounded up", {0, 255, 100, 50}, 2, {128, 75}},
+        {"3 to 2: the middle pixel shared, a third each way", {30, 60, 90}, 2, {40, 80}},
+        {"3 to 2, a bright middle", {0, 255, 0}, 2, {85, 85}},
+        {"all into one: the mean", {10, 20, 30, 41}, 1, {25}},
+        {"doubled: centres a quarter either side, edges repeated", {0, 255}, 4, {0, 64, 191, 255}},
+        {"one pixel grown: the same everywhere", {77}, 3, {77, 77, 77}},
+    };
+    for (const LineCase& c : cases) {
+        const auto width = static_cast<std::int32_t>(c.levels.size());
+        std::vector<std::uint32_t> pixels;
+        for (const std::uint32_t level : c.levels)
+            pixels.push_back(Grey(level));
+        const PixelImage across = Resampled({pixels.data(), width, 1, width}, {c.to, 1});
+        const PixelImage down = Resampled({pixels.data(), 1, width, 1}, {1, c.to});
+        for (std::int32_t i = 0; i < c.to; ++i) {
+            EXPECT_EQ(across.View().Row(0)[i], Grey(c.expected[std::size_t(i)])) << c.what << ", pixel " << i;
+            EXPECT_EQ(down.View().Row(i)[0], Grey(c.expected[std::size_t(i)])) << c.what << " (down), pixel " << i;
+        }
+    }
+}
+
+// 4 x 4 halved: each byte (alpha too) the rounded mean of its 2 x 2.
+TEST(Resampled, EveryByteOnItsOwn)
+{
+    std::vector<std::uint32_t> pixels(16);
+    for (std::uint32_t i = 0; i < 16; ++i)
+        pixels[i] = (i * 3) | (255 - i * 7) << 8 | (i * i) << 16 | (100 + i) << 24;
+    const PixelImage halved = Resampled({pixels.data(), 4, 4, 4}, {2, 2});
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < 2; ++x) {
+            std::uint32_t expected = 0;
+            for (int c = 0; c < 4; ++c) {
+                std::uint32_t sum = 0;
+                for (const std::int32_t at : {0, 1, 4, 5})
+                    sum += Channel(pixels[std::size_t(8 * y + 2 * x + at)], c);
+                expected |= ((sum + 2) / 4) << (8 * c);
+            }
+            EXPECT_EQ(halved.View().Row(y)[x], expected) << x << ", " << y;
+        }
+}
+
+// A see-through pixel over an opaque background, premultiplied and rounded:
+// red at alpha 128 over blue is (128, 0, 127).
+TEST(PlacedPicture, SeeThroughPixelsOverTheBackground)
+{
+    const std::vector<std::uint32_t> pixels{0x800000FFu, 0x00FFFFFFu, 0xFF00FF00u};
+    const PixelImage placed = PlacedPicture({pixels.data(), 3, 1, 3}, {4, 1}, Fit::None, 0xFFFF0000u);
+    const std::vector<std::uint32_t> expected{0xFF7F0080u, 0xFFFF0000u, 0xFF00FF00u, 0xFFFF0000u};
+    for (std::int32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(placed.View().Row(0)[x], expected[std::size_t(x)]) << x;
+}
+
+// A flat picture's fill is flat, at 150 / 256 of its brightness: 200 gives 117.
+TEST(PlacedPicture, BlurredFillIsTheDarkenedPicture)
+{
+    const PixelImage flat({30, 50}, Grey(200));
+    const PixelImage fill = BlurredFillOf(flat.View(), {90, 40});
+    ASSERT_EQ(fill.Dimensions(), (Size{90, 40}));
+    for (std::int32_t y = 0; y < 40; ++y)
+        for (std::int32_t x = 0; x < 90; ++x)
+            ASSERT_EQ(fill.View().Row(y)[x], Grey(117)) << x << ", " << y;
+    // Blur: the fill either side of the contained picture, the picture whole between.
+    const PixelImage placed = PlacedPicture(flat.View(), {90, 40}, Fit::Blur, 0xFF000000u);
+    EXPECT_EQ(placed.View().Row(20)[0], Grey(117));
+    EXPECT_EQ(placed.View().Row(20)[45], Grey(200));
+}
+
+} // namespace
+} // namespace varcanza
