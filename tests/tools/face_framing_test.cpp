@@ -1,6 +1,6 @@
 // A tall picture with a face near its top, covered into a wide frame: the
-// slideshow's frames show the face whole, standing still and under a Ken Burns
-// move, and cut it with --focus none; the plan gives the focus it keeps, or
+// frames of a slideshow and of an export show the face whole, standing still
+// and under a Ken Burns move, and cut it with --focus none; the plan gives the focus it keeps, or
 // a list line's focus= as written.
 
 #include "face_portrait.h"
@@ -67,22 +67,30 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<Cuts>("cuts");
-        QTest::newRow("cover") << QStringList{} << Cuts::None;
-        QTest::newRow("cover, --focus none") << QStringList{"--focus", "none"} << Cuts::Every;
-        QTest::newRow("Ken Burns") << QStringList{"--motion", "ken-burns"} << Cuts::None;
-        QTest::newRow("Ken Burns, deep") << QStringList{"--motion", "ken-burns", "--zoom", "1.6"} << Cuts::None;
-        QTest::newRow("Ken Burns, --focus none") << QStringList{"--motion", "ken-burns", "--focus", "none"} << Cuts::Some;
+        const QStringList show{"slideshow", "portrait.png", "--hold", "1"};
+        QTest::newRow("cover") << show << Cuts::None;
+        QTest::newRow("cover, --focus none") << show + QStringList{"--focus", "none"} << Cuts::Every;
+        QTest::newRow("Ken Burns") << show + QStringList{"--motion", "ken-burns"} << Cuts::None;
+        QTest::newRow("Ken Burns, deep") << show + QStringList{"--motion", "ken-burns", "--zoom", "1.6"} << Cuts::None;
+        QTest::newRow("Ken Burns, --focus none") << show + QStringList{"--motion", "ken-burns", "--focus", "none"}
+                                                 << Cuts::Some;
+        // A pair exported: the face stays whole as one picture sweeps over the other.
+        const QStringList pair{"export", "sweep", "--from", "portrait.png", "--to", "portrait.png", "--duration", "0.5"};
+        QTest::newRow("export") << pair << Cuts::None;
+        QTest::newRow("export, --focus none") << pair + QStringList{"--focus", "none"} << Cuts::Every;
+        QTest::newRow("export, Ken Burns") << pair + QStringList{"--motion", "ken-burns", "--hold", "0.5"} << Cuts::None;
     }
     // Every frame shows all four marks of the face; without a focus, a cover
     // cuts it in every frame, and a Ken Burns pan along the cut side in some.
+    // Slideshows, and pairs exported.
     void faceStaysWhole()
     {
         QFETCH(QStringList, arguments);
         QFETCH(Cuts, cuts);
         const QString out = QStringLiteral("frames-%1/").arg(QTest::currentDataTag()).replace(' ', '-');
-        const ToolRun run = Show(QStringList{"portrait.png", "--size", "320x180", "--fit", "cover", "--fps", "6",
-                                             "--hold", "1", "-q", "-o", out}
-                                 + arguments);
+        const ToolRun run = RunRender(arguments + QStringList{"--size", "320x180", "--fit", "cover", "--fps", "6", "-q",
+                                                              "-o", out},
+                                      {}, dir_.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const std::vector<QImage> frames = Frames(dir_.filePath(out));
         QVERIFY(frames.size() >= 3);

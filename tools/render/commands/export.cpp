@@ -3,6 +3,7 @@
 #include "defaults.h"
 #include "demonstration.h"
 #include "effects.h"
+#include "focus_finder.h"
 #include "job_frames.h"
 #include "memory_pane.h"
 #include "output_file.h"
@@ -127,6 +128,21 @@ private:
     RevealMap reveal_;
 };
 
+// What a cover or a camera move keeps whole of a decoded picture of the pair,
+// in its pixels: its faces, else its most salient region, looked for only
+// with --focus auto and where the fit or a motion may crop it.
+std::optional<RectF> PairFocus(const QImage& picture, const ExportOptions& options, Fit fit, const FocusNote& note)
+{
+    const bool crops = fit == Fit::Cover || fit == Fit::Auto || options.motion.kind != MotionKind::None;
+    if (!options.findFocus || !crops)
+        return std::nullopt;
+    const std::optional<Focus> found = FindFocus(picture, note);
+    if (!found)
+        return std::nullopt;
+    const QRect box = found->box;
+    return RectF{double(box.x()), double(box.y()), double(box.width()), double(box.height())};
+}
+
 } // namespace
 
 int RunExport(const ExportOptions& options)
@@ -167,6 +183,10 @@ int RunExport(const ExportOptions& options)
             throw RenderError("the export would have " + std::to_string(timing.Frames() + timing.HeldFrames())
                               + " frames, more than 100000: lower --fps or give --duration");
 
+        const FocusNote focusNote = [&job](const std::string& text) { job.Note(text); };
+        const std::optional<RectF> fromFocus = PairFocus(fromPicture, options, layout.fit, focusNote);
+        const std::optional<RectF> toFocus = PairFocus(toPicture, options, layout.fit, focusNote);
+
         ThrowIfStopped();
         // A video and PNG frames run at a steady rate: the hold is the last
         // frame again; an animation's last frame lasts the hold instead,
@@ -176,8 +196,8 @@ int RunExport(const ExportOptions& options)
         job.Open(output, size, timing.Frames() + (steadyRate || moving ? timing.HeldFrames() : 0), transparent);
         if (options.reveal.effect) {
             // A reveal of one effect is a show of the two pictures.
-            PairSlides pair(ShownPicture(fromPicture, size, layout.fit, background, options.motion, 0),
-                            ShownPicture(toPicture, size, layout.fit, background, options.motion, 1),
+            PairSlides pair(ShownPicture(fromPicture, size, layout.fit, background, options.motion, 0, fromFocus),
+                            ShownPicture(toPicture, size, layout.fit, background, options.motion, 1, toFocus),
                             RevealMap::Of(*options.reveal.effect, size.width(), size.height()));
             fromPicture = toPicture = QImage();
             const ShowTimeline timeline(timing);
@@ -189,8 +209,8 @@ int RunExport(const ExportOptions& options)
         }
 
         // The demonstration's runs, played one after another on the pane.
-        QImage from = Place(fromPicture, size, layout.fit, background);
-        QImage to = Place(toPicture, size, layout.fit, background);
+        QImage from = Place(fromPicture, size, layout.fit, background, fromFocus);
+        QImage to = Place(toPicture, size, layout.fit, background, toFocus);
         fromPicture = toPicture = QImage();
         std::optional<TransparentFrames> seeThrough;
         if (transparent) {
