@@ -3,6 +3,7 @@
 #include "defaults.h"
 #include "demonstration.h"
 #include "effects.h"
+#include "focus_crop.h"
 #include "focus_finder.h"
 #include "job_frames.h"
 #include "memory_pane.h"
@@ -128,14 +129,22 @@ private:
     RevealMap reveal_;
 };
 
-// What a cover or a camera move keeps whole of a decoded picture of the pair,
-// in its pixels: its faces, else its most salient region, looked for only
-// with --focus auto and where the fit or a motion may crop it.
-std::optional<RectF> PairFocus(const QImage& picture, const ExportOptions& options, Fit fit, const FocusNote& note)
+// What a cover or a camera move keeps whole of a decoded picture of the pair
+// on a frame of `size`, in its pixels: its faces, else its most salient
+// region, looked for only with --focus auto and where a motion, or a cover
+// that cuts some of the picture away, crops it.
+std::optional<RectF> PairFocus(const QImage& picture, QSize size, Fit fit, const ExportOptions& options,
+                               const FocusNote& note)
 {
-    const bool crops = fit == Fit::Cover || fit == Fit::Auto || options.motion.kind != MotionKind::None;
-    if (!options.findFocus || !crops)
+    if (!options.findFocus)
         return std::nullopt;
+    if (options.motion.kind == MotionKind::None) {
+        if (ChosenFit(fit, picture.size(), size) != Fit::Cover)
+            return std::nullopt;
+        const PixelRect crop = CoverCrop(picture.width(), picture.height(), size.width(), size.height());
+        if (crop.width == picture.width() && crop.height == picture.height())
+            return std::nullopt;
+    }
     const std::optional<Focus> found = FindFocus(picture, note);
     if (!found)
         return std::nullopt;
@@ -184,8 +193,8 @@ int RunExport(const ExportOptions& options)
                               + " frames, more than 100000: lower --fps or give --duration");
 
         const FocusNote focusNote = [&job](const std::string& text) { job.Note(text); };
-        const std::optional<RectF> fromFocus = PairFocus(fromPicture, options, layout.fit, focusNote);
-        const std::optional<RectF> toFocus = PairFocus(toPicture, options, layout.fit, focusNote);
+        const std::optional<RectF> fromFocus = PairFocus(fromPicture, size, layout.fit, options, focusNote);
+        const std::optional<RectF> toFocus = PairFocus(toPicture, size, layout.fit, options, focusNote);
 
         ThrowIfStopped();
         // A video and PNG frames run at a steady rate: the hold is the last
