@@ -7,6 +7,8 @@
 #include "defaults.h"
 #include "demonstration.h"
 #include "fatal_error.h"
+#include "focus_crop.h"
+#include "focus_finder.h"
 #include "picture_pane.h"
 #include "presenter.h"
 #include "user_input_block.h"
@@ -48,6 +50,23 @@ PicturePane* MakePane(const char* name, const QString& shows, const QString& des
     return pane;
 }
 
+// What a cover of `picture` on a pane keeps in frame: its faces, else its most
+// salient region, looked for (the focus module loaded) only when the cover
+// cuts some of the picture away.
+std::optional<RectF> CoverFocus(const QImage& picture, Fit fit)
+{
+    if (ChosenFit(fit, picture.size(), PaneInnerSize) != Fit::Cover)
+        return std::nullopt;
+    const PixelRect crop = CoverCrop(picture.width(), picture.height(), PaneInnerSize.width(), PaneInnerSize.height());
+    if (crop.width == picture.width() && crop.height == picture.height())
+        return std::nullopt;
+    const std::optional<Focus> found = FindFocus(picture);
+    if (!found)
+        return std::nullopt;
+    const QRect box = found->box;
+    return RectF{double(box.x()), double(box.y()), double(box.width()), double(box.height())};
+}
+
 } // namespace
 
 std::vector<PaneRun> Demonstration()
@@ -68,10 +87,10 @@ QImage LoadNamedPicture(const QString& path, Fit fit)
     if (fit == Fit::None)
         return LoadPicture(path, {.format = {}, .upright = true, .topLeft = PaneInnerSize});
     // Scaled, a photo is decoded no smaller than covers the pane, which is
-    // enough for every other fit too.
+    // enough for every other fit too. A cover keeps the picture's focus whole.
     const QImage picture = LoadPicture(
         path, {.format = {}, .upright = true, .atLeast = PaneInnerSize, .atLeastMode = Qt::KeepAspectRatioByExpanding});
-    return Place(picture, PaneInnerSize, fit, DefaultBackground());
+    return Place(picture, PaneInnerSize, fit, DefaultBackground(), CoverFocus(picture, fit));
 }
 
 PictureLoader NamedPictureLoader(Fit fit)

@@ -2,17 +2,21 @@
 
 #include "command_line.h"
 #include "defaults.h"
+#include "face_portrait.h"
 #include "form1.h"
 #include "modal_box_closer.h"
 #include "picture_pane.h"
 #include "presenter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace varcanza;
+using namespace varcanza::testing;
 
 Q_DECLARE_METATYPE(varcanza::CommandLine::Request)
 Q_DECLARE_METATYPE(varcanza::Fit)
@@ -34,6 +38,13 @@ void WriteQuarters(const QString& path, QSize size)
     QVERIFY(photo.save(path, "jpeg", 95));
 }
 
+// Whether the focus module is loaded in this process.
+bool FocusModuleLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("varcanza-focus");
+}
+
 } // namespace
 
 class CommandLineTest : public QObject {
@@ -44,10 +55,13 @@ private slots:
     void readsTheArguments();
     void passesOverQtsOwnOptions_data();
     void passesOverQtsOwnOptions();
+    void theFocusModuleIsLoadedOnlyToCrop();
     void namedPicturesAreShownAndReloadedAfterEachRun();
     void largePhotosAreShownWholeCoveringThePanes_data();
     void largePhotosAreShownWholeCoveringThePanes();
     void aBadNamedPictureIsAFatalError();
+    void aCoverKeepsTheFaceWhole_data();
+    void aCoverKeepsTheFaceWhole();
 };
 
 // Each row: the arguments after the program's name, what they ask for, and
@@ -252,6 +266,80 @@ void CommandLineTest::aBadNamedPictureIsAFatalError()
     QCOMPARE(seen.closed, 1);
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QVERIFY2(seen.text.contains(named.upper + QStringLiteral("\": il file non esiste")), qPrintable(seen.text));
+}
+
+// The window's own pictures, and named pictures that no cover crops, are
+// shown without loading the focus module (nor OpenCV's libraries); the first
+// picture a cover crops loads it. Run before any other test that covers.
+void CommandLineTest::theFocusModuleIsLoadedOnlyToCrop()
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/maps")))
+        QSKIP("no /proc/self/maps to see the libraries loaded");
+    QVERIFY(!FocusModuleLoaded());
+    ImmediatePresenter presenter;
+    Form1 own(QCoreApplication::applicationDirPath(), presenter);
+    QVERIFY(own.LoadAtStartUp());
+    QVERIFY(!FocusModuleLoaded());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const FacePortrait portrait = MakeFacePortrait(QSize(600, 900), QRect(120, 20, 360, 360));
+    QVERIFY2(!portrait.picture.isNull(), "astronaut.png is missing: scripts/setup installs python3-skimage");
+    const QString tall = dir.filePath(QStringLiteral("tall.png"));
+    QVERIFY(portrait.picture.save(tall));
+    // Of the pane's own size, and of its shape at twice its size: a cover crops nothing.
+    const QString paneSized = dir.filePath(QStringLiteral("pane.png"));
+    QVERIFY(portrait.picture.scaled(PaneInnerSize).save(paneSized));
+    const QString twice = dir.filePath(QStringLiteral("twice.png"));
+    QVERIFY(portrait.picture.scaled(PaneInnerSize * 2).save(twice));
+    const std::pair<QString, Fit> uncropped[] = {
+        {tall, Fit::None}, {tall, Fit::Contain}, {tall, Fit::Blur}, {paneSized, Fit::Cover}, {twice, Fit::Cover}};
+    for (const auto& [path, fit] : uncropped) {
+        QVERIFY(!LoadNamedPicture(path, fit).isNull());
+        QVERIFY2(!FocusModuleLoaded(), qPrintable(QFileInfo(path).fileName()));
+    }
+    QVERIFY(!LoadNamedPicture(tall, Fit::Cover).isNull());
+    QVERIFY(FocusModuleLoaded());
+}
+
+// Each row: a picture with a face away from its middle, where a centred
+// cover would cut it; the pane shows all four corners of the face.
+void CommandLineTest::aCoverKeepsTheFaceWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("place"); // of the photograph
+    QTest::addColumn<QString>("fit");
+    QTest::newRow("portrait, face at the top") << QSize(600, 900) << QRect(120, 20, 360, 360) << "cover";
+    QTest::newRow("2:1, auto covers it, face at the right") << QSize(800, 400) << QRect(600, 100, 200, 200) << "auto";
+    QTest::newRow("panorama, face at the right") << QSize(1200, 400) << QRect(820, 20, 360, 360) << "cover";
+}
+
+void CommandLineTest::aCoverKeepsTheFaceWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, place);
+    QFETCH(QString, fit);
+
+    const FacePortrait portrait = MakeFacePortrait(size, place);
+    QVERIFY2(!portrait.picture.isNull(), "astronaut.png is missing: scripts/setup installs python3-skimage");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const PicturePaths named{dir.filePath(QStringLiteral("volto.png")), dir.filePath(QStringLiteral("sotto.png"))};
+    QVERIFY(portrait.picture.save(named.upper));
+    QVERIFY(portrait.picture.save(named.lower));
+    const CommandLine line({QStringLiteral("--fit"), fit, named.upper, named.lower});
+    QVERIFY(ChosenFit(line.PictureFit(), size, PaneInnerSize) == Fit::Cover);
+    // The picture is one a centred cover cuts the face of.
+    QCOMPARE_LT(MarksShown(Place(portrait.picture, PaneInnerSize, Fit::Cover, DefaultBackground())), 4);
+
+    ImmediatePresenter presenter;
+    Form1 form(named, presenter, NamedPictureLoader(line.PictureFit()));
+    QVERIFY(form.LoadAtStartUp());
+    for (const char* name : {"Picture1", "Picture2"}) {
+        const QImage canvas = form.findChild<PicturePane*>(QLatin1String(name))->Canvas();
+        QCOMPARE(canvas.size(), PaneInnerSize);
+        QCOMPARE(MarksShown(canvas), 4);
+    }
 }
 
 QTEST_MAIN(CommandLineTest)

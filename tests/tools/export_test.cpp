@@ -685,11 +685,11 @@ private slots:
         const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         const Run run = RunTool(QStringList{"export"} + effect
                                 + QStringList{"--from", from, "--to", to, "--size", sizeText, "--duration", "1", "--fps",
-                                              "11", "--softness", QString::number(softness), "-q", "-o",
-                                              out.filePath("f/")});
+                                              "11", "--softness", QString::number(softness), "--focus", "none", "-q",
+                                              "-o", out.filePath("f/")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
-        // The pictures placed as the export places them, and its timing: 11
+        // The pictures placed as the export places them (from the middle), and its timing: 11
         // frames, frame 5 at half the run's steps.
         const QImage lower = Place(ReadPicture(from, "--from", size, Fit::Cover), size, Fit::Cover, DefaultBackground());
         const QImage upper = Place(ReadPicture(to, "--to", size, Fit::Cover), size, Fit::Cover, DefaultBackground());

@@ -206,9 +206,11 @@ private slots:
     void movingPair()
     {
         QTemporaryDir out;
+        // Moved from the middle, as the paths below are.
         const ToolRun run = RunRender({"export", "curtain", "--from", Path("small.png"), "--to", Path("other.png"),
                                        "--size", "64x48", "--fps", "10", "--duration", "1", "--hold", "0.5",
-                                       "--motion", "ken-burns", "--zoom", "1.3", "-q", "-o", out.filePath("frames/")});
+                                       "--motion", "ken-burns", "--zoom", "1.3", "--focus", "none", "-q", "-o",
+                                       out.filePath("frames/")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
         const QDir frames(out.filePath("frames"));

@@ -629,8 +629,9 @@ private slots:
             }
         pictures[0].save(dir.filePath("a.png"));
         pictures[1].save(dir.filePath("b.png"));
+        // Zoomed about the middle, as the paths below are, not on a region the gradients may stand out by.
         const QStringList common{"a.png", "b.png", "--size", "160x90", "--fps", "10", "--hold", "1", "--transition",
-                                 "0.5", "--effects", "sweep", "-q"};
+                                 "0.5", "--effects", "sweep", "--focus", "none", "-q"};
         const ToolRun moving = RunSlideshow(common + QStringList{"--motion", "zoom-in", "--zoom", "1.2", "-o", "moving/"}, dir.path());
         QVERIFY2(moving.exitCode == 0, qPrintable(moving.err));
         const ToolRun still = RunSlideshow(common + QStringList{"--motion", "none", "-o", "still/"}, dir.path());
@@ -787,8 +788,9 @@ private slots:
         QFETCH(QString, out);
         ShowFiles files;
         const QSize size(48, 32);
-        const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--fit", "cover", "--effects",
-                                           "curtain,from-top-bottom",
+        // Covered from the middle, as `placed` below places them.
+        const ToolRun run = RunSlideshow(QStringList{files.names[0], files.names[1], "--fit", "cover", "--focus", "none",
+                                           "--effects", "curtain,from-top-bottom",
                                            "--size", "48x32", "--fps", "10", "--hold", "0.2", "--transition", "0.5",
                                            "--easing", "ease-in", "-q", "-o", out}
                                                + (out.endsWith(".webp") ? QStringList{"--lossless"} : QStringList{}),

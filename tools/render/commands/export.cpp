@@ -3,6 +3,8 @@
 #include "defaults.h"
 #include "demonstration.h"
 #include "effects.h"
+#include "focus_crop.h"
+#include "focus_finder.h"
 #include "job_frames.h"
 #include "memory_pane.h"
 #include "output_file.h"
@@ -127,6 +129,29 @@ private:
     RevealMap reveal_;
 };
 
+// What a cover or a camera move keeps whole of a decoded picture of the pair
+// on a frame of `size`, in its pixels: its faces, else its most salient
+// region, looked for only with --focus auto and where a motion, or a cover
+// that cuts some of the picture away, crops it.
+std::optional<RectF> PairFocus(const QImage& picture, QSize size, Fit fit, const ExportOptions& options,
+                               const FocusNote& note)
+{
+    if (!options.findFocus)
+        return std::nullopt;
+    if (options.motion.kind == MotionKind::None) {
+        if (ChosenFit(fit, picture.size(), size) != Fit::Cover)
+            return std::nullopt;
+        const PixelRect crop = CoverCrop(picture.width(), picture.height(), size.width(), size.height());
+        if (crop.width == picture.width() && crop.height == picture.height())
+            return std::nullopt;
+    }
+    const std::optional<Focus> found = FindFocus(picture, note);
+    if (!found)
+        return std::nullopt;
+    const QRect box = found->box;
+    return RectF{double(box.x()), double(box.y()), double(box.width()), double(box.height())};
+}
+
 } // namespace
 
 int RunExport(const ExportOptions& options)
@@ -167,6 +192,10 @@ int RunExport(const ExportOptions& options)
             throw RenderError("the export would have " + std::to_string(timing.Frames() + timing.HeldFrames())
                               + " frames, more than 100000: lower --fps or give --duration");
 
+        const FocusNote focusNote = [&job](const std::string& text) { job.Note(text); };
+        const std::optional<RectF> fromFocus = PairFocus(fromPicture, size, layout.fit, options, focusNote);
+        const std::optional<RectF> toFocus = PairFocus(toPicture, size, layout.fit, options, focusNote);
+
         ThrowIfStopped();
         // A video and PNG frames run at a steady rate: the hold is the last
         // frame again; an animation's last frame lasts the hold instead,
@@ -176,8 +205,8 @@ int RunExport(const ExportOptions& options)
         job.Open(output, size, timing.Frames() + (steadyRate || moving ? timing.HeldFrames() : 0), transparent);
         if (options.reveal.effect) {
             // A reveal of one effect is a show of the two pictures.
-            PairSlides pair(ShownPicture(fromPicture, size, layout.fit, background, options.motion, 0),
-                            ShownPicture(toPicture, size, layout.fit, background, options.motion, 1),
+            PairSlides pair(ShownPicture(fromPicture, size, layout.fit, background, options.motion, 0, fromFocus),
+                            ShownPicture(toPicture, size, layout.fit, background, options.motion, 1, toFocus),
                             RevealMap::Of(*options.reveal.effect, size.width(), size.height()));
             fromPicture = toPicture = QImage();
             const ShowTimeline timeline(timing);
@@ -189,8 +218,8 @@ int RunExport(const ExportOptions& options)
         }
 
         // The demonstration's runs, played one after another on the pane.
-        QImage from = Place(fromPicture, size, layout.fit, background);
-        QImage to = Place(toPicture, size, layout.fit, background);
+        QImage from = Place(fromPicture, size, layout.fit, background, fromFocus);
+        QImage to = Place(toPicture, size, layout.fit, background, toFocus);
         fromPicture = toPicture = QImage();
         std::optional<TransparentFrames> seeThrough;
         if (transparent) {
