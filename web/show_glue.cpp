@@ -7,7 +7,6 @@
 // slides are placed when a frame first needs them, and only the few that
 // frames near each other share are kept.
 
-#include "beat_grid.h"
 #include "catalogue.h"
 #include "easing.h"
 #include "memory_pane.h"
@@ -23,7 +22,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -141,8 +139,6 @@ struct Show {
 
 Show show;
 std::string lastError;
-// The beats of the last vz_fit_beats.
-FittedBeats fittedBeats;
 
 // Fails the call with `error`: `failed` is what it then returns.
 template <class Result>
@@ -464,59 +460,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* vz_show_draw(double frame)
     } catch (const std::exception& error) {
         return Fail(error.what(), nullptr);
     }
-}
-
-// Fits a song's beats to one steady grid, as varcanza-render beats does:
-// `count` onset strengths (0 or more) every `hop` seconds, value i centred
-// on `start` + i * `hop`; the tracker's `trackerCount` beats and the
-// `onsetCount` onsets, in seconds; beats a minute to lean to (0 for none).
-// Returns how many beats were fitted (vz_fit_beats_times has them, 0 when
-// the music is not steady), or -1 (vz_show_error says why).
-EMSCRIPTEN_KEEPALIVE int vz_fit_beats(const float* strength, int count, double hop, double start,
-                                      const double* trackerBeats, int trackerCount, const double* onsets,
-                                      int onsetCount, double bpmHint)
-{
-    fittedBeats = FittedBeats{};
-    if (count < 0 || trackerCount < 0 || onsetCount < 0 || (count > 0 && !strength)
-        || (trackerCount > 0 && !trackerBeats) || (onsetCount > 0 && !onsets))
-        return Fail("the beats' evidence is out of range", -1);
-    if (!(hop > 0) || !std::isfinite(start) || !(bpmHint >= 0))
-        return Fail("the beats' step is out of range", -1);
-    BeatEvidence evidence;
-    evidence.strength.assign(strength, strength + count);
-    for (float& value : evidence.strength)
-        value = std::isfinite(value) ? std::max(0.0f, value) : 0.0f;
-    evidence.hop = hop;
-    evidence.start = start;
-    evidence.trackerBeats.assign(trackerBeats, trackerBeats + trackerCount);
-    evidence.onsets.assign(onsets, onsets + onsetCount);
-    std::sort(evidence.trackerBeats.begin(), evidence.trackerBeats.end());
-    std::sort(evidence.onsets.begin(), evidence.onsets.end());
-    evidence.bpmHint = bpmHint;
-    try {
-        fittedBeats = FitBeatGrid(evidence);
-    } catch (const std::bad_alloc&) {
-        return Fail("the beats do not fit in memory", -1);
-    }
-    return static_cast<int>(fittedBeats.times.size());
-}
-
-// The last fit's beats, in seconds, rising: valid until the next vz_fit_beats.
-EMSCRIPTEN_KEEPALIVE const double* vz_fit_beats_times()
-{
-    return fittedBeats.times.data();
-}
-
-// The last fit's beats a minute, 0 when the music is not steady.
-EMSCRIPTEN_KEEPALIVE double vz_fit_beats_bpm()
-{
-    return fittedBeats.bpm;
-}
-
-// Whether the last fit found a steady beat: 1 or 0.
-EMSCRIPTEN_KEEPALIVE int vz_fit_beats_steady()
-{
-    return fittedBeats.steady ? 1 : 0;
 }
 
 // Lets go of the show: its pictures, maps and frames.

@@ -1,5 +1,5 @@
 // The show engine's beat fit as the page's beat worker calls it
-// (vz_fit_beats, built into the site) under node: pulses every half second
+// (vz_fit_beats, varcanza-beats.js as built into the site) under node: pulses every half second
 // give every pulse, each on its onset; a tempo hint of 60 a minute keeps
 // every other one; silence is not steady; a step of 0 is refused. (How the
 // fit finds its grid is tested natively; the page's beats beside
@@ -19,7 +19,9 @@ if (!site) {
     process.exit(2);
 }
 const require = createRequire(import.meta.url);
-const m = await require(path.resolve(site, 'varcanza.js'))({wasmBinary: fs.readFileSync(path.join(site, 'varcanza.wasm'))});
+const m = await require(path.resolve(site, 'varcanza-beats.js'))({
+    wasmBinary: fs.readFileSync(path.join(site, 'varcanza-beats.wasm')),
+});
 
 // As the beat worker's: a value every 256 samples at 44.1 kHz, centred half a window back.
 const HOP = 256 / 44100;
@@ -50,7 +52,7 @@ function fit({strength, trackerBeats, onsets}, {hop = HOP, bpm = 0} = {}) {
         const count = m._vz_fit_beats(places[0], strength.length, hop, START, places[1], trackerBeats.length,
                                       places[2], onsets.length, bpm);
         if (count < 0)
-            return {count, error: m.UTF8ToString(m._vz_show_error())};
+            return {count, error: m.UTF8ToString(m._vz_beats_error())};
         const at = m._vz_fit_beats_times() / 8;
         return {count, beats: Array.from(m.HEAPF64.subarray(at, at + count)), bpm: m._vz_fit_beats_bpm(),
                 steady: m._vz_fit_beats_steady()};

@@ -3,12 +3,13 @@
 // aubio's tempo tracker (a 1024-sample window every 512) and its onsets (512
 // every 128) over the sound at 44,100 samples a second, one channel, and the
 // onset strength (the spectral flux of a 1024-sample Hann window every 256);
-// then the show engine fits them to one steady grid (vz_fit_beats).
+// then the show engine's beat fit (varcanza-beats.js, its own small
+// WebAssembly module) fits them to one steady grid (vz_fit_beats).
 //
 // Takes {samples: Float32Array (mono, 44.1 kHz), bpm: beats a minute to lean
 // to, or 0}; answers {beats: number[], bpm, steady} in seconds, or {error}.
 
-importScripts('../varcanza.js');
+importScripts('../varcanza-beats.js');
 
 const RATE = 44100;
 const TEMPO_WINDOW = 1024;
@@ -124,9 +125,9 @@ async function evidenceOf(samples) {
 
 let engine = null;
 
-// The show engine, whose varcanza.wasm lies beside varcanza.js, a folder above.
+// The beat fit, whose varcanza-beats.wasm lies beside varcanza-beats.js, a folder above.
 async function loadEngine() {
-    engine ??= await Varcanza({locateFile: (path) => new URL(`../${path}`, self.location.href).href});
+    engine ??= await VarcanzaBeats({locateFile: (path) => new URL(`../${path}`, self.location.href).href});
     return engine;
 }
 
@@ -144,7 +145,7 @@ async function findBeats(samples, bpmHint) {
                                       places[1], evidence.trackerBeats.length, places[2], evidence.onsets.length,
                                       bpmHint);
         if (count < 0)
-            throw new Error(m.UTF8ToString(m._vz_show_error()));
+            throw new Error(m.UTF8ToString(m._vz_beats_error()));
         const at = m._vz_fit_beats_times() / 8;
         const seconds = samples.length / RATE;
         // Beats past the music's end (in the last window's padding) are left out.
