@@ -28,6 +28,9 @@ class SpectralFlux {
         this.real = new Float64Array(size);
         this.imaginary = new Float64Array(size);
         this.last = new Float64Array(size / 2 + 1);
+        // The FFT's twiddle factors, e^(-2 pi i k / size) for k below size / 2.
+        this.cosines = Float64Array.from({length: size / 2}, (_, k) => Math.cos(-2 * Math.PI * k / size));
+        this.sines = Float64Array.from({length: size / 2}, (_, k) => Math.sin(-2 * Math.PI * k / size));
         this.reversed = Uint32Array.from({length: size}, (_, i) => {
             let r = 0;
             for (let bit = 1, j = i; bit < size; bit <<= 1, j >>= 1)
@@ -41,15 +44,18 @@ class SpectralFlux {
         const {size, real, imaginary} = this;
         for (let i = 0; i < size; i++) {
             const j = this.reversed[i];
-            if (j > i)
-                [real[i], real[j]] = [real[j], real[i]];
+            if (j > i) {
+                const swapped = real[i];
+                real[i] = real[j];
+                real[j] = swapped;
+            }
         }
         imaginary.fill(0);
         for (let length = 2; length <= size; length <<= 1) {
-            const angle = -2 * Math.PI / length;
+            const stride = size / length;
             for (let start = 0; start < size; start += length) {
                 for (let k = 0; k < length / 2; k++) {
-                    const wr = Math.cos(angle * k), wi = Math.sin(angle * k);
+                    const wr = this.cosines[k * stride], wi = this.sines[k * stride];
                     const a = start + k, b = a + length / 2;
                     const tr = real[b] * wr - imaginary[b] * wi;
                     const ti = real[b] * wi + imaginary[b] * wr;
@@ -69,7 +75,7 @@ class SpectralFlux {
         this.transform();
         let flux = 0;
         for (let j = 0; j <= this.size / 2; j++) {
-            const magnitude = Math.hypot(this.real[j], this.imaginary[j]);
+            const magnitude = Math.sqrt(this.real[j] * this.real[j] + this.imaginary[j] * this.imaginary[j]);
             if (magnitude > this.last[j])
                 flux += magnitude - this.last[j];
             this.last[j] = magnitude;
