@@ -1,47 +1,101 @@
+'use strict';
 // Finds a song's beats away from the page, as varcanza-render beats does:
 // aubio's tempo tracker (a 1024-sample window every 512) and its onsets (512
-// every 128) over the sound at 44,100 samples a second, one channel; then
-// the beats it passed over filled in, each beat moved onto its onset, and the
-// doubtful first and last ones left out.
+// every 128) over the sound at 44,100 samples a second, one channel, and the
+// onset strength (the spectral flux of a 1024-sample Hann window every 256);
+// then the show engine's beat fit (varcanza-beats.js, its own small
+// WebAssembly module) fits them to one steady grid (vz_fit_beats).
 //
-// Takes {samples: Float32Array} (mono, 44.1 kHz); answers {beats: number[],
-// bpm, steady} in seconds, or {error}.
+// Takes {samples: Float32Array (mono, 44.1 kHz), bpm: beats a minute to lean
+// to, or 0}; answers {beats: number[], bpm, steady} in seconds, or {error}.
 
-import aubio from '../encoders/aubio.esm.js';
+importScripts('../varcanza-beats.js');
 
 const RATE = 44100;
 const TEMPO_WINDOW = 1024;
 const TEMPO_HOP = 512;
 const ONSET_WINDOW = 512;
 const ONSET_HOP = 128;
+const FLUX_WINDOW = 1024;
+const FLUX_HOP = 256;
 
-function median(values) {
-    if (values.length === 0)
-        return 0;
-    return [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-}
-
-function intervals(times) {
-    return times.slice(1).map((time, i) => time - times[i]);
-}
-
-function nearestOnset(onsets, time, reach) {
-    let best = null;
-    for (const onset of onsets) {
-        if (Math.abs(onset - time) <= reach && (best === null || Math.abs(onset - time) < Math.abs(best - time)))
-            best = onset;
+/** The spectral flux of a window's magnitudes against the last window's. */
+class SpectralFlux {
+    constructor(size) {
+        this.size = size;
+        // aubio's "hanningz" window: 0 at the first sample, not at the last.
+        this.window = Float32Array.from({length: size}, (_, i) => 0.5 - 0.5 * Math.cos(2 * Math.PI * i / size));
+        this.real = new Float64Array(size);
+        this.imaginary = new Float64Array(size);
+        this.last = new Float64Array(size / 2 + 1);
+        // The FFT's twiddle factors, e^(-2 pi i k / size) for k below size / 2.
+        this.cosines = Float64Array.from({length: size / 2}, (_, k) => Math.cos(-2 * Math.PI * k / size));
+        this.sines = Float64Array.from({length: size / 2}, (_, k) => Math.sin(-2 * Math.PI * k / size));
+        this.reversed = Uint32Array.from({length: size}, (_, i) => {
+            let r = 0;
+            for (let bit = 1, j = i; bit < size; bit <<= 1, j >>= 1)
+                r = (r << 1) | (j & 1);
+            return r;
+        });
     }
-    return best;
+
+    // An iterative radix-2 FFT of `real` (imaginary 0) in place.
+    transform() {
+        const {size, real, imaginary} = this;
+        for (let i = 0; i < size; i++) {
+            const j = this.reversed[i];
+            if (j > i) {
+                const swapped = real[i];
+                real[i] = real[j];
+                real[j] = swapped;
+            }
+        }
+        imaginary.fill(0);
+        for (let length = 2; length <= size; length <<= 1) {
+            const stride = size / length;
+            for (let start = 0; start < size; start += length) {
+                for (let k = 0; k < length / 2; k++) {
+                    const wr = this.cosines[k * stride], wi = this.sines[k * stride];
+                    const a = start + k, b = a + length / 2;
+                    const tr = real[b] * wr - imaginary[b] * wi;
+                    const ti = real[b] * wi + imaginary[b] * wr;
+                    real[b] = real[a] - tr;
+                    imaginary[b] = imaginary[a] - ti;
+                    real[a] += tr;
+                    imaginary[a] += ti;
+                }
+            }
+        }
+    }
+
+    /** The flux of the window `samples` (its size): the sum of the magnitudes' rises. */
+    next(samples) {
+        for (let i = 0; i < this.size; i++)
+            this.real[i] = samples[i] * this.window[i];
+        this.transform();
+        let flux = 0;
+        for (let j = 0; j <= this.size / 2; j++) {
+            const magnitude = Math.sqrt(this.real[j] * this.real[j] + this.imaginary[j] * this.imaginary[j]);
+            if (magnitude > this.last[j])
+                flux += magnitude - this.last[j];
+            this.last[j] = magnitude;
+        }
+        return flux;
+    }
 }
 
-/** The tracker's raw beats and the onsets, in seconds. */
-async function track(samples) {
+/** The tracker's beats, the onsets (seconds) and the onset strength of `samples`. */
+async function evidenceOf(samples) {
+    const {default: aubio} = await import('../encoders/aubio.esm.js');
     const {Tempo, Onset} = await aubio();
     const tempo = new Tempo(TEMPO_WINDOW, TEMPO_HOP, RATE);
     const onset = new Onset('default', ONSET_WINDOW, ONSET_HOP, RATE);
-    const beats = [];
+    const flux = new SpectralFlux(FLUX_WINDOW);
+    const trackerBeats = [];
     const onsets = [];
+    const strength = [];
     const block = new Float32Array(TEMPO_HOP);
+    const recent = new Float32Array(FLUX_WINDOW); // the last FLUX_WINDOW samples
     let total = 0;
     for (let at = 0; at < samples.length; at += TEMPO_HOP) {
         const got = Math.min(TEMPO_HOP, samples.length - at);
@@ -50,66 +104,65 @@ async function track(samples) {
         // The tracker answers a beat with its place within the hop, as a share.
         const share = tempo.do(block);
         if (share > 0)
-            beats.push((total + Math.round(share * TEMPO_HOP) - TEMPO_HOP) / RATE);
+            trackerBeats.push((total + Math.round(share * TEMPO_HOP) - TEMPO_HOP) / RATE);
         total += TEMPO_HOP;
         for (let part = 0; part < TEMPO_HOP; part += ONSET_HOP) {
             if (onset.do(block.subarray(part, part + ONSET_HOP)))
                 onsets.push(onset.getLastS());
         }
+        for (let part = 0; part < TEMPO_HOP; part += FLUX_HOP) {
+            recent.copyWithin(0, FLUX_HOP);
+            recent.set(block.subarray(part, part + FLUX_HOP), FLUX_WINDOW - FLUX_HOP);
+            strength.push(Math.max(0, flux.next(recent)));
+        }
         if (got < TEMPO_HOP)
             break;
     }
-    return {beats, onsets, seconds: samples.length / RATE};
-}
-
-/** The beats of `samples`, placed on onsets, with the tempo and whether it is steady. */
-export async function findBeats(samples) {
-    const {beats: raw, onsets, seconds} = await track(samples);
-    let beats = [...new Set(raw.filter((t) => t >= 0 && t <= seconds))].sort((a, b) => a - b);
-    const period = median(intervals(beats));
-    if (beats.length < 2 || period <= 0)
-        return {beats, bpm: 0, steady: false};
-    // Beats the tracker passed over: a gap of k whole beats gets k - 1 back.
-    const filled = [beats[0]];
-    for (let i = 1; i < beats.length; i++) {
-        const gap = beats[i] - beats[i - 1];
-        const whole = Math.round(gap / period);
-        if (whole >= 2 && Math.abs(gap - whole * period) <= 0.1 * period) {
-            for (let k = 1; k < whole; k++)
-                filled.push(beats[i - 1] + gap * k / whole);
-        }
-        filled.push(beats[i]);
-    }
-    const placed = [];
-    for (const beat of filled) {
-        const nearest = nearestOnset(onsets, beat, period / 8);
-        const time = nearest ?? beat;
-        if (placed.length === 0 || time > placed[placed.length - 1].time)
-            placed.push({time, onOnset: nearest !== null});
-    }
-    const doubtful = (edge, next, after) => {
-        const inner = Math.abs(after.time - next.time);
-        return !edge.onOnset || Math.abs(Math.abs(next.time - edge.time) - inner) > 0.1 * inner;
-    };
-    while (placed.length > 3 && doubtful(placed.at(-1), placed.at(-2), placed.at(-3)))
-        placed.pop();
-    while (placed.length > 3 && doubtful(placed[0], placed[1], placed[2]))
-        placed.shift();
-    beats = placed.map((beat) => beat.time);
-    const gaps = intervals(beats);
-    let even = 0;
-    for (let i = 1; i < gaps.length; i++)
-        even += Math.abs(gaps[i] / gaps[i - 1] - 1) < 0.15;
-    const onOnsets = placed.filter((beat) => beat.onOnset).length;
     return {
-        beats,
-        bpm: 60 / median(gaps),
-        steady: beats.length >= 8 && onOnsets * 3 >= beats.length * 2 && even * 4 >= (gaps.length - 1) * 3,
+        strength: Float32Array.from(strength),
+        // A flux value compares the window ending at its hop with the one
+        // before: an onset shows most as it reaches the window's middle.
+        hop: FLUX_HOP / RATE,
+        start: (FLUX_HOP - FLUX_WINDOW / 2) / RATE,
+        trackerBeats: Float64Array.from(trackerBeats),
+        onsets: Float64Array.from(onsets),
     };
 }
 
-if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
-    onmessage = ({data}) => {
-        findBeats(data.samples).then((found) => postMessage(found), (error) => postMessage({error: String(error)}));
-    };
+let engine = null;
+
+// The beat fit, whose varcanza-beats.wasm lies beside varcanza-beats.js, a folder above.
+async function loadEngine() {
+    engine ??= await VarcanzaBeats({locateFile: (path) => new URL(`../${path}`, self.location.href).href});
+    return engine;
 }
+
+/** The beats of `samples` on one steady grid, with the tempo and whether it is steady. */
+async function findBeats(samples, bpmHint) {
+    const evidence = await evidenceOf(samples);
+    const m = await loadEngine();
+    const arrays = [evidence.strength, evidence.trackerBeats, evidence.onsets];
+    const places = arrays.map((array) => m._malloc(Math.max(array.byteLength, 1)));
+    try {
+        m.HEAPF32.set(evidence.strength, places[0] / 4);
+        m.HEAPF64.set(evidence.trackerBeats, places[1] / 8);
+        m.HEAPF64.set(evidence.onsets, places[2] / 8);
+        const count = m._vz_fit_beats(places[0], evidence.strength.length, evidence.hop, evidence.start,
+                                      places[1], evidence.trackerBeats.length, places[2], evidence.onsets.length,
+                                      bpmHint);
+        if (count < 0)
+            throw new Error(m.UTF8ToString(m._vz_beats_error()));
+        const at = m._vz_fit_beats_times() / 8;
+        const seconds = samples.length / RATE;
+        // Beats past the music's end (in the last window's padding) are left out.
+        const beats = Array.from(m.HEAPF64.subarray(at, at + count)).filter((time) => time <= seconds);
+        return {beats, bpm: m._vz_fit_beats_bpm(), steady: m._vz_fit_beats_steady() === 1};
+    } finally {
+        places.forEach((place) => m._free(place));
+    }
+}
+
+onmessage = ({data}) => {
+    findBeats(data.samples, data.bpm ?? 0).then((found) => postMessage(found),
+                                               (error) => postMessage({error: String(error)}));
+};

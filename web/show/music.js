@@ -71,7 +71,8 @@ let tracker = null;
  */
 export async function findBeats(songs, start) {
     const sound = await renderMusic(songs, {start, seconds: musicSeconds(songs, start), rate: ANALYSIS_RATE, channels: 1});
-    tracker ??= new Worker(new URL('./beat_worker.js', import.meta.url), {type: 'module'});
+    // A classic worker: it loads the show engine's varcanza.js with importScripts.
+    tracker ??= new Worker(new URL('./beat_worker.js', import.meta.url));
     const samples = sound.getChannelData(0).slice();
     return new Promise((resolve, reject) => {
         tracker.onmessage = ({data}) => (data.error ? reject(new Error(data.error)) : resolve(data));

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <optional>
 
-namespace varcanza::render {
+namespace varcanza {
 
 namespace {
 
@@ -322,4 +322,4 @@ FittedBeats FitBeatGrid(const BeatEvidence& evidence)
     return fitted;
 }
 
-} // namespace varcanza::render
+} // namespace varcanza

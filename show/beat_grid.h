@@ -1,11 +1,12 @@
 #pragma once
 
 // Beats fitted to one steady grid: a tempo that may drift slowly and one
-// phase kept from the music's start to its end. Part of the video module.
+// phase kept from the music's start to its end. Part of the show engine:
+// the video module and the page both fit their beats with it.
 
 #include <vector>
 
-namespace varcanza::render {
+namespace varcanza {
 
 // What the fit reads of the music.
 struct BeatEvidence {
@@ -43,4 +44,4 @@ struct FittedBeats {
 // on onsets; otherwise nothing is returned.
 FittedBeats FitBeatGrid(const BeatEvidence& evidence);
 
-} // namespace varcanza::render
+} // namespace varcanza
