@@ -19,9 +19,11 @@ const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 // bus connection until the process ends; x265 (libheif's HEIC encoder, which
 // the tests make their files with) keeps some of each encoder's memory;
 // libx264 keeps the parameters it copied when its encoder refuses to open (a
-// size over 16384).
+// size over 16384); OpenCV (in the focus module) keeps each thread's scratch
+// buffers in its thread-local storage until the library is unloaded, and the
+// module stays loaded until the process ends.
 const char* __lsan_default_options() { return "print_suppressions=0"; }
 
-const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libx265.so\nleak:libx264.so\n"; }
+const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libx265.so\nleak:libx264.so\nleak:libopencv_core.so\n"; }
 
 } // extern "C"
