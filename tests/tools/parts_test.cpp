@@ -230,6 +230,38 @@ private slots:
         QVERIFY(joinedSound.samples == wholeSound.samples);
     }
 
+    // Lossless parts (--crf 0), joined, are the whole lossless show: frame
+    // for frame, and its sound sample for sample.
+    void losslessPartsAreTheWholeShow()
+    {
+        const QStringList lossless = Show + QStringList{"--crf", "0"};
+        const QStringList sound{"--audio", "song.wav"};
+        const ToolRun whole
+            = Run(QStringList{"slideshow"} + lossless + sound + QStringList{"-q", "-o", "lossless.mp4"}, dir_.path());
+        QVERIFY2(whole.exitCode == 0, qPrintable(whole.err));
+        QStringList parts;
+        for (int i = 1; i <= 3; ++i) {
+            parts << QStringLiteral("lossless-part%1.mp4").arg(i);
+            const ToolRun part = Run(QStringList{"slideshow"} + lossless
+                                         + QStringList{"--part", QStringLiteral("%1/3").arg(i), "-q", "-o", parts.back()},
+                                     dir_.path());
+            QVERIFY2(part.exitCode == 0, qPrintable(part.err));
+        }
+        const ToolRun join
+            = Run(QStringList{"join"} + parts + sound + QStringList{"-q", "-o", "lossless-joined.mp4"}, dir_.path());
+        QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+
+        const DecodedVideo expected = DecodeVideo(Path("lossless.mp4"));
+        const DecodedVideo joined = DecodeVideo(Path("lossless-joined.mp4"));
+        QCOMPARE(expected.frames.size(), std::size_t{ShowFrames});
+        QCOMPARE(joined.frames.size(), expected.frames.size());
+        for (std::size_t k = 0; k < joined.frames.size(); ++k)
+            QVERIFY2(joined.frames[k] == expected.frames[k], qPrintable(QString::number(k)));
+        const DecodedSound expectedSound = DecodeSound(Path("lossless.mp4"));
+        QVERIFY(expectedSound.samples.size() > 48000);
+        QVERIFY(DecodeSound(Path("lossless-joined.mp4")).samples == expectedSound.samples);
+    }
+
     // A part missing, given twice or of another show, or a file that is no
     // part, is refused by name, and nothing is written.
     void refusedParts_data()
