@@ -41,19 +41,6 @@ struct Plan {
     std::vector<PlannedSlide> slides;
 };
 
-// Seconds to the millisecond, without trailing zeros: "3", "2.5", "0.033".
-std::string PlanSeconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    std::string shown = text;
-    while (shown.ends_with('0'))
-        shown.pop_back();
-    if (shown.ends_with('.'))
-        shown.pop_back();
-    return shown == "-0" ? "0" : shown;
-}
-
 // An effect as a list line's effect= writes it: "interlace,passes=3,by-columns".
 std::string ListText(const EffectSettings& effect)
 {
@@ -101,16 +88,16 @@ std::string FocusJson(const std::optional<RectF>& focus)
 std::string Json(const Plan& plan)
 {
     const auto orNull = [](const std::optional<std::string>& text) { return text ? JsonString(*text) : "null"; };
-    std::string json = "{\n  \"length\": " + PlanSeconds(plan.length) + ",\n  \"frames\": " + std::to_string(plan.frames)
+    std::string json = "{\n  \"length\": " + SecondsText(plan.length) + ",\n  \"frames\": " + std::to_string(plan.frames)
         + ",\n  \"fps\": " + plan.fps + ",\n  \"beats\": [";
     for (std::size_t i = 0; i < plan.beats.size(); ++i)
-        json += (i > 0 ? ", " : "") + PlanSeconds(plan.beats[i]);
+        json += (i > 0 ? ", " : "") + SecondsText(plan.beats[i]);
     json += "],\n  \"slides\": [";
     for (std::size_t i = 0; i < plan.slides.size(); ++i) {
         const PlannedSlide& slide = plan.slides[i];
         json += std::string(i > 0 ? "," : "") + "\n    {\"source\": " + JsonString(slide.source) + ", \"kind\": "
-            + (slide.clip ? "\"clip\"" : "\"picture\"") + ", \"start\": " + PlanSeconds(slide.start)
-            + ", \"hold\": " + PlanSeconds(slide.hold) + ", \"transition\": " + PlanSeconds(slide.transition)
+            + (slide.clip ? "\"clip\"" : "\"picture\"") + ", \"start\": " + SecondsText(slide.start)
+            + ", \"hold\": " + SecondsText(slide.hold) + ", \"transition\": " + SecondsText(slide.transition)
             + ", \"effect\": " + orNull(slide.effect)
             + ", \"beat\": " + (slide.beat ? std::to_string(*slide.beat) : "null")
             + ", \"focus\": " + FocusJson(slide.focus) + ", \"caption\": " + orNull(slide.caption) + "}";
@@ -126,8 +113,8 @@ std::string Table(const Plan& plan)
         {"#", "start", "hold", "reveal", synced ? "beat" : "", "kind", "effect", "source", "caption"}};
     for (std::size_t i = 0; i < plan.slides.size(); ++i) {
         const PlannedSlide& slide = plan.slides[i];
-        rows.push_back({std::to_string(i + 1), PlanSeconds(slide.start), PlanSeconds(slide.hold),
-                        i > 0 ? PlanSeconds(slide.transition) : "-",
+        rows.push_back({std::to_string(i + 1), SecondsText(slide.start), SecondsText(slide.hold),
+                        i > 0 ? SecondsText(slide.transition) : "-",
                         !synced ? "" : slide.beat ? std::to_string(*slide.beat) : "-",
                         slide.clip ? "clip" : "picture", slide.effect.value_or("-"), slide.source,
                         slide.caption.value_or("")});
@@ -144,7 +131,7 @@ std::string Table(const Plan& plan)
     }
     // Numbers right-aligned, words left-aligned.
     const auto numeric = [](std::size_t c) { return c <= 4; };
-    std::string table = "length " + PlanSeconds(plan.length) + " s, " + std::to_string(plan.frames) + " frames at "
+    std::string table = "length " + SecondsText(plan.length) + " s, " + std::to_string(plan.frames) + " frames at "
         + (plan.fps.starts_with('"') ? plan.fps.substr(1, plan.fps.size() - 2) : plan.fps) + " fps"
         + (synced ? ", " + std::to_string(plan.beats.size()) + " beats" : "") + "\n";
     for (const auto& row : rows) {
@@ -168,7 +155,7 @@ std::string FpsJson(const FrameRate& fps)
     if (fps.den == 1)
         return std::to_string(fps.num);
     if (fps.num * 1000 % fps.den == 0)
-        return PlanSeconds(static_cast<double>(fps.num) / static_cast<double>(fps.den));
+        return SecondsText(static_cast<double>(fps.num) / static_cast<double>(fps.den));
     return "\"" + fps.Text() + "\"";
 }
 

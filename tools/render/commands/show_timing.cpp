@@ -11,9 +11,6 @@
 
 namespace varcanza::render {
 
-namespace {
-
-// Seconds as people write them: "3 s", "2.5 s", "3.142 s".
 std::string SecondsText(double seconds)
 {
     char text[32];
@@ -23,8 +20,10 @@ std::string SecondsText(double seconds)
         shown.pop_back();
     if (shown.ends_with('.'))
         shown.pop_back();
-    return shown + " s";
+    return shown == "-0" ? "0" : shown;
 }
+
+namespace {
 
 // How much of the music the beats are wanted from: all of it for a show
 // fitted to it; else the show's own length, a quarter more and five seconds
@@ -87,9 +86,9 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         const std::string files = "--audio '" + options.sound.tracks.front() + "'"
             + (options.sound.tracks.size() > 1 ? " and the files after it" : "");
         if (onlyClips)
-            return RenderError(files + " lasts " + SecondsText(music)
+            return RenderError(files + " lasts " + SecondsText(music) + " s"
                                + ", and the show has only clips, whose lengths are their own");
-        return RenderError(files + " lasts " + SecondsText(music) + ", shorter than the reveals" + (anyClip ? " and clips" : "")
+        return RenderError(files + " lasts " + SecondsText(music) + " s" + ", shorter than the reveals" + (anyClip ? " and clips" : "")
                            + " alone: give a shorter --transition");
     };
 

@@ -12,6 +12,9 @@
 
 namespace varcanza::render {
 
+// Seconds to the millisecond, without trailing zeros: "3", "2.5", "0.033".
+std::string SecondsText(double seconds);
+
 // What a show cut on the beat was cut on.
 struct ShowBeats {
     // The beats found in the music (or read from --beats) up to the show's
