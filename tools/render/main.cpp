@@ -62,5 +62,7 @@ int main(int argc, char* argv[])
         return render::RunWipeMap(*map);
     if (const auto* join = std::get_if<render::JoinOptions>(&command))
         return render::RunJoin(*join);
+    if (const auto* document = std::get_if<render::ShowDocumentOptions>(&command))
+        return render::RunShowDocument(*document);
     return render::RunExport(std::get<render::ExportOptions>(command));
 }

@@ -209,4 +209,22 @@ std::int64_t OutputFile::Commit()
     return size;
 }
 
+std::string ReadTextFile(const std::string& path, const std::string& shown, const std::string& tooLarge, int status)
+{
+    const QFileInfo info(QtPath(path));
+    if (!info.exists())
+        throw RenderError(shown + ": no such file", status);
+    if (!info.isFile())
+        throw RenderError(shown + ": not a regular file", status);
+    if (info.size() > MaxTextFileBytes)
+        throw RenderError(shown + ": larger than 16 MB; " + tooLarge, status);
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw RenderError(shown + ": " + file.errorString().toStdString(), status);
+    const QByteArray text = file.read(MaxTextFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw RenderError(shown + ": " + file.errorString().toStdString(), status);
+    return text.toStdString();
+}
+
 } // namespace varcanza::render

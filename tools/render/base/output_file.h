@@ -102,4 +102,14 @@ private:
     bool placed_ = false;
 };
 
+// The most a text the program reads whole may hold (a list, subtitles,
+// beats, a show document): a few lines an item.
+inline constexpr std::int64_t MaxTextFileBytes = 16 << 20;
+
+// The text of the file `path`, read whole. Throws RenderError with `status`,
+// naming it as `shown`: no such file, not a regular file, larger than 16 MB
+// (then `tooLarge` says what the file should hold), or the system's reason.
+std::string ReadTextFile(const std::string& path, const std::string& shown, const std::string& tooLarge,
+                         int status = 1);
+
 } // namespace varcanza::render

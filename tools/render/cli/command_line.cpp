@@ -24,6 +24,7 @@ constexpr AddCommand Subcommands[] = {
     AddWipeMapCommand,
     AddBeatsCommand,
     AddJoinCommand,
+    AddRenderCommand,
 };
 
 // "--by-rows false" becomes "--by-rows=false": CLI11 reads a flag's value

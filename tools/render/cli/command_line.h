@@ -1,7 +1,7 @@
 #pragma once
 
 // varcanza-render's command line: the command it asks for, one of trace,
-// export, slideshow, wipe-map and beats with its options, or a text to print.
+// export, slideshow, render, wipe-map, beats and join with its options, or a text to print.
 
 #include "beats.h"
 #include "catalogue.h"
@@ -27,7 +27,7 @@ struct PrintText {
 };
 
 using Command = std::variant<PrintText, TraceOptions, ExportOptions, SlideshowOptions, WipeMapOptions, BeatsOptions,
-                             JoinOptions>;
+                             JoinOptions, ShowDocumentOptions>;
 
 // Reads the arguments after the program name; an error is one line that
 // names what is wrong.

@@ -27,47 +27,6 @@ struct SlideshowText {
     std::string textPosition, textSize, textColour;
 };
 
-// --part I/N or auto/N: the I-th of N parts of the show, I from 1; auto takes
-// I from a batch system's array index, which counts from 0: Kubernetes'
-// JOB_COMPLETION_INDEX (an Indexed Job) or Slurm's SLURM_ARRAY_TASK_ID
-// (an array given as 0-(N-1)).
-std::string ReadPart(const std::string& text, OutputOptions& output)
-{
-    const auto slash = text.find('/');
-    std::int32_t index = 0, count = 0;
-    const std::string given = slash == std::string::npos ? std::string() : text.substr(0, slash);
-    if (slash == std::string::npos || !ParseInteger(text.substr(slash + 1), count) || count < 1 || count > 10'000
-        || (given != "auto" && !ParseInteger(given, index)))
-        return "bad value for --part: '" + text + "'; expected I/N, the I-th of N parts (from 1/N to N/N), or auto/N";
-    if (given == "auto") {
-        const char* names[] = {"JOB_COMPLETION_INDEX", "SLURM_ARRAY_TASK_ID"};
-        const char* name = nullptr;
-        const char* value = nullptr;
-        for (const char* candidate : names) {
-            if (const char* set = std::getenv(candidate); set != nullptr && *set != '\0') {
-                name = candidate;
-                value = set;
-                break;
-            }
-        }
-        if (value == nullptr)
-            return "--part auto/" + std::to_string(count)
-                + " takes the part from JOB_COMPLETION_INDEX (a Kubernetes Indexed Job) or SLURM_ARRAY_TASK_ID "
-                  "(a Slurm array), and neither is set";
-        std::int32_t zeroBased = -1;
-        if (!ParseInteger(value, zeroBased) || zeroBased < 0 || zeroBased >= count)
-            return "--part auto/" + std::to_string(count) + ": " + name + " is '" + value + "', expected 0 to "
-                + std::to_string(count - 1);
-        index = zeroBased + 1;
-    }
-    if (index < 1 || index > count)
-        return "bad value for --part: '" + text + "'; I goes from 1 to N";
-    if (output.out == "-" || !(IsVideo(output.kind) || output.kind == OutputKind::PngFrames))
-        return "--part needs an .mp4 or .webm file or PNG frames as --out: an animation cannot be joined";
-    output.part = OutputOptions::Part{index, count};
-    return {};
-}
-
 // --text-position, --text-size and --text-colour into `look`.
 std::string ReadTextLook(const CLI::App& command, const SlideshowText& text, CaptionLook& look)
 {
@@ -232,6 +191,47 @@ transition, effect, beat and caption; --plan=text prints it as a table.
 )";
 
 } // namespace
+
+// --part I/N or auto/N: the I-th of N parts of the show, I from 1; auto takes
+// I from a batch system's array index, which counts from 0: Kubernetes'
+// JOB_COMPLETION_INDEX (an Indexed Job) or Slurm's SLURM_ARRAY_TASK_ID
+// (an array given as 0-(N-1)).
+std::string ReadPart(const std::string& text, OutputOptions& output)
+{
+    const auto slash = text.find('/');
+    std::int32_t index = 0, count = 0;
+    const std::string given = slash == std::string::npos ? std::string() : text.substr(0, slash);
+    if (slash == std::string::npos || !ParseInteger(text.substr(slash + 1), count) || count < 1 || count > 10'000
+        || (given != "auto" && !ParseInteger(given, index)))
+        return "bad value for --part: '" + text + "'; expected I/N, the I-th of N parts (from 1/N to N/N), or auto/N";
+    if (given == "auto") {
+        const char* names[] = {"JOB_COMPLETION_INDEX", "SLURM_ARRAY_TASK_ID"};
+        const char* name = nullptr;
+        const char* value = nullptr;
+        for (const char* candidate : names) {
+            if (const char* set = std::getenv(candidate); set != nullptr && *set != '\0') {
+                name = candidate;
+                value = set;
+                break;
+            }
+        }
+        if (value == nullptr)
+            return "--part auto/" + std::to_string(count)
+                + " takes the part from JOB_COMPLETION_INDEX (a Kubernetes Indexed Job) or SLURM_ARRAY_TASK_ID "
+                  "(a Slurm array), and neither is set";
+        std::int32_t zeroBased = -1;
+        if (!ParseInteger(value, zeroBased) || zeroBased < 0 || zeroBased >= count)
+            return "--part auto/" + std::to_string(count) + ": " + name + " is '" + value + "', expected 0 to "
+                + std::to_string(count - 1);
+        index = zeroBased + 1;
+    }
+    if (index < 1 || index > count)
+        return "bad value for --part: '" + text + "'; I goes from 1 to N";
+    if (output.out == "-" || !(IsVideo(output.kind) || output.kind == OutputKind::PngFrames))
+        return "--part needs an .mp4 or .webm file or PNG frames as --out: an animation cannot be joined";
+    output.part = OutputOptions::Part{index, count};
+    return {};
+}
 
 std::string ParseEffectList(std::string_view text, std::vector<EffectSettings>& effects, std::optional<std::int32_t> seed)
 {

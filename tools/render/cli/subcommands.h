@@ -31,6 +31,11 @@ FinishCommand AddSlideshowCommand(CLI::App& program);
 FinishCommand AddWipeMapCommand(CLI::App& program);
 FinishCommand AddBeatsCommand(CLI::App& program);
 FinishCommand AddJoinCommand(CLI::App& program);
+FinishCommand AddRenderCommand(CLI::App& program);
+
+// --part I/N or auto/N into `output` (its kind read already), as slideshow
+// and render read it (slideshow_command.cpp). Returns an error, or "".
+std::string ReadPart(const std::string& text, OutputOptions& output);
 
 // Reads "--effects": effect names with their options, all separated by
 // commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that

@@ -1,6 +1,7 @@
 #include "beat_list.h"
 
 #include "output_file.h"
+#include "render_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +14,6 @@ namespace varcanza::render {
 
 namespace {
 
-// A beat file has a line a beat: a day of music at 300 beats a minute fits.
-constexpr qint64 MaxBeatFileBytes = 16 << 20;
 constexpr double MaxBeatSeconds = 86'400;
 
 std::string_view Trimmed(std::string_view text)
@@ -72,19 +71,12 @@ BeatList ParseBeatList(std::string_view text)
 BeatList ReadBeatList(const std::string& path)
 {
     const std::string shown = "--beats '" + path + "': ";
-    const QFileInfo info(QtPath(path));
-    if (!info.exists())
-        return {{}, shown + "no such file"};
-    if (!info.isFile())
-        return {{}, shown + "not a regular file"};
-    if (info.size() > MaxBeatFileBytes)
-        return {{}, shown + "larger than 16 MB; a beat file has one time a line"};
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, shown + file.errorString().toStdString()};
-    const QByteArray text = file.read(MaxBeatFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {{}, shown + file.errorString().toStdString()};
+    QByteArray text;
+    try {
+        text = QByteArray::fromStdString(ReadTextFile(path, shown.substr(0, shown.size() - 2), "a beat file has one time a line"));
+    } catch (const RenderError& error) {
+        return {{}, error.what()};
+    }
     BeatList list = ParseBeatList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (!list.error.empty())
         list.error = shown + list.error;

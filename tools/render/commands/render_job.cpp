@@ -107,7 +107,8 @@ bool RenderJob::Complete(const OutputOptions& output) const
 {
     const auto matches = [&output](const std::function<QString(const std::string&)>& value) {
         for (const auto& [key, wanted] : output.tags) {
-            if (value(key) != QString::fromStdString(wanted))
+            // The document a part carries names its files as given here: the fingerprint compares the show.
+            if (key != DocumentTag && value(key) != QString::fromStdString(wanted))
                 return false;
         }
         // A whole show's output is not a part of it, nor the other way round.
@@ -209,10 +210,11 @@ void RenderJob::Open(const OutputOptions& output, QSize size, std::int64_t frame
         // The frames before the part are not played at all.
         shown_ = first_;
     }
-    if (output.part || output.skipExisting) {
+    // Every video carries its show's fingerprint, so that a run with --skip-existing knows it again.
+    if (output.part || output.skipExisting || IsVideo(output.kind)) {
         const Tags tags = ShowTags(ShowFingerprint(output.kind, output.arguments, inputs_), output.part,
                                    {first_, std::min(end_, frames)}, frames, output.fps);
-        output_.tags.assign(tags.begin(), tags.end());
+        output_.tags.insert(output_.tags.end(), tags.begin(), tags.end());
         if (output.skipExisting && Complete(output_))
             throw AlreadyComplete{TargetOf(output)};
     }

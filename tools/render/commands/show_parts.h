@@ -40,6 +40,9 @@ inline constexpr const char* ShowTag = "varcanza-show";     // the fingerprint
 inline constexpr const char* PartTag = "varcanza-part";     // "I/N"
 inline constexpr const char* FramesTag = "varcanza-frames"; // "FIRST-END/TOTAL": the part's frames of the show's
 inline constexpr const char* RateTag = "varcanza-fps";      // "NUM/DEN"
+// A part's show document with its plan, on one line (docs/show-format.md): what the join makes the sound and
+// the subtitles from.
+inline constexpr const char* DocumentTag = "varcanza-document";
 
 using Tags = std::map<std::string, std::string>;
 

@@ -1,9 +1,15 @@
 #pragma once
 
-// A slideshow's plan (--plan): when each slide comes in and how long it
-// stays, on which beat and by which reveal, printed instead of the show.
+// A slideshow's plan: when each slide comes in and how long it stays, on
+// which beat, and where each voice is heard; and the show's document with
+// that plan (--plan), printed instead of the show.
 
-#include "slideshow.h"
+#include "document.h"
+#include "show_timing.h"
+#include "slide_timing.h"
+#include "slideshow_options.h"
+#include "slideshow_slide.h"
+#include "sound_settings.h"
 
 #include <functional>
 #include <string>
@@ -11,12 +17,16 @@
 
 namespace varcanza::render {
 
-// Prints on stdout the plan of the show that `options` ask for, made of
-// `slides` as RunSlideshow has them (gathered, the unreadable ones left
-// out), timed by TimeShow and revealed by RevealsOf as the show is, so that
-// the plan and the show never differ: as JSON, or as an aligned table.
-// Opens no output and writes no file. Throws RenderError as the show would.
-void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& options,
-                   const std::function<void(const std::string&)>& note);
+// The plan of `slides` timed as `timing` at `fps`, cut on `beats` (if on the
+// beat), its voices (sound.voices, placed in the show's time) as heard.
+DocumentPlan PlanOf(const SlideTiming& timing, const ShowBeats& beats, FrameRate fps, const SoundSettings& sound);
+
+// Prints on stdout the resolved `document` of the show made of `slides` as
+// `options` ask, with `plan`: each picture's focus found as the show finds
+// it (unless given) and the beats found in the music, so that rendering the
+// document again searches nothing, every file name absolute; as JSON, or as
+// an aligned table with --plan=text. Opens no output and writes no file.
+void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, const SlideshowOptions& options,
+                   const ShowBeats& beats, DocumentPlan plan, const std::function<void(const std::string&)>& note);
 
 } // namespace varcanza::render

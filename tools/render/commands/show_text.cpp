@@ -31,24 +31,6 @@ CaptionPosition PositionOf(const SlideshowOptions& options, const Slide& slide)
     return slide.look.position.value_or(options.text.position.value_or(CaptionPosition::Bottom));
 }
 
-std::string ReadText(const std::string& path, const std::string& shown)
-{
-    const QFileInfo info(QtPath(path));
-    if (!info.exists())
-        throw RenderError(shown + ": no such file");
-    if (!info.isFile())
-        throw RenderError(shown + ": not a regular file");
-    if (info.size() > static_cast<qint64>(MaxSubtitleBytes))
-        throw RenderError(shown + ": larger than 16 MB; subtitles are text");
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        throw RenderError(shown + ": " + file.errorString().toStdString());
-    const QByteArray text = file.read(static_cast<qint64>(MaxSubtitleBytes) + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw RenderError(shown + ": " + file.errorString().toStdString());
-    return text.toStdString();
-}
-
 // The first frame whose start, at `fps`, is at or after `ms`.
 std::int64_t FirstFrameFrom(std::int64_t ms, FrameRate fps)
 {
@@ -109,15 +91,30 @@ void CheckShowText(const std::vector<Slide>& slides, const SlideshowOptions& opt
     }
 }
 
+std::vector<SubtitleCue> ReadSubtitleCues(const std::string& path)
+{
+    const std::string name = "--subtitles '" + path + "'";
+    Subtitles subtitles = ParseSubtitles(ReadTextFile(path, name, "subtitles are text"));
+    if (!subtitles.error.empty())
+        throw RenderError(name + ": " + subtitles.error);
+    return std::move(subtitles.cues);
+}
+
 ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps)
 {
     ShowSubtitles shown;
-    if (options.subtitles.empty())
+    if (options.subtitles.empty() && !options.subtitleCues)
         return shown;
     const std::string name = "--subtitles '" + options.subtitles + "'";
-    const Subtitles subtitles = ParseSubtitles(ReadText(options.subtitles, name));
-    if (!subtitles.error.empty())
-        throw RenderError(name + ": " + subtitles.error);
+    Subtitles subtitles;
+    subtitles.cues = options.subtitleCues ? *options.subtitleCues : ReadSubtitleCues(options.subtitles);
+    // A cue read from a file is named by its line; one of a document by its place in it.
+    const auto nameOf = [&](const SubtitleCue& cue) {
+        if (cue.line > 0 && !options.subtitles.empty())
+            return name + ", line " + std::to_string(cue.line);
+        const auto at = static_cast<std::size_t>(&cue - subtitles.cues.data());
+        return "words.subtitles[" + std::to_string(at) + "]";
+    };
     for (const SubtitleCue& cue : subtitles.cues)
         shown.track.push_back({static_cast<double>(cue.startMs) / 1000.0, static_cast<double>(cue.endMs) / 1000.0, cue.text});
 
@@ -144,7 +141,7 @@ ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionSt
         try {
             shown.frames.Add(cuts[i], cuts[i + 1], Caption(lines.join(QLatin1Char('\n')), size, CaptionRole::Caption, style));
         } catch (const CaptionTooLong& error) {
-            throw RenderError(name + ", line " + std::to_string(first->line) + ": " + error.what());
+            throw RenderError(nameOf(*first) + ": " + error.what());
         }
     }
     return shown;

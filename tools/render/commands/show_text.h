@@ -6,7 +6,9 @@
 
 #include "caption.h"
 #include "output_options.h"
-#include "slideshow.h"
+#include "slideshow_options.h"
+#include "slideshow_slide.h"
+#include "subtitles.h"
 #include "timed_captions.h"
 
 #include <QSize>
@@ -37,7 +39,13 @@ struct ShowSubtitles {
     std::vector<TimedText> track;
 };
 
-// Reads --subtitles (SubRip or WebVTT) for a show of `size` at `fps`;
+// The cues of a SubRip or WebVTT file, each with its line. Throws
+// RenderError naming the file (and its line) when it cannot be read or has a
+// mistake.
+std::vector<SubtitleCue> ReadSubtitleCues(const std::string& path);
+
+// Lays out the show's subtitles: the cues read already (a document's), else
+// those of the file of --subtitles (SubRip or WebVTT) for a show of `size` at `fps`;
 // nothing without the option. Throws RenderError naming the file (and its
 // line) when it cannot be read, has a mistake, or a cue does not fit.
 ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps);

@@ -111,7 +111,7 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
             if (!times)
                 throw tooShort(*music);
             if (used != nullptr)
-                *used = {BeatsCutOn(beats.times, times->end), times->reveals};
+                *used = {BeatsCutOn(beats.times, times->end), times->reveals, beats.times};
             return SlideTiming(*times, transition, fps.num, fps.den);
         }
         note("no steady beat found in the music (speech, silence or noise?): the pictures change as timed, not on "

@@ -4,7 +4,8 @@
 // music's length, or cut on the music's beats.
 
 #include "slide_timing.h"
-#include "slideshow.h"
+#include "slideshow_options.h"
+#include "slideshow_slide.h"
 
 #include <functional>
 #include <string>
@@ -23,6 +24,9 @@ struct ShowBeats {
     std::vector<double> times;
     // The second at which each reveal starts, on one of them.
     std::vector<double> reveals;
+    // The beats as found in the music (or read from --beats): given as
+    // --beats, they time the show again without a search.
+    std::vector<double> found;
 };
 
 // The timing of `slides` (read, in order) as `options` ask. With --sync, the

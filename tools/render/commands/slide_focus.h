@@ -4,7 +4,8 @@
 // the box found on a small copy of its picture; the same for a show and its plan.
 
 #include "focus_finder.h"
-#include "slideshow.h"
+#include "slideshow_options.h"
+#include "slideshow_slide.h"
 
 #include <optional>
 

@@ -4,7 +4,8 @@
 
 #include "output_options.h"
 #include "slide_timing.h"
-#include "slideshow.h"
+#include "slideshow_options.h"
+#include "slideshow_slide.h"
 #include "sound_settings.h"
 
 #include <vector>

@@ -16,6 +16,8 @@
 #include "shown_picture.h"
 #include "slide_list.h"
 #include "show_plan.h"
+#include "show_parts.h"
+#include "slideshow_document.h"
 #include "slide_focus.h"
 #include "show_timing.h"
 #include "slide_timing.h"
@@ -37,28 +39,6 @@
 namespace varcanza::render {
 
 namespace {
-
-// A list is a few lines a picture: more than this is not a list.
-constexpr qint64 MaxListBytes = 16 << 20;
-
-std::string ReadListText(const std::string& list)
-{
-    const std::string shown = "--list '" + list + "'";
-    const QFileInfo info(QtPath(list));
-    if (!info.exists())
-        throw RenderError(shown + ": no such file");
-    if (!info.isFile())
-        throw RenderError(shown + ": not a regular file");
-    if (info.size() > MaxListBytes)
-        throw RenderError(shown + ": larger than 16 MB; a list has one picture a line");
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        throw RenderError(shown + ": " + file.errorString().toStdString());
-    const QByteArray text = file.read(MaxListBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw RenderError(shown + ": " + file.errorString().toStdString());
-    return text.toStdString();
-}
 
 // Whether the picture can be read at all: the loader's checks and a decode
 // at the smallest size the format allows, without keeping anything. A clip
@@ -155,20 +135,6 @@ void AddSlides(const QString& path, const std::string& shown, const Slide& setti
     }
 }
 
-// The files a show is drawn from, in order, for its fingerprint: its
-// pictures and clips, its list and its sound.
-std::vector<QString> ShowInputs(const std::vector<Slide>& slides, const SlideshowOptions& options)
-{
-    std::vector<QString> files;
-    for (const Slide& slide : slides)
-        files.push_back(slide.path);
-    if (!options.list.empty())
-        files.push_back(QtPath(options.list));
-    for (const std::string& track : options.sound.tracks)
-        files.push_back(QtPath(track));
-    return files;
-}
-
 // A slide's settings before its file is known.
 Slide SettingsOf(double hold, const MotionOptions& motion, Fit fit)
 {
@@ -196,6 +162,43 @@ std::string CountText(const std::vector<Slide>& slides)
     return counted(pictures, "picture", "pictures") + " and " + counted(clips, "clip", "clips");
 }
 
+// Each slide prepared on a second thread while the one before plays.
+class FileSlides final : public ShowSlides {
+public:
+    explicit FileSlides(std::function<Prepared(std::size_t)> prepare, std::size_t count)
+        : prepare_(std::move(prepare)), prepared_(count)
+    {
+    }
+    ~FileSlides() override
+    {
+        if (next_.valid())
+            next_.wait();
+    }
+    SlidePicture& Picture(int slide) override { return *Ready(slide).picture; }
+    const RevealMap& RevealInto(int slide) override { return Ready(slide).reveal; }
+    void Release(int slide) override { prepared_[static_cast<std::size_t>(slide)] = {}; }
+    ClipPicture* Clip(int slide) { return Ready(slide).clip; }
+
+private:
+    Prepared& Ready(int slide)
+    {
+        const auto i = static_cast<std::size_t>(slide);
+        if (!prepared_[i].picture) {
+            prepared_[i] = next_.valid() && nextIndex_ == i ? next_.get() : prepare_(i);
+            if (i + 1 < prepared_.size() && !prepared_[i + 1].picture) {
+                nextIndex_ = i + 1;
+                next_ = std::async(std::launch::async, prepare_, i + 1);
+            }
+        }
+        return prepared_[i];
+    }
+
+    std::function<Prepared(std::size_t)> prepare_;
+    std::vector<Prepared> prepared_;
+    std::future<Prepared> next_;
+    std::size_t nextIndex_ = 0;
+};
+
 } // namespace
 
 std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::function<void(const std::string&)>& note)
@@ -208,7 +211,7 @@ std::vector<Slide> GatherSlides(const SlideshowOptions& options, const std::func
                       slides);
         return slides;
     }
-    const SlideList list = ParseSlideList(ReadListText(options.list));
+    const SlideList list = ParseSlideList(ReadTextFile(options.list, "--list '" + options.list + "'", "a list has one picture a line"));
     if (!list.error.empty())
         throw RenderError("--list '" + options.list + "': " + list.error);
     const QDir folder = QFileInfo(QtPath(options.list)).absoluteDir();
@@ -247,175 +250,243 @@ std::vector<EffectSettings> RevealsOf(const std::vector<Slide>& slides, const Sl
     return reveals;
 }
 
+
+namespace {
+
+// Gathering: every slide checked before anything is written; one that cannot
+// be read stops the show (with `status`), or with --skip-bad is left out.
+std::vector<Slide> ReadableSlides(std::vector<Slide> slides, bool skipBad, int status, RenderJob& job)
+{
+    std::vector<Slide> readable;
+    for (Slide& slide : slides) {
+        ThrowIfStopped();
+        if (const auto problem = Unreadable(slide)) {
+            if (!skipBad)
+                throw RenderError(*problem, status);
+            job.Note(*problem + "; left out");
+            continue;
+        }
+        readable.push_back(std::move(slide));
+    }
+    if (readable.empty())
+        throw RenderError("no picture of the show could be read");
+    return readable;
+}
+
+// Resolving: when each slide falls (on which beats), and the reveal that brings it in.
+struct Resolved {
+    SlideTiming timing;
+    ShowBeats beats;
+    std::vector<EffectSettings> reveals;
+};
+
+Resolved Resolve(const DocumentShow& show, RenderJob& job)
+{
+    const OutputOptions& output = show.options.output;
+    ShowBeats beats;
+    SlideTiming timing = TimeShow(show.slides, show.options, [&](const std::string& note) { job.Note(note); }, &beats);
+    if (timing.Frames() < 1)
+        throw RenderError("the show would last no frame: give a --hold or --transition above 0");
+    if (!IsVideo(output.kind) && timing.Frames() > MaxFrames)
+        throw RenderError("the show would have " + std::to_string(timing.Frames())
+                          + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
+    return {std::move(timing), std::move(beats), RevealsOf(show.slides, show.options.reveals)};
+}
+
+// The words: the title and captions checked and laid out once, drawn over
+// the frames; the subtitles drawn on them and, in a video, a track of their own.
+struct Words {
+    std::vector<Overlay> overlays;
+    ShowSubtitles subtitles;
+};
+
+Words LayOutWords(const DocumentShow& show, QSize size)
+{
+    const SlideshowOptions& options = show.options;
+    const std::vector<Slide>& slides = show.slides;
+    CheckShowText(slides, options, size);
+    Words words;
+    words.subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, options.output.fps);
+    const auto addCaption = [&](const std::string& text, CaptionRole role, const CaptionStyle& style, int slide) {
+        const Caption caption(QString::fromStdString(text), size, role, style);
+        if (!caption.IsEmpty())
+            words.overlays.push_back(OverlayOf(caption, slide));
+    };
+    if (!options.title.empty() && !slides.front().clip)
+        addCaption(options.title, CaptionRole::Title, TitleStyle(options, slides), 0);
+    for (std::size_t i = 0; i < slides.size(); ++i)
+        if (!slides[i].caption.empty() && !slides[i].clip)
+            addCaption(slides[i].caption, CaptionRole::Caption, CaptionStyleOf(options, slides[i]), static_cast<int>(i));
+    return words;
+}
+
+// The sound: the music with every voice placed in the show's time, and the clips' own sounds.
+struct Sound {
+    SoundSettings music;
+    std::vector<ClipSound> clips;
+};
+
+Sound SoundOf(const DocumentShow& show, const SlideTiming& timing)
+{
+    const SlideshowOptions& options = show.options;
+    Sound sound{WithSlideVoices(options.sound, show.slides, timing, options.output), {}};
+    for (int i = 0; options.clipAudio && i < timing.Pictures(); ++i) {
+        const Slide& slide = show.slides[static_cast<std::size_t>(i)];
+        if (slide.clip && slide.sound)
+            sound.clips.push_back({slide.path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
+    }
+    return sound;
+}
+
+// Playing: each slide prepared on a second thread while the one before
+// plays, the frames written through the job.
+void Play(const DocumentShow& show, const ShowDocument& document, const Resolved& resolved, Words words,
+          const Sound& sound, RenderJob& job)
+{
+    const SlideshowOptions& options = show.options;
+    const std::vector<Slide>& slides = show.slides;
+    const OutputOptions& output = options.output;
+    const QColor background = BackgroundOf(output, "slideshow");
+    const bool transparent = background.alpha() < 255;
+    const QSize size(output.width, output.height);
+    const std::vector<EffectSettings>& reveals = resolved.reveals;
+
+    // Pictures are prepared on a second thread: its one note reaches the job through a lock.
+    std::mutex noteLock;
+    const FocusNote focusNote = [&](const std::string& text) {
+        const std::lock_guard lock(noteLock);
+        job.Note(text);
+    };
+    const auto prepare = [&](std::size_t i) {
+        const Slide& slide = slides[i];
+        Prepared prepared;
+        if (slide.clip) {
+            // A clip stands still in its reveals (its first frame in, its last out).
+            try {
+                auto clip = std::make_unique<ClipPicture>(
+                    std::make_unique<ClipSlide>(slide.path, size, slide.fit, background), output.fps);
+                prepared.clip = clip.get();
+                prepared.picture = std::move(clip);
+            } catch (const ClipUnreadable& error) {
+                throw RenderError(slide.shown + ": " + error.what());
+            }
+        } else {
+            const QImage picture = ReadPicture(slide.path, slide.shown, DecodeSizeFor(size, slide.motion), slide.fit);
+            // The focus is in the file's upright pixels: scaled as the picture was decoded.
+            std::optional<RectF> focus = FocusOf(slide, options.findFocus && !slide.focusKnown, focusNote);
+            if (focus) {
+                const QSize whole = UprightSizeOf(slide.path, slide.shown);
+                const double across = whole.isValid() ? double(picture.width()) / whole.width() : 1.0;
+                const double down = whole.isValid() ? double(picture.height()) / whole.height() : 1.0;
+                focus = RectF{focus->x * across, focus->y * down, focus->width * across, focus->height * down};
+            }
+            prepared.picture = ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i), focus);
+        }
+        if (i > 0) {
+            prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
+            RenderJob::CheckComplete(prepared.reveal);
+        }
+        return prepared;
+    };
+    FileSlides files(prepare, slides.size());
+
+    // Each reveal's steps, counted without drawing: the timeline is known before any frame is.
+    std::vector<std::int64_t> revealSteps;
+    for (const EffectSettings& reveal : reveals)
+        revealSteps.push_back(CountSteps(size.width(), size.height(), [&reveal](TracePane& Src, TracePane& Dst) {
+            PlayEffect(reveal, Src, Dst);
+        }));
+    const ShowTimeline timeline(resolved.timing, std::move(revealSteps), options.reveals.easing);
+
+    // The show's fingerprint is its document's, its files' contents compared apart; a part carries the
+    // document with its plan, from which the join makes the show's sound and subtitles.
+    OutputOptions written = output;
+    written.subtitles = words.subtitles.track;
+    written.arguments = {CanonicalShowText(document, true)};
+    if (output.part) {
+        ShowDocument carried = document;
+        carried.plan = PlanOf(resolved.timing, resolved.beats, output.fps, sound.music);
+        written.tags.push_back({DocumentTag, ShowDocumentLine(carried)});
+    }
+    std::vector<QString> inputs;
+    for (const std::string& file : DocumentFiles(document))
+        inputs.push_back(QtPath(file));
+    job.Inputs(std::move(inputs));
+    job.Open(written, size, resolved.timing.Frames(), transparent, sound.music, sound.clips);
+    if (!words.subtitles.frames.Empty())
+        job.DrawOver(&words.subtitles.frames);
+    // A part's frames alone are played: the slides it never shows are never read.
+    files.Picture(timeline.At(job.FirstFrame()).shown.slide);
+    ThrowIfStopped();
+    // Whether a video is of the size asked for: a clip filling it may then be taken straight.
+    const bool evenSize = VideoSize(size) == size;
+    // A video takes a clip's frames between its first and last straight from the clip when they fill it.
+    JobFrames frames(job, transparent ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888, [&](const SlideMoment& moment) {
+        ClipPicture* clip = files.Clip(moment.slide);
+        return clip && evenSize && clip->Clip().FillsCanvas() && moment.holdFrame > 0 && moment.holdFrame + 1 < moment.held
+            && job.AddClip(clip->Clip().Clip(), clip->SecondsOf(moment.holdFrame));
+    });
+    ShowPlayer(timeline, {size.width(), size.height()}, {options.reveals.softness, transparent}, files,
+               std::move(words.overlays))
+        .Play(job.FirstFrame(), job.EndFrame(), frames);
+    job.Finish(CountText(slides));
+}
+
+// A show gathered from the arguments or read from its document, its slides
+// checked: resolved, its words and its sound made (every check the render
+// makes, so that a plan fails as its show would), then planned or played.
+void RunShow(const DocumentShow& show, RenderJob& job)
+{
+    const OutputOptions& output = show.options.output;
+    BackgroundOf(output, "slideshow");
+    const Resolved resolved = Resolve(show, job);
+    Words words = LayOutWords(show, QSize(output.width, output.height));
+    const Sound sound = SoundOf(show, resolved.timing);
+    const ShowDocument document = DocumentOf(show.options, show.slides);
+    if (show.options.plan) {
+        PrintShowPlan(document, show.slides, show.options, resolved.beats,
+                      PlanOf(resolved.timing, resolved.beats, output.fps, sound.music),
+                      [&](const std::string& note) { job.Note(note); });
+        return;
+    }
+    Play(show, document, resolved, std::move(words), sound, job);
+}
+
+} // namespace
+
 int RunSlideshow(const SlideshowOptions& options)
 {
     const OutputOptions& output = options.output;
     RenderJob job("slideshow", output.quiet, output.jsonProgress);
     return job.Run([&] {
-        const QColor background = BackgroundOf(output, "slideshow");
-        const bool transparent = background.alpha() < 255;
+        BackgroundOf(output, "slideshow");
         RenderJob::CheckTarget(output);
-
-        // Every picture is checked before anything is written.
-        std::vector<Slide> slides = GatherSlides(options, [&](const std::string& text) { job.Note(text); });
-        std::vector<Slide> readable;
-        for (Slide& slide : slides) {
-            ThrowIfStopped();
-            if (const auto problem = Unreadable(slide)) {
-                if (!options.skipBad)
-                    throw RenderError(*problem);
-                job.Note(*problem + "; left out");
-                continue;
-            }
-            readable.push_back(std::move(slide));
+        const std::vector<Slide> slides = ReadableSlides(
+            GatherSlides(options, [&](const std::string& text) { job.Note(text); }), options.skipBad, 1, job);
+        // The arguments make a document, and the show is the document's, as a document read from a file is.
+        DocumentShow show = ShowOf(DocumentOf(options, slides), {}, output);
+        for (std::size_t i = 0; i < slides.size(); ++i) {
+            // Named in messages as the arguments or the list's lines give them.
+            show.slides[i].shown = slides[i].shown;
+            show.slides[i].sound = slides[i].sound;
         }
-        slides = std::move(readable);
-        if (slides.empty())
-            throw RenderError("no picture of the show could be read");
-        if (options.plan) {
-            PrintShowPlan(slides, options, [&](const std::string& note) { job.Note(note); });
-            return;
-        }
+        show.options.plan = options.plan;
+        RunShow(show, job);
+    });
+}
 
-        const SlideTiming timing = TimeShow(slides, options, [&](const std::string& note) { job.Note(note); });
-        if (timing.Frames() < 1)
-            throw RenderError("the show would last no frame: give a --hold or --transition above 0");
-        if (!IsVideo(output.kind) && timing.Frames() > MaxFrames)
-            throw RenderError("the show would have " + std::to_string(timing.Frames())
-                              + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
-        const std::vector<EffectSettings> reveals = RevealsOf(slides, options.reveals);
-        const QSize size(output.width, output.height);
-        CheckShowText(slides, options, size);
-        // Subtitles drawn over the frames, and in a video a track of their own; the voices.
-        const ShowSubtitles subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, output.fps);
-        OutputOptions written = output;
-        written.subtitles = subtitles.track;
-        const SoundSettings sound = WithSlideVoices(options.sound, slides, timing, output);
-
-        // The titles and captions, laid out once, drawn over the frames.
-        std::vector<Overlay> overlays;
-        const auto addCaption = [&](const std::string& text, CaptionRole role, const CaptionStyle& style, int slide) {
-            const Caption caption(QString::fromStdString(text), size, role, style);
-            if (!caption.IsEmpty())
-                overlays.push_back(OverlayOf(caption, slide));
-        };
-        if (!options.title.empty() && !slides.front().clip)
-            addCaption(options.title, CaptionRole::Title, TitleStyle(options, slides), 0);
-        for (std::size_t i = 0; i < slides.size(); ++i)
-            if (!slides[i].caption.empty() && !slides[i].clip)
-                addCaption(slides[i].caption, CaptionRole::Caption, CaptionStyleOf(options, slides[i]), static_cast<int>(i));
-
-        // Each slide prepared on a second thread while the one before plays.
-        class FileSlides final : public ShowSlides {
-        public:
-            explicit FileSlides(std::function<Prepared(std::size_t)> prepare, std::size_t count)
-                : prepare_(std::move(prepare)), prepared_(count)
-            {
-            }
-            ~FileSlides() override
-            {
-                if (next_.valid())
-                    next_.wait();
-            }
-            SlidePicture& Picture(int slide) override { return *Ready(slide).picture; }
-            const RevealMap& RevealInto(int slide) override { return Ready(slide).reveal; }
-            void Release(int slide) override { prepared_[static_cast<std::size_t>(slide)] = {}; }
-            ClipPicture* Clip(int slide) { return Ready(slide).clip; }
-
-        private:
-            Prepared& Ready(int slide)
-            {
-                const auto i = static_cast<std::size_t>(slide);
-                if (!prepared_[i].picture) {
-                    prepared_[i] = next_.valid() && nextIndex_ == i ? next_.get() : prepare_(i);
-                    if (i + 1 < prepared_.size() && !prepared_[i + 1].picture) {
-                        nextIndex_ = i + 1;
-                        next_ = std::async(std::launch::async, prepare_, i + 1);
-                    }
-                }
-                return prepared_[i];
-            }
-
-            std::function<Prepared(std::size_t)> prepare_;
-            std::vector<Prepared> prepared_;
-            std::future<Prepared> next_;
-            std::size_t nextIndex_ = 0;
-        };
-        // Pictures are prepared on a second thread: its one note reaches the job through a lock.
-        std::mutex noteLock;
-        const FocusNote focusNote = [&](const std::string& text) {
-            const std::lock_guard lock(noteLock);
-            job.Note(text);
-        };
-        const auto prepare = [&](std::size_t i) {
-            const Slide& slide = slides[i];
-            Prepared prepared;
-            if (slide.clip) {
-                // A clip stands still in its reveals (its first frame in, its last out).
-                try {
-                    auto clip = std::make_unique<ClipPicture>(
-                        std::make_unique<ClipSlide>(slide.path, size, slide.fit, background), output.fps);
-                    prepared.clip = clip.get();
-                    prepared.picture = std::move(clip);
-                } catch (const ClipUnreadable& error) {
-                    throw RenderError(slide.shown + ": " + error.what());
-                }
-            } else {
-                const QImage picture = ReadPicture(slide.path, slide.shown, DecodeSizeFor(size, slide.motion), slide.fit);
-                // The focus is in the file's upright pixels: scaled as the picture was decoded.
-                std::optional<RectF> focus = FocusOf(slide, options.findFocus, focusNote);
-                if (focus) {
-                    const QSize whole = UprightSizeOf(slide.path, slide.shown);
-                    const double across = whole.isValid() ? double(picture.width()) / whole.width() : 1.0;
-                    const double down = whole.isValid() ? double(picture.height()) / whole.height() : 1.0;
-                    focus = RectF{focus->x * across, focus->y * down, focus->width * across, focus->height * down};
-                }
-                prepared.picture
-                    = ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i), focus);
-            }
-            if (i > 0) {
-                prepared.reveal = RevealMap::Of(reveals[i - 1], size.width(), size.height());
-                RenderJob::CheckComplete(prepared.reveal);
-            }
-            return prepared;
-        };
-        FileSlides files(prepare, slides.size());
-
-        // The clips' sounds, each while its clip shows.
-        std::vector<ClipSound> clipSounds;
-        for (int i = 0; options.clipAudio && i < timing.Pictures(); ++i) {
-            const std::size_t n = static_cast<std::size_t>(i);
-            if (slides[n].clip && slides[n].sound)
-                clipSounds.push_back({slides[n].path, timing.HoldStart(i), timing.RevealStart(i) - timing.HoldStart(i)});
-        }
-        // Each reveal's steps, counted without drawing: the timeline is known before any frame is.
-        std::vector<std::int64_t> revealSteps;
-        for (const EffectSettings& reveal : reveals)
-            revealSteps.push_back(CountSteps(size.width(), size.height(), [&reveal](TracePane& Src, TracePane& Dst) {
-                PlayEffect(reveal, Src, Dst);
-            }));
-        const ShowTimeline timeline(timing, std::move(revealSteps), options.reveals.easing);
-        job.Inputs(ShowInputs(slides, options));
-        job.Open(written, size, timing.Frames(), transparent, sound, clipSounds);
-        if (!subtitles.frames.Empty())
-            job.DrawOver(&subtitles.frames);
-        // A part's frames alone are played: the slides it never shows are never read.
-        files.Picture(timeline.At(job.FirstFrame()).shown.slide);
-        ThrowIfStopped();
-        // Whether a video is of the size asked for: a clip filling it may then be taken straight.
-        const bool evenSize = VideoSize(size) == size;
-        // A video takes a clip's frames between its first and last straight from the clip when they fill it.
-        JobFrames frames(job, transparent ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
-                         [&](const SlideMoment& moment) {
-                             ClipPicture* clip = files.Clip(moment.slide);
-                             return clip && evenSize && clip->Clip().FillsCanvas() && moment.holdFrame > 0
-                                 && moment.holdFrame + 1 < moment.held
-                                 && job.AddClip(clip->Clip().Clip(), clip->SecondsOf(moment.holdFrame));
-                         });
-        ShowPlayer(timeline, {size.width(), size.height()}, {options.reveals.softness, transparent}, files,
-                   std::move(overlays))
-            .Play(job.FirstFrame(), job.EndFrame(), frames);
-        job.Finish(CountText(slides));
+int RunShowDocument(const ShowDocumentOptions& options)
+{
+    const OutputOptions& output = options.output;
+    RenderJob job("render", output.quiet, output.jsonProgress);
+    return job.Run([&] {
+        RenderJob::CheckTarget(output);
+        const ShowDocument document = ReadDocumentFile(options.document);
+        DocumentShow show = ShowOf(document, QFileInfo(QtPath(options.document)).absolutePath(), output, options.given);
+        // A document names its files itself: one that cannot be read is a mistake in it.
+        show.slides = ReadableSlides(std::move(show.slides), options.skipBad, 2, job);
+        show.options.plan = options.plan;
+        RunShow(show, job);
     });
 }
 

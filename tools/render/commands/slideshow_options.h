@@ -9,6 +9,7 @@
 #include "picture_folder.h"
 #include "slide_list.h"
 #include "sound_settings.h"
+#include "subtitles.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,8 @@ struct SlideshowOptions {
     std::string font;  // the family of the title and captions; empty for the default sans-serif
     CaptionLook text;  // how the title and captions look (a list line may say otherwise for its caption)
     std::string subtitles; // a SubRip or WebVTT file, drawn on the frames and a track of a video; empty for none
+    // The subtitles' cues read already (a show document's): drawn instead of the file's.
+    std::optional<std::vector<SubtitleCue>> subtitleCues;
     // The pictures, clips and folders in order, from the command line or
     // from the lines of `list` (relative to the list's folder).
     std::vector<std::string> pictures;
@@ -73,6 +76,21 @@ struct SlideshowOptions {
     // music: seconds from the show's start, rising, at least two.
     std::optional<std::vector<double>> beats;
     // The show's plan printed instead of the show (--plan).
+    std::optional<PlanFormat> plan;
+};
+
+// Which of a document's output settings the command line gives instead.
+struct GivenOutput {
+    bool size = false, fps = false, background = false, fit = false, crf = false, preset = false, quality = false,
+         loops = false;
+};
+
+// What varcanza-render render asks for: the show a document describes.
+struct ShowDocumentOptions {
+    std::string document; // the JSON file
+    OutputOptions output; // where the show goes; its size, rate and quality where `given` says
+    GivenOutput given;
+    bool skipBad = false;
     std::optional<PlanFormat> plan;
 };
 

@@ -260,7 +260,7 @@ MusicBeats FindMusicBeats(const SoundSettings& sound, double until, double bpm)
 std::vector<std::pair<std::string, std::string>> ReadVideoTags(const std::string& path)
 {
     const VideoModuleFunctions& module = LoadVideoModule("cannot read a video");
-    std::vector<char> lines(64 * 1024);
+    std::vector<char> lines(MaxTextFileBytes); // a part's tags hold its show document
     Message message{};
     Check(module.tags(path.c_str(), lines.data(), lines.size(), message.data(), message.size()), message);
     std::vector<std::pair<std::string, std::string>> tags;
