@@ -148,8 +148,10 @@ std::string OutputArguments::Read(OutputOptions& output) const
         return "bad value for --fps: '" + fps_
             + "'; expected frames a second from 1 to 1000, such as 30, 24.5, 29.97 or 30000/1001";
     output.fps = *rate;
-    // Without --out (where the command allows it), the output has no kind.
-    if (std::string error = command_.count("--out") > 0 ? ReadOutputKind(output) : std::string(); !error.empty())
+    // Without --out (where the command allows it: a plan), the output is planned as an MP4.
+    if (command_.count("--out") == 0)
+        output.kind = OutputKind::Mp4;
+    else if (std::string error = ReadOutputKind(output); !error.empty())
         return error;
     if (command_.count("--format") > 0) {
         if (output.out != "-")

@@ -3,6 +3,7 @@
 #include "output_file.h"
 #include "render_error.h"
 #include "render_job.h"
+#include "document.h"
 #include "show_parts.h"
 #include "stop_signals.h"
 #include "video_module.h"
@@ -19,6 +20,7 @@ namespace {
 struct FoundPart {
     std::string path;
     PartInfo info;
+    Tags tags;
 };
 
 std::string PartName(int index, int count) { return std::to_string(index) + "/" + std::to_string(count); }
@@ -40,7 +42,7 @@ std::vector<FoundPart> CheckedParts(const std::vector<std::string>& paths)
         const std::optional<PartInfo> info = ReadPartTags(tags);
         if (!info)
             throw RenderError("'" + path + "' is not a part of a show: it was not written by slideshow --part");
-        found.push_back({path, *info});
+        found.push_back({path, *info, std::move(tags)});
     }
     // The show is the one most parts belong to (the first part's, on a tie).
     std::map<std::string, int> votes;
@@ -95,6 +97,43 @@ std::vector<FoundPart> CheckedParts(const std::vector<std::string>& paths)
     return ordered;
 }
 
+// The show's sound: the music the join is given, else the show's own, and
+// the voices it is given, else every voice of the show where the show has
+// it, placed in its time, all as the document a part carries says.
+SoundSettings ShowSoundOf(const SoundSettings& given, const std::optional<ShowDocument>& document)
+{
+    if (!document)
+        return given;
+    SoundSettings sound = given;
+    if (given.tracks.empty()) {
+        const ShowDocument::Sound& music = document->sound;
+        sound.tracks = music.songs;
+        sound.start = music.start;
+        sound.fadeIn = music.fadeIn;
+        sound.fadeOut = music.fadeOut;
+        sound.crossfade = music.crossfade;
+        sound.loop = music.loop;
+        sound.duckDb = music.duck;
+    }
+    if (given.voices.empty() && document->plan) {
+        for (const DocumentVoice& voice : document->plan->voices)
+            sound.voices.push_back({voice.file, voice.start});
+    }
+    return sound;
+}
+
+// The document a part carries, if it carries one this program reads.
+std::optional<ShowDocument> DocumentOf(const FoundPart& part)
+{
+    const auto found = part.tags.find(DocumentTag);
+    if (found == part.tags.end())
+        return std::nullopt;
+    DocumentRead read = ReadShowDocument(found->second);
+    if (!read.document)
+        throw RenderError("'" + part.path + "': the show it carries cannot be read: " + read.error);
+    return std::move(read.document);
+}
+
 } // namespace
 
 int RunJoin(const JoinOptions& options)
@@ -121,7 +160,14 @@ int RunJoin(const JoinOptions& options)
             join.frames.push_back(part.info.frames.end - part.info.frames.first);
         }
         join.fps = show.fps;
-        join.sound = options.sound;
+        // The sound and the subtitles are the show's, made once over the whole length.
+        const std::optional<ShowDocument> document = DocumentOf(parts.front());
+        join.sound = ShowSoundOf(options.sound, document);
+        if (document) {
+            for (const DocumentCue& cue : document->words.subtitles)
+                join.subtitles.push_back(
+                    {static_cast<double>(cue.startMs) / 1000.0, static_cast<double>(cue.endMs) / 1000.0, cue.text});
+        }
         join.tags = tags;
         join.progress = [&job](std::int64_t frames) {
             ThrowIfStopped();

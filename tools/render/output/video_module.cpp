@@ -298,6 +298,17 @@ std::int64_t JoinVideos(const JoinSettings& settings)
     const CTags tags(settings.tags);
     c.tags = tags.Get();
     c.tag_count = tags.Count();
+    std::vector<VarcanzaSubtitle> subtitles;
+    for (const TimedText& subtitle : settings.subtitles)
+        subtitles.push_back({subtitle.start, subtitle.end, subtitle.text.c_str()});
+    c.subtitles = subtitles.empty() ? nullptr : subtitles.data();
+    c.subtitle_count = static_cast<std::int32_t>(subtitles.size());
+    std::vector<VarcanzaVoice> voices;
+    for (const VoiceSettings& voice : settings.sound.voices)
+        voices.push_back({voice.path.c_str(), voice.start});
+    c.voices = voices.empty() ? nullptr : voices.data();
+    c.voice_count = static_cast<std::int32_t>(voices.size());
+    c.duck_db = settings.sound.duckDb;
     // What the progress function throws (a stop signal) waits here while the module lets go of the join.
     std::exception_ptr thrown;
     struct Context {

@@ -92,6 +92,7 @@ struct JoinSettings {
     FrameRate fps;
     SoundSettings sound; // or none
     std::vector<std::pair<std::string, std::string>> tags;
+    std::vector<TimedText> subtitles; // the show's, rising by start
     // Told the frames copied so far, now and then; may throw to stop.
     std::function<void(std::int64_t)> progress;
 };

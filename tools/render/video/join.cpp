@@ -5,6 +5,8 @@
 #include "output_file.h"
 #include "render_error.h"
 #include "show_sound.h"
+#include "subtitle_track.h"
+#include "voice_mix.h"
 #include "video_writer.h"
 
 extern "C" {
@@ -119,8 +121,11 @@ private:
         video_->codecpar->codec_tag = 0;
         video_->time_base = model.time_base;
         video_->avg_frame_rate = AVRational{settings_.fps_num, settings_.fps_den};
-        if (settings_.sound != nullptr)
+        if (settings_.sound != nullptr || (settings_.voice_count > 0 && settings_.voices != nullptr))
             OpenAudio();
+        if (settings_.subtitle_count > 0 && settings_.subtitles != nullptr)
+            subtitles_ = std::make_unique<SubtitleTrack>(format_.get(), mp4_, settings_.subtitles, settings_.subtitle_count,
+                                                         what_);
         for (std::int32_t i = 0; settings_.tags != nullptr && i < settings_.tag_count; ++i)
             av_dict_set(&format_->metadata, settings_.tags[2 * i], settings_.tags[2 * i + 1], 0);
         if (int error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE); error < 0)
@@ -135,6 +140,8 @@ private:
         packet_.reset(av_packet_alloc());
         if (packet_ == nullptr)
             throw std::bad_alloc();
+        if (subtitles_)
+            subtitles_->WriteAll(packet_.get());
     }
 
     // The sound's encoder and stream, set as VideoWriter sets its own, so
@@ -148,7 +155,11 @@ private:
         const std::int64_t rate = VideoWriter::AudioRate;
         const std::int64_t scaled = total_ * settings_.fps_den * rate;
         samples_ = (2 * scaled + settings_.fps_num) / (2 * std::int64_t{settings_.fps_num});
-        sound_ = std::make_unique<ShowSound>(PlanOf(settings_.sound), VideoWriter::AudioRate, 2, samples_);
+        if (settings_.sound != nullptr)
+            sound_ = std::make_unique<ShowSound>(PlanOf(settings_.sound), VideoWriter::AudioRate, 2, samples_);
+        if (settings_.voice_count > 0 && settings_.voices != nullptr)
+            voices_ = std::make_unique<VoiceMix>(settings_.voices, settings_.voice_count, settings_.duck_db,
+                                                 VideoWriter::AudioRate, 2, samples_);
         audioCodec_.reset(avcodec_alloc_context3(encoder));
         block_.reset(av_frame_alloc());
         if (audioCodec_ == nullptr || block_ == nullptr)
@@ -201,7 +212,7 @@ private:
             if (format_->pb->error < 0)
                 Fail("", format_->pb->error);
             const std::int64_t done = before + copied;
-            if (sound_)
+            if (audioCodec_)
                 AddAudioUntil(done * settings_.fps_den * VideoWriter::AudioRate / settings_.fps_num);
             if (settings_.progress != nullptr && (copied % 16 == 0 || copied == frames)
                 && settings_.progress(settings_.context, done) != 0)
@@ -232,16 +243,27 @@ private:
                 throw std::bad_alloc();
             if (int error = av_frame_get_buffer(block_.get(), 0); error < 0)
                 Fail("cannot encode the sound", error);
+            // The music (or silence) and the voices over it, planar, as VideoWriter mixes them.
+            std::vector<float*> planes;
             if (planar) {
-                sound_->Read(reinterpret_cast<float* const*>(block_->extended_data), count);
+                for (int c = 0; c < channels; ++c)
+                    planes.push_back(reinterpret_cast<float*>(block_->extended_data[c]));
             } else {
                 mixed_.resize(static_cast<std::size_t>(channels));
-                std::vector<float*> planes;
                 for (std::vector<float>& channel : mixed_) {
                     channel.resize(static_cast<std::size_t>(count));
                     planes.push_back(channel.data());
                 }
+            }
+            if (sound_) {
                 sound_->Read(planes.data(), count);
+            } else {
+                for (float* plane : planes)
+                    std::fill(plane, plane + count, 0.0f);
+            }
+            if (voices_)
+                voices_->MixInto(planes.data(), written_, count);
+            if (!planar) {
                 float* samples = reinterpret_cast<float*>(block_->extended_data[0]);
                 for (int i = 0; i < count; ++i) {
                     for (int c = 0; c < channels; ++c)
@@ -273,7 +295,7 @@ private:
 
     std::int64_t Finish()
     {
-        if (sound_) {
+        if (audioCodec_) {
             AddAudioUntil(samples_);
             Encode(nullptr);
         }
@@ -296,8 +318,10 @@ private:
     AVStream* video_ = nullptr; // the muxer's
     AvPointer<AVPacket> packet_;
     std::unique_ptr<ShowSound> sound_;
+    std::unique_ptr<VoiceMix> voices_;
     AvPointer<AVCodecContext> audioCodec_;
     AVStream* audio_ = nullptr; // the muxer's
+    std::unique_ptr<SubtitleTrack> subtitles_;
     AvPointer<AVFrame> block_;
     std::int64_t samples_ = 0; // the sound's whole length
     std::int64_t written_ = 0;
@@ -347,7 +371,9 @@ Q_DECL_EXPORT int varcanza_video_join(const VarcanzaJoinSettings* settings, std:
 {
     if (settings == nullptr || settings->struct_size < sizeof(VarcanzaJoinSettings) || settings->path == nullptr
         || settings->parts == nullptr || settings->part_frames == nullptr || settings->part_count < 1
-        || settings->fps_num < 1 || settings->fps_den < 1
+        || settings->fps_num < 1 || settings->fps_den < 1 || settings->subtitle_count < 0
+        || settings->voice_count < 0 || (settings->voice_count > 0 && settings->voices == nullptr)
+        || !(settings->duck_db >= 0 && settings->duck_db <= 60)
         || (settings->container != VARCANZA_VIDEO_MP4 && settings->container != VARCANZA_VIDEO_WEBM)) {
         Say(message, message_size, "the video module was given settings it does not take");
         return VARCANZA_VIDEO_BAD_CALL;

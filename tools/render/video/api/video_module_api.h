@@ -244,6 +244,15 @@ struct VarcanzaJoinSettings {
      * stops the join (VARCANZA_VIDEO_STOPPED, nothing written). May be NULL. */
     int (*progress)(void* context, int64_t frames);
     void* context;
+    /* The show's subtitles, rising by start, as a track of their own, as
+     * VarcanzaVideoSettings takes them; NULL for none. */
+    const struct VarcanzaSubtitle* subtitles;
+    int32_t subtitle_count;
+    /* The voices over the sound (or silence), the music lowered by `duck_db`
+     * under them, as VarcanzaVideoSettings takes them; NULL for none. */
+    const struct VarcanzaVoice* voices;
+    int32_t voice_count;
+    double duck_db;
 };
 
 /* Joins the parts; *bytes is the joined file's size. */
