@@ -123,7 +123,7 @@ def main(render, runs):
                   f"after a warm-up run of each; CPU time (user and system), medians of {runs}. The beats found: "
                   f"{count}, {tempo}. Then the plan (`slideshow FOLDER --sync beats --plan`) of a folder of "
                   f"{PLAN_PICTURES} pictures with the song: {len(planned['slides'])} slides over "
-                  f"{planned['length']} s, wall time, median of {runs} after a warm-up run."),
+                  f"{planned['plan']['length']} s, wall time, median of {runs} after a warm-up run."),
         "rows": [
             {"measure": f"Beats of a {SONG_SECONDS // 60}-minute MP3, CPU time (median of {runs})",
              "figure": statistics.median(beats), "unit": "s",

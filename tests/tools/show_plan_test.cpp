@@ -79,6 +79,34 @@ std::vector<Cut> Cuts(const std::vector<QImage>& frames, int pictures)
 
 double Number(const QJsonValue& value) { return value.toDouble(std::nan("")); }
 
+// What these tests read from a show's document (--plan): its length,
+// frames, rate and the beats it was cut on, and each slide's source, kind,
+// effect, focus and caption (null for none) beside its times and beat in
+// the plan, slide by slide.
+QJsonObject PlanView(const QJsonObject& document)
+{
+    const QJsonObject plan = document["plan"].toObject();
+    const QJsonArray planned = plan["slides"].toArray(), slides = document["slides"].toArray();
+    QJsonArray view;
+    for (qsizetype i = 0; i < slides.size(); ++i) {
+        const QJsonObject slide = slides[i].toObject(), times = planned[i].toObject();
+        view.append(QJsonObject{{"source", slide["source"]},
+                                {"kind", slide["kind"]},
+                                {"effect", slide["effect"]},
+                                {"focus", slide["focus"]},
+                                {"caption", slide["caption"].toString().isEmpty() ? QJsonValue() : slide["caption"]},
+                                {"start", times["start"]},
+                                {"hold", times["hold"]},
+                                {"transition", times["transition"]},
+                                {"beat", times["beat"]}});
+    }
+    return {{"length", plan["length"]},
+            {"frames", plan["frames"]},
+            {"fps", document["output"].toObject()["fps"]},
+            {"beats", plan["beats"]},
+            {"slides", view}};
+}
+
 // The step of the onset strength the music's beats are fitted on (256
 // samples at 44.1 kHz): a beat lies within one of its click.
 constexpr double Hop = 256.0 / 44100.0;
@@ -103,7 +131,7 @@ class ShowPlanTest : public QObject {
         const QJsonDocument json = QJsonDocument::fromJson(run.out, &error);
         if (error.error != QJsonParseError::NoError)
             qWarning("not JSON (%s): %s", qPrintable(error.errorString()), run.out.constData());
-        return json.object();
+        return PlanView(json.object());
     }
 
 private slots:
@@ -208,7 +236,7 @@ private slots:
         const Expected expected[] = {{0, 1.0, 0}, {1.0, 1.4, 0.6}, {3.0, 1.4, 0.6}};
         for (int i = 0; i < 3; ++i) {
             const QJsonObject slide = slides[i].toObject();
-            QCOMPARE(slide["source"].toString(), pictures_[i]);
+            QCOMPARE(slide["source"].toString(), QDir(dir_.path()).absoluteFilePath(pictures_[i]));
             QCOMPARE(slide["kind"].toString(), "picture");
             QCOMPARE(Number(slide["start"]), expected[i].start);
             QCOMPARE(Number(slide["hold"]), expected[i].hold);
@@ -388,7 +416,7 @@ private slots:
         QCOMPARE(run.exitCode, status);
         if (status == 0) {
             // The times read, and the beat before them at their interval, which the first picture's turn ends on.
-            const QJsonObject plan = QJsonDocument::fromJson(run.out).object();
+            const QJsonObject plan = PlanView(QJsonDocument::fromJson(run.out).object());
             QCOMPARE(plan["beats"].toArray(), (QJsonArray{0, 0.5, 1.0, 1.5}));
             QCOMPARE(plan["slides"].toArray()[1].toObject()["beat"].toInt(), 1);
             return;

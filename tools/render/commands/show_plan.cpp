@@ -124,9 +124,7 @@ void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, cons
             thread.get();
     }
     for (std::size_t i = 0; i < slides.size(); ++i) {
-        // A clip is never cropped to a focus: nothing to settle.
-        if (slides[i].clip)
-            continue;
+        // Settled for every slide: a box, or none (a clip, a picture shown whole, nothing found).
         document.slides[i].focusSet = true;
         document.slides[i].focus = focus[i];
     }
