@@ -348,6 +348,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(Path("bad.mp4")));
     }
 
+    // The plan runs every check the show runs: where the show is refused,
+    // so is its plan, with the same status and message.
+    void planFailsAsTheShowDoes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QString longTitle = QString("A title far too long for four lines at this size ").repeated(6);
+        QTest::newRow("title too long") << QStringList{"--title", longTitle, "--text-size", "0.5"};
+        QTest::newRow("subtitle too long")
+            << QStringList{"--subtitles", "long.srt", "--text-size", "0.5"};
+        QTest::newRow("hold in beats without sync") << QStringList{"--list", "beats-list.txt"};
+    }
+    void planFailsAsTheShowDoes()
+    {
+        QFETCH(QStringList, arguments);
+        QVERIFY(Write(Path("long.srt"), "1\n00:00:00,000 --> 00:00:01,000\n"
+                                        + QByteArray("words that do not fit the frame at all ").repeated(8) + "\n"));
+        QVERIFY(Write(Path("beats-list.txt"), "a.png\nb.png hold=4b\n"));
+        const QStringList pictures = arguments.contains("--list") ? QStringList{} : QStringList{"a.png", "b.png"};
+        const QStringList show = QStringList{"slideshow"} + pictures + QStringList{"--size", "64x36"} + arguments;
+        const ToolRun plan = Run(show + QStringList{"--plan"});
+        const ToolRun render = Run(show + QStringList{"-o", "refused.mp4", "-y"});
+        QVERIFY2(render.exitCode > 0, qPrintable(render.err));
+        QCOMPARE(plan.exitCode, render.exitCode);
+        QCOMPARE(plan.err, render.err);
+        QVERIFY(plan.out.isEmpty());
+    }
+
     // --skip-existing knows the show by its document and its files'
     // contents: the same show with its options in another order is left in
     // place, one of a changed picture is not.

@@ -184,10 +184,12 @@ its last. Cut on the beat, a clip ends on the last beat before its end.
 time in seconds a line, rising, as `varcanza-render beats` prints them
 ('#' starts a comment line). It needs no --audio.
 
---plan prints the show as JSON on stdout instead of writing it: its length,
-frames, frame rate and beats, and each slide's source, kind, start, hold,
-transition, effect, beat and caption; --plan=text prints it as a table.
--o is then not needed (without it, the show is planned as a video).
+--plan prints the show's document (JSON, see docs/show-format.md) on stdout
+instead of writing it: every slide with its reveal, focus and caption, the
+words, the sound, the beats, and its plan (length, frames, when each slide
+comes in and on which beat); `varcanza-render render` renders it again.
+--plan=text prints the plan as a table. -o is then not needed (without it,
+the show is planned as an MP4).
 )";
 
 } // namespace
