@@ -208,8 +208,8 @@ private slots:
             painter.end();
             QVERIFY(picture.save(Path(QStringLiteral("%1.png").arg(QChar('a' + i)))));
         }
-        QVERIFY(WriteWav(Path("music.wav"), Tone(4, 330), 2));
-        QVERIFY(WriteWav(Path("short.wav"), Tone(0.8, 550), 2));
+        QVERIFY(WriteWav(Path("music.wav"), Tone(4, 330)));
+        QVERIFY(WriteWav(Path("short.wav"), Tone(0.8, 550)));
         QVERIFY(WriteWav(Path("voice.wav"), Tone(0.8, 880)));
         QVERIFY(Write(Path("words.srt"), "1\n00:00:00,300 --> 00:00:01,200\nFirst words\n\n"
                                          "2\n00:00:01,500 --> 00:00:02,400\nSecond\nin two lines\n"));
@@ -262,6 +262,27 @@ private slots:
             QVERIFY2(sound.samples == directSound.samples, qPrintable(name));
             QVERIFY2(SubtitleCues(Path(name)) == directCues, qPrintable(name));
         }
+    }
+
+    // A show cut on the music's beats: its plan keeps the beats found, and
+    // renders the show of its arguments again, frame for frame and sample for sample.
+    void planKeepsTheBeats()
+    {
+        QVERIFY(WriteWav(Path("clicks.wav"), Clicks(BeatTimes(120, 6), 6)));
+        const QStringList show{"slideshow", "a.png", "b.png", "c.png", "a.png", "--size", "64x36", "--fps", "10",
+                               "--hold", "0.7", "--transition", "0.4", "--audio", "clicks.wav", "--sync", "beats",
+                               "--crf", "0"};
+        QCOMPARE(Run(show + QStringList{"-o", "beat-direct.mp4", "-y", "-q"}).exitCode, 0);
+        const ToolRun plan = Run(show + QStringList{"--plan"});
+        QCOMPARE(plan.exitCode, 0);
+        const QJsonObject document = QJsonDocument::fromJson(plan.out).object();
+        QVERIFY(document["timing"].toObject()["beats"].toArray().size() >= 10);
+        QVERIFY(Write(Path("beats.json"), plan.out));
+        QCOMPARE(Run({"render", "beats.json", "-o", "beat-planned.mp4", "-y", "-q"}).exitCode, 0);
+        const DecodedVideo direct = DecodeVideo(Path("beat-direct.mp4")), planned = DecodeVideo(Path("beat-planned.mp4"));
+        QVERIFY(!direct.frames.empty());
+        QVERIFY(planned.frames == direct.frames);
+        QVERIFY(DecodeSound(Path("beat-planned.mp4")).samples == DecodeSound(Path("beat-direct.mp4")).samples);
     }
 
 private:
