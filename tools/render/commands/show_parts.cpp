@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <charconv>
 #include <cstdio>
@@ -28,6 +29,11 @@ std::string ShowFingerprint(OutputKind kind, const std::vector<std::string>& arg
     for (const std::string& argument : arguments)
         add(argument);
     for (const QString& path : files) {
+        // Only a regular file's contents: a pipe or a device would be read away, or never end.
+        if (!QFileInfo(path).isFile()) {
+            add("not a regular file");
+            continue;
+        }
         QFile file(path);
         QCryptographicHash contents(QCryptographicHash::Blake2b_256);
         if (!file.open(QIODevice::ReadOnly) || !contents.addData(&file))
