@@ -140,7 +140,8 @@ class Session(unittest.TestCase):
     def open(cls, address):
         cls.driver.get(address)
         cls.wait_for(lambda: cls.driver.execute_script("return document.body.dataset.ready === 'true'"),
-                     10, "the page never became ready")
+                     # Machines running other work beside the tests load it slowly.
+                     30, "the page never became ready")
         run_async(cls.driver, KIT)
 
     @classmethod

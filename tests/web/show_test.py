@@ -432,6 +432,131 @@ class ShowMaker(Session):
         self.assertEqual(list(self.downloads.iterdir()), [])
         self.assertNoConsoleErrors()
 
+    def test_9a_a_link_or_a_reload_asking_for_mp4_makes_an_mp4(self):
+        self.open(self.base + "?lang=en&show-format=mp4&show-hold=0.5")
+        if not self.js("return !!document.querySelector('#show-format option[value=mp4]:not([disabled])')"):
+            self.skipTest("this browser does not encode H.264")
+        # Before the show maker is loaded, and after a reload.
+        for when in ("opened", "reloaded"):
+            with self.subTest(when=when):
+                self.assertEqual(self.js("return document.getElementById('show-format').value"), "mp4")
+                self.assertIn("show-format=mp4", self.js("return location.href"))
+                if when == "opened":
+                    self.open(self.js("return location.href"))
+        self.open_show()
+        self.remove_all()
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[0]))
+        self.wait_for(lambda: len(self.names()) == 1, 20, "the picture never came")
+        path = self.download("mp4", "varcanza-show.mp4")
+        container = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0",
+                                    str(path)], check=True, capture_output=True, text=True).stdout
+        self.assertIn("mp4", container)
+
+    def test_9b_a_bad_song_is_named_next_to_the_song_input(self):
+        self.open_show()
+        self.js("document.getElementById('show-music-clear').click()")
+        empty = self.files / "empty.mp3"
+        empty.write_bytes(b"")
+        text = self.files / "notes.wav"
+        text.write_text("not a song at all\n" * 20)
+        good = click_track(self.files / "good.wav", 2)
+        for sync in ("none", "beats"):
+            with self.subTest(sync=sync):
+                self.js("document.getElementById('show-music-clear').click()")
+                self.choose("show-sync", sync)
+                self.driver.find_element(By.ID, "show-music").send_keys("\n".join(map(str, (empty, good, text))))
+                self.wait_for(lambda: "notes.wav" in self.js(
+                    "return document.getElementById('show-music-status').textContent"), 20, "the bad songs never named")
+                if sync == "beats":
+                    self.wait_for(lambda: "beat" in self.js("return document.getElementById('show-beats').textContent")
+                                  and "Finding" not in self.js("return document.getElementById('show-beats').textContent"),
+                                  30, "the beats never found")
+                got = self.js("""
+                    const status = document.getElementById('show-music-status');
+                    return {text: status.textContent, live: status.getAttribute('aria-live'),
+                            beside: status.closest('fieldset') === document.getElementById('show-music').closest('fieldset'),
+                            songs: [...document.querySelectorAll('#show-songs li')].map((li) => li.textContent)};
+                """)
+                self.assertEqual(got["text"], "Cannot read as sound: empty.mp3, notes.wav.")
+                self.assertEqual(got["live"], "polite")
+                self.assertTrue(got["beside"])
+                self.assertEqual([song.split(" ")[0] for song in got["songs"]], ["good.wav"])
+        self.choose("show-sync", "none")
+        self.js("document.getElementById('show-music-clear').click()")
+
+    def test_9c_a_long_caption_wraps_as_the_command_line_wraps_it(self):
+        # 300 characters: at 1280 x 720 the caption's letters are 36 px (5 % of 720),
+        # too many for 3 lines; smaller, never below 18 px, and never cut.
+        caption = " ".join(f"word{i:02d}" for i in range(50))[:299] + "."
+        self.assertEqual(len(caption), 300)
+        got = run_async(self.driver, """
+            const words = await import('./show/words.js');
+            const measure = words.measureWith(new OffscreenCanvas(1, 1).getContext('2d'));
+            const [text] = args;
+            const lay = (width, height, role, what) => {
+                try {
+                    const layout = words.layOut(what, width, height, role, {measure});
+                    const widest = Math.max(...layout.lines.map((line) => measure(layout.font, line).width));
+                    return {lines: layout.lines, size: layout.size, widest, band: layout.band};
+                } catch (error) {
+                    return {error: error.message, tooLong: error.tooLong};
+                }
+            };
+            return {
+                long: lay(1280, 720, 'caption', text), short: lay(1280, 720, 'caption', 'A short one'),
+                title: lay(1280, 720, 'title', 'Summer'), tall: lay(1080, 1920, 'caption', 'A short one'),
+                huge: lay(1280, 720, 'caption', text.repeat(8)),
+            };
+        """, caption)
+        long = got["long"]
+        self.assertEqual(" ".join(long["lines"]), caption, "words lost or cut")
+        self.assertIn(len(long["lines"]), (2, 3))
+        self.assertLess(long["size"], 36)
+        self.assertGreaterEqual(long["size"], 18)
+        # Inside the safe area, less the band's padding: 1280 - 2 * 64 - 2 * ceil(size / 2).
+        self.assertLessEqual(long["widest"], 1280 - 128 - 2 * math.ceil(long["size"] / 2))
+        # The letters from the short side: 5 % (a title's 9 %), on the bottom (a title's in the middle) of the safe area.
+        self.assertEqual((got["short"]["size"], got["short"]["lines"]), (36, ["A short one"]))
+        self.assertEqual(got["short"]["band"]["y"] + got["short"]["band"]["height"], 720 - 36)
+        self.assertEqual(got["title"]["size"], 65)
+        self.assertEqual(got["tall"]["size"], 54)
+        self.assertTrue(got["huge"]["tooLong"], got["huge"])
+
+        # Through the page: the caption's input keeps every character, and the
+        # preview's band holds more than one line.
+        self.open_show()
+        self.remove_all()
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[1]))
+        self.wait_for(lambda: len(self.names()) == 1, 20, "the picture never came")
+        for text, problem in ((caption, ""), (caption * 8, "Too long")):
+            self.js("""
+                const input = document.querySelector('#show-list input[type=text]');
+                input.value = arguments[0];
+                input.dispatchEvent(new Event('change'));
+            """, text)
+            self.wait_for(lambda: self.js("return document.querySelector('#show-caption-problem-0').textContent")
+                          .startswith(problem) and (problem or self.banded() > 0), 10, "the caption never came")
+            self.assertEqual(self.js("return document.querySelector('#show-list input[type=text]').value"), text)
+        self.js("""
+            const input = document.querySelector('#show-list input[type=text]');
+            input.value = arguments[0];
+            input.dispatchEvent(new Event('change'));
+        """, caption)
+        self.wait_for(lambda: self.banded() > 0, 10, "no band")
+        # 480 x 270: letters of 13.5 px at most; two lines or more are over 20 rows.
+        self.assertGreater(self.banded(), 20)
+
+    def banded(self):
+        """Rows of the preview's first picture (green) darkened by a caption's band, in its left quarter."""
+        return self.js("""
+            const canvas = document.getElementById('show-preview');
+            const data = canvas.getContext('2d').getImageData(Math.round(canvas.width * 0.2), 0, 1, canvas.height).data;
+            let rows = 0;
+            for (let y = 0; y < canvas.height; y++)
+                rows += data[4 * y + 1] < 150;
+            return rows;
+        """)
+
 
 class ShowInItalian(Session):
     QUERY = "?lang=it"

@@ -7,6 +7,7 @@
 import * as frames from './frames.js';
 import {decodeSongs, findBeats, musicSeconds, OUTPUT_RATE, renderMusic} from './music.js';
 import {droppedFiles, inOrderTaken, isPicture, readPicture} from './pictures.js';
+import * as words from './words.js';
 
 const SIZES = {'720p': [1280, 720], '1080p': [1920, 1080], vertical: [1080, 1920]};
 // The preview's longest side, in canvas pixels.
@@ -47,7 +48,7 @@ async function addFiles(files) {
     const chosen = files.filter(isPicture);
     const unreadable = files.filter((file) => !isPicture(file)).map((file) => file.name);
     if (chosen.length)
-        $('show-status').textContent = t('show.reading', {count: page.number.format(chosen.length)});
+        $('show-pictures-status').textContent = t('show.reading', {count: page.number.format(chosen.length)});
     for (const file of await inOrderTaken(chosen)) {
         try {
             pictures.push({name: file.name, bitmap: await readPicture(file), caption: ''});
@@ -55,7 +56,7 @@ async function addFiles(files) {
             unreadable.push(file.name);
         }
     }
-    $('show-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : t('show.note');
+    $('show-pictures-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : '';
     listPictures();
     schedulePreview();
 }
@@ -100,7 +101,6 @@ function listPictures() {
         name.textContent = picture.name;
         const caption = document.createElement('input');
         caption.type = 'text';
-        caption.maxLength = 200;
         caption.value = picture.caption;
         caption.setAttribute('aria-label', t('show.caption', {name: picture.name}));
         caption.placeholder = t('show.caption-placeholder');
@@ -122,7 +122,14 @@ function listPictures() {
         const buttons = document.createElement('span');
         buttons.className = 'buttons';
         buttons.append(up, down, remove);
-        item.append(thumb, name, caption, buttons);
+        // Why the caption cannot be drawn, next to it.
+        const problem = document.createElement('span');
+        problem.className = 'show-problem note message';
+        problem.id = `show-caption-problem-${i}`;
+        problem.setAttribute('role', 'status');
+        problem.textContent = picture.problem ?? '';
+        caption.setAttribute('aria-describedby', problem.id);
+        item.append(thumb, name, caption, buttons, problem);
         // Dragged onto another picture, it takes that one's place.
         item.addEventListener('dragstart', (event) => {
             event.dataTransfer.setData('application/x-varcanza-picture', String(i));
@@ -147,13 +154,22 @@ function listPictures() {
 
 // --- Music ------------------------------------------------------------------
 
+// Each song the browser can read joins the music; the others are named next
+// to the songs' input.
 async function addSongs(files) {
-    try {
-        const buffers = await decodeSongs(files);
-        songs = songs.concat(files.map((file, i) => ({name: file.name, buffer: buffers[i]})));
-    } catch (error) {
-        $('show-beats').textContent = t('show.unreadable-music', {name: error.message});
+    const unreadable = [];
+    for (const file of files) {
+        try {
+            const [buffer] = await decodeSongs([file]);
+            if (!(buffer.duration > 0))
+                throw new Error(file.name);
+            songs.push({name: file.name, buffer});
+        } catch {
+            unreadable.push(file.name);
+        }
     }
+    $('show-music-status').textContent = unreadable.length
+        ? t('show.unreadable-music', {names: unreadable.join(', ')}) : '';
     listSongs();
     await updateBeats();
 }
@@ -219,32 +235,48 @@ function settingsFor(width, height, fps) {
     };
 }
 
-// The title over the first picture and each caption over its own, drawn in
-// the page's font at the frame's size: RGBA, transparent around the words.
+// The title over the first picture and each caption over its own, laid out
+// by the command line's rules (words.js) in the page's font at the frame's
+// size: RGBA, transparent around the band. A text that cannot fit is left
+// out, and said so next to its input.
 function overlaysFor(width, height) {
     const overlays = [];
-    const font = getComputedStyle(document.documentElement).fontFamily;
-    const draw = (picture, text, title) => {
+    const family = getComputedStyle(document.documentElement).fontFamily;
+    const measure = words.measureWith(new OffscreenCanvas(1, 1).getContext('2d'));
+    const lay = (picture, text, role) => {
+        const layout = words.layOut(text, width, height, role, {measure, family});
+        if (!layout)
+            return;
         const canvas = new OffscreenCanvas(width, height);
         const context = canvas.getContext('2d');
-        const size = Math.round(Math.min(width, height) * (title ? 0.09 : 0.05));
-        context.font = `${title ? 'bold ' : ''}${size}px ${font}`;
-        context.textAlign = 'center';
-        context.textBaseline = title ? 'middle' : 'alphabetic';
-        context.fillStyle = '#ffffff';
-        context.shadowColor = 'rgb(0 0 0 / 70%)';
-        context.shadowBlur = size / 4;
-        context.shadowOffsetY = size / 16;
-        const y = title ? height / 2 : height - size;
-        context.fillText(text, width / 2, y, width * 0.9);
+        words.draw(context, layout);
         overlays.push({picture, image: context.getImageData(0, 0, width, height)});
     };
-    const title = $('show-title-text').value.trim();
-    if (title && pictures.length)
-        draw(0, title, true);
+    const tooLong = (error) => {
+        if (!error.tooLong)
+            throw error;
+        return t('show.too-long', {lines: page.number.format(error.lines)});
+    };
+    let titleProblem = '';
+    const title = $('show-title-text').value;
+    if (title.trim() && pictures.length) {
+        try {
+            lay(0, title, 'title');
+        } catch (error) {
+            titleProblem = tooLong(error);
+        }
+    }
+    $('show-title-status').textContent = titleProblem;
     pictures.forEach((picture, i) => {
-        if (picture.caption.trim())
-            draw(i, picture.caption.trim(), false);
+        picture.problem = '';
+        try {
+            lay(i, picture.caption, 'caption');
+        } catch (error) {
+            picture.problem = tooLong(error);
+        }
+        const shown = $(`show-caption-problem-${i}`);
+        if (shown && shown.textContent !== picture.problem)
+            shown.textContent = picture.problem;
     });
     return overlays;
 }
@@ -273,7 +305,7 @@ function schedulePreview() {
 }
 
 function showError(error) {
-    $('show-status').textContent = t('download.failed', {error: error.message ?? error});
+    $('show-preview-status').textContent = t('download.failed', {error: error.message ?? error});
     console.error(error);
 }
 
@@ -390,18 +422,6 @@ function stopPlaying() {
 
 // --- The file -------------------------------------------------------------------
 
-async function videoEncodes(format) {
-    if (typeof VideoEncoder === 'undefined')
-        return false;
-    try {
-        const {supported} = await VideoEncoder.isConfigSupported(
-            {codec: VIDEO_CODECS[format], width: 1920, height: 1080, bitrate: 8e6, framerate: 30});
-        return supported === true;
-    } catch {
-        return false;
-    }
-}
-
 async function audioEncodes(codec) {
     if (typeof AudioEncoder === 'undefined')
         return false;
@@ -414,23 +434,11 @@ async function audioEncodes(codec) {
     }
 }
 
-// WebM where the browser encodes VP9, MP4 where it encodes H.264 (its sound
-// AAC where the browser encodes it, else Opus); GIF always.
-async function offerFormats() {
-    const menu = $('show-format');
-    menu.querySelector('option[value="webm"]').disabled = !(await videoEncodes('webm'));
-    if (await videoEncodes('mp4')) {
-        const option = document.createElement('option');
-        option.value = 'mp4';
-        option.textContent = 'MP4';
-        menu.querySelector('option[value="gif"]').before(option);
-        const wanted = new URLSearchParams(location.search).get('show-format');
-        if (wanted === 'mp4')
-            menu.value = 'mp4';
-    }
+// The page offers WebM where the browser encodes VP9 and MP4 where it
+// encodes H.264 (page_downloads.js); the sound is AAC where the browser
+// encodes it, else Opus.
+async function chooseAudioCodec() {
     audioCodec = (await audioEncodes('mp4a.40.2')) ? 'aac' : 'opus';
-    if (menu.selectedOptions[0]?.disabled)
-        menu.value = 'gif';
 }
 
 function formatBytes(bytes) {
@@ -553,7 +561,7 @@ export async function start(pageApi) {
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', t('show.preview'));
     $('show-stage').append(canvas);
-    await offerFormats();
+    await chooseAudioCodec();
     $('show-play').addEventListener('click', play);
     $('show-position').addEventListener('input', () => {
         if (!preview || preview.stale)
