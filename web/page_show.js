@@ -54,6 +54,15 @@ export function wireShowMaker() {
         const files = items.map((item) => item.getAsFile());
         loadShowMaker().then((maker) => maker.addDropped(entries, files));
     });
+    // The link at the top of the page opens it; so does an address ending in #show.
+    $('to-show').addEventListener('click', (event) => {
+        event.preventDefault();
+        $('show').open = true;
+        $('show').scrollIntoView({block: 'start'});
+        $('show').querySelector('summary').focus({preventScroll: true});
+    });
+    if (location.hash === '#show')
+        $('show').open = true;
     if ($('show').open)
         loadShowMaker();
 }
