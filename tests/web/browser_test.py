@@ -199,7 +199,7 @@ class WebPage(Session):
                 return [r.left - client.left, r.top - client.top, r.width, r.height];
             };
             return {client: [client.width, client.height], picture1: box('picture1'), picture2: box('picture2'),
-                    start: box('start'), info: box('info'), first: document.querySelector('main').firstElementChild.className,
+                    start: box('start'), info: box('info'), first: document.querySelector('main section').className,
                     order: [...document.querySelectorAll('canvas')].map((c) => c.id),
                     names: [...document.querySelectorAll('canvas')].map((c) => c.getAttribute('aria-label')),
                     captions: [document.getElementById('start').textContent, document.getElementById('info').textContent]};
