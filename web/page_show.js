@@ -65,4 +65,9 @@ export function wireShowMaker() {
         $('show').open = true;
     if ($('show').open)
         loadShowMaker();
+    // A show kept from before opens as it was left.
+    indexedDB.databases?.().then((databases) => {
+        if (databases.some((database) => database.name === 'varcanza-show'))
+            $('show').open = true;
+    }).catch(() => {});
 }

@@ -546,6 +546,67 @@ class ShowMaker(Session):
         # 480 x 270: letters of 13.5 px at most; two lines or more are over 20 rows.
         self.assertGreater(self.banded(), 20)
 
+    def test_9d_the_work_is_kept_saved_and_opened(self):
+        self.open_show()
+        self.remove_all()
+        self.js("document.getElementById('show-music-clear').click()")
+        self.driver.find_element(By.ID, "show-pictures").send_keys("\n".join(str(p) for p in self.pictures[1:]))
+        self.wait_for(lambda: self.names() == ["b.jpg", "c.jpg"], 20, "the pictures never came")
+        self.js("""
+            const input = document.querySelector('#show-list input[type=text]');
+            input.value = 'Hello';
+            input.dispatchEvent(new Event('change'));
+        """)
+        self.set_number("show-hold", 1.5)
+        song = click_track(self.files / "kept.wav", 2)
+        self.driver.find_element(By.ID, "show-music").send_keys(str(song))
+        self.wait_for(lambda: self.js("return document.querySelectorAll('#show-songs li').length") == 1, 20,
+                      "the song never came")
+        self.wait_for(lambda: self.js("return document.getElementById('show').dataset.kept") == "true", 10, "never kept")
+
+        # Reloaded: the show maker opens with the work as it was.
+        self.open(self.js("return location.href"))
+        self.wait_for(lambda: self.names() == ["b.jpg", "c.jpg"], 30, "the work was not kept")
+        kept = self.js("""
+            return {open: document.getElementById('show').open,
+                    caption: document.querySelector('#show-list input[type=text]').value,
+                    hold: document.getElementById('show-hold').value,
+                    songs: [...document.querySelectorAll('#show-songs li')].map((li) => li.textContent.split(' ')[0])};
+        """)
+        self.assertEqual(kept, {"open": True, "caption": "Hello", "hold": "1.5", "songs": ["kept.wav"]})
+
+        # Saved: the show's document, its files by name.
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.driver.find_element(By.ID, "show-save").click()
+        saved = self.downloads / "varcanza-show.json"
+        self.wait_for(saved.exists, 10, "no document saved")
+        document = json.loads(saved.read_text())
+        self.assertEqual(document["version"], 1)
+        self.assertEqual([(s["source"], s["caption"]) for s in document["slides"]], [("b.jpg", "Hello"), ("c.jpg", None)])
+        self.assertEqual(document["sound"]["songs"], ["kept.wav"])
+        self.assertEqual(document["timing"]["hold"], 1.5)
+        self.assertEqual(document["output"]["fit"], self.js("return document.getElementById('show-fit').value"))
+
+        # Opened with a picture neither chosen with it nor kept: it is asked
+        # for, and goes to its place with its caption when it comes.
+        document["slides"].insert(1, {**document["slides"][1], "source": "a.jpg", "caption": "Second"})
+        document["timing"]["hold"] = 2
+        changed = self.files / "changed.json"
+        changed.write_text(json.dumps(document))
+        self.driver.find_element(By.ID, "show-open").send_keys(str(changed))
+        self.wait_for(lambda: "a.jpg" in self.js("return document.getElementById('show-open-status').textContent"), 20,
+                      "the missing picture was not asked for")
+        self.assertEqual(self.names(), ["b.jpg", "c.jpg"])
+        self.assertEqual(self.js("return document.getElementById('show-hold').value"), "2")
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[0]))
+        self.wait_for(lambda: self.names() == ["b.jpg", "a.jpg", "c.jpg"], 20, "the missing picture did not go to its place")
+        self.assertEqual(self.js("return [...document.querySelectorAll('#show-list input[type=text]')].map((i) => i.value)"),
+                         ["Hello", "Second", ""])
+        self.assertEqual(self.js("return document.getElementById('show-open-status').textContent"), "")
+        self.remove_all()
+        self.js("document.getElementById('show-music-clear').click()")
+
     def banded(self):
         """Rows of the preview's first picture (green) darkened by a caption's band, in its left quarter."""
         return self.js("""

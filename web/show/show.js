@@ -8,6 +8,7 @@ import * as frames from './frames.js';
 import {decodeSongs, findBeats, musicSeconds, OUTPUT_RATE, renderMusic} from './music.js';
 import {droppedFiles, inOrderTaken, isPicture, readPicture} from './pictures.js';
 import * as words from './words.js';
+import * as keeping from './keep.js';
 
 const SIZES = {'720p': [1280, 720], '1080p': [1920, 1080], vertical: [1080, 1920]};
 // The preview's longest side, in canvas pixels.
@@ -22,8 +23,13 @@ const THUMB = 48;
 const $ = (id) => document.getElementById(id);
 
 let page = null; // what page.js hands over: t, phrase, number, catalogue, busy(), updateLink()
-const pictures = []; // {name, bitmap, caption}
-let songs = []; // {name, buffer}
+const pictures = []; // {name, file, bitmap, caption, problem}
+let songs = []; // {name, file, buffer}
+// Pictures a show opened or kept names but does not have yet: {name, caption, at}.
+let missing = [];
+// Whether the work is kept in the browser's storage as it is now.
+let keptNow = true;
+let keepTimer = 0;
 let beats = null; // {key, found: {beats, bpm, steady}}
 let preview = null; // {shape, size, n, playing: {time, from}|null, request}
 let making = null; // {worker, started}
@@ -51,11 +57,20 @@ async function addFiles(files) {
         $('show-pictures-status').textContent = t('show.reading', {count: page.number.format(chosen.length)});
     for (const file of await inOrderTaken(chosen)) {
         try {
-            pictures.push({name: file.name, bitmap: await readPicture(file), caption: ''});
+            const bitmap = await readPicture(file);
+            // A picture a show asked for goes to its place, with its caption.
+            const wanted = missing.findIndex((slide) => slide.name === file.name);
+            if (wanted >= 0) {
+                const [slide] = missing.splice(wanted, 1);
+                pictures.splice(Math.min(slide.at, pictures.length), 0, {name: file.name, file, bitmap, caption: slide.caption});
+            } else {
+                pictures.push({name: file.name, file, bitmap, caption: ''});
+            }
         } catch {
             unreadable.push(file.name);
         }
     }
+    showMissing();
     $('show-pictures-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : '';
     listPictures();
     schedulePreview();
@@ -163,7 +178,7 @@ async function addSongs(files) {
             const [buffer] = await decodeSongs([file]);
             if (!(buffer.duration > 0))
                 throw new Error(file.name);
-            songs.push({name: file.name, buffer});
+            songs.push({name: file.name, file, buffer});
         } catch {
             unreadable.push(file.name);
         }
@@ -171,6 +186,7 @@ async function addSongs(files) {
     $('show-music-status').textContent = unreadable.length
         ? t('show.unreadable-music', {names: unreadable.join(', ')}) : '';
     listSongs();
+    keepSoon();
     await updateBeats();
 }
 
@@ -292,7 +308,157 @@ function clock(seconds) {
     return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
 }
 
+// --- The show's document: kept, saved and opened -------------------------------
+
+const DOCUMENT_VERSION = 1;
+
+/** The show as a document (see docs/web.md); files are named, never held. */
+function documentOf() {
+    const number = (id) => numberOf(id);
+    return {
+        version: DOCUMENT_VERSION,
+        output: {
+            size: $('show-size').value, fps: Number($('show-fps').value), format: $('show-format').value,
+            fit: $('show-fit').value, softness: number('show-softness'), motion: $('show-motion').value,
+            easing: $('show-easing').value,
+        },
+        slides: [...pictures.map((picture) => ({source: picture.name, caption: picture.caption})),
+                 ...missing.map((slide) => ({source: slide.name, caption: slide.caption, at: slide.at}))]
+            .map(({source, caption, at}) => ({source, hold: null, effect: null, caption: caption || null, focus: null,
+                                              voice: null, ...(at === undefined ? {} : {at})}))
+            .sort((a, b) => (a.at ?? Infinity) - (b.at ?? Infinity))
+            .map(({at, ...slide}) => slide),
+        words: {title: $('show-title-text').value || null, subtitles: null},
+        sound: {songs: songs.map((song) => song.name), voices: [], start: number('show-audio-start'),
+                fadeIn: number('show-fade-in'), fadeOut: number('show-fade-out')},
+        timing: {sync: $('show-sync').value, hold: number('show-hold'), transition: number('show-transition'),
+                 effects: $('show-effects').value},
+    };
+}
+
+// Sets a control from a document's value, when the control takes it.
+function setControl(id, value) {
+    const control = $(id);
+    if (value === undefined || value === null)
+        return;
+    if (control.tagName === 'SELECT') {
+        if ([...control.options].some((option) => option.value === String(value) && !option.disabled))
+            control.value = String(value);
+    } else if (control.type === 'text') {
+        control.value = String(value);
+    } else if (Number.isFinite(Number(value))) {
+        control.value = String(Math.min(Math.max(Number(value), Number(control.min)), Number(control.max)));
+    }
+}
+
+/**
+ * Opens a show's document with the files at hand (name: Blob): its settings,
+ * its pictures and songs re-attached by name; those not at hand are named.
+ */
+async function openDocument(document, files, {settings = true} = {}) {
+    if (document?.version !== DOCUMENT_VERSION || !Array.isArray(document.slides))
+        throw new Error(t('show.not-a-show'));
+    const {output = {}, words: text = {}, sound = {}, timing = {}} = document;
+    setControl('show-title-text', text.title ?? '');
+    // The kept show's settings are the address's already, which a link may have changed.
+    if (settings) {
+        for (const [id, value] of [['show-size', output.size], ['show-fps', output.fps], ['show-format', output.format],
+                                   ['show-fit', output.fit], ['show-softness', output.softness],
+                                   ['show-motion', output.motion], ['show-easing', output.easing],
+                                   ['show-audio-start', sound.start],
+                                   ['show-fade-in', sound.fadeIn], ['show-fade-out', sound.fadeOut],
+                                   ['show-sync', timing.sync], ['show-hold', timing.hold],
+                                   ['show-transition', timing.transition], ['show-effects', timing.effects]])
+            setControl(id, value);
+    }
+    for (const picture of pictures.splice(0))
+        picture.bitmap.close();
+    missing = [];
+    const unreadable = [];
+    for (const [at, slide] of document.slides.entries()) {
+        const name = String(slide.source ?? '');
+        const caption = typeof slide.caption === 'string' ? slide.caption : '';
+        const blob = files.get(name);
+        if (!blob) {
+            missing.push({name, caption, at});
+            continue;
+        }
+        const file = blob instanceof File ? blob : new File([blob], name, {type: blob.type});
+        try {
+            pictures.push({name, file, bitmap: await readPicture(file), caption});
+        } catch {
+            unreadable.push(name);
+        }
+    }
+    songs = [];
+    beats = null;
+    const songFiles = [];
+    for (const name of Array.isArray(sound.songs) ? sound.songs.map(String) : []) {
+        const blob = files.get(name);
+        if (blob)
+            songFiles.push(blob instanceof File ? blob : new File([blob], name, {type: blob.type}));
+        else
+            missing.push({name, song: true});
+    }
+    $('show-pictures-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : '';
+    showMissing();
+    listPictures();
+    await addSongs(songFiles);
+    page.updateLink();
+    schedulePreview();
+}
+
+// Names what an opened show still needs, next to the Open button.
+function showMissing() {
+    $('show-open-status').textContent = missing.length
+        ? t('show.missing', {names: missing.map((slide) => slide.name).join(', ')}) : '';
+}
+
+// Keeps the work in the browser's storage soon after each change.
+function keepSoon() {
+    keptNow = false;
+    $('show').dataset.kept = 'false';
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(async () => {
+        const files = new Map([...pictures, ...songs].map((item) => [item.name, item.file]));
+        try {
+            await keeping.keep(documentOf(), files);
+            keptNow = true;
+            $('show').dataset.kept = 'true';
+        } catch (error) {
+            // Not kept (storage refused or full): leaving the page warns.
+            console.warn('the show could not be kept:', error);
+        }
+    }, 300);
+}
+
+function saveShow() {
+    const text = JSON.stringify(documentOf(), null, 2);
+    save(new Blob([text], {type: 'application/json'}), 'varcanza-show.json');
+}
+
+async function openShow(chosen) {
+    const shows = chosen.filter((file) => file.name.toLowerCase().endsWith('.json'));
+    if (shows.length !== 1) {
+        $('show-open-status').textContent = t('show.open-one');
+        return;
+    }
+    // The files chosen with it, else those kept in the browser, by name.
+    const stored = await keeping.kept().catch(() => null);
+    const files = new Map(stored?.files ?? []);
+    for (const item of [...pictures, ...songs])
+        files.set(item.name, item.file);
+    for (const file of chosen)
+        files.set(file.name, file);
+    try {
+        await openDocument(JSON.parse(await shows[0].text()), files);
+    } catch (error) {
+        $('show-open-status').textContent = t('show.open-failed', {name: shows[0].name, error: error.message});
+    }
+}
+
 function schedulePreview() {
+    keepSoon();
     // Until it is prepared again, the preview shows what it shows: its
     // pictures may be gone.
     stopPlaying();
@@ -573,6 +739,7 @@ export async function start(pageApi) {
     $('show-cancel').addEventListener('click', () => endDownload(t('download.cancelled')));
     $('show-music-clear').addEventListener('click', () => {
         songs = [];
+        keepSoon();
         beats = null;
         listSongs();
         updateBeats();
@@ -584,6 +751,24 @@ export async function start(pageApi) {
         $(id).addEventListener('change', schedulePreview);
     $('show-softness').addEventListener('input', schedulePreview);
     document.addEventListener('varcanza-busy', setControls);
+    for (const id of ['show-fade-in', 'show-fade-out', 'show-format'])
+        $(id).addEventListener('change', keepSoon);
+    $('show-save').addEventListener('click', saveShow);
+    $('show-open').addEventListener('change', () => {
+        const chosen = [...$('show-open').files];
+        $('show-open').value = '';
+        openShow(chosen).catch(showError);
+    });
+    // Work not kept in the browser's storage is lost on leaving: the browser asks first.
+    window.addEventListener('beforeunload', (event) => {
+        if (!keptNow && (pictures.length || songs.length))
+            event.preventDefault();
+    });
     setControls();
+    // The show kept from before, as it was left.
+    const stored = await keeping.kept().catch(() => null);
+    if (stored && pictures.length === 0)
+        await openDocument(stored.document, stored.files, {settings: false}).catch(showError);
+    $('show').dataset.kept = 'true';
     return {addFiles, addDropped, addSongs};
 }
