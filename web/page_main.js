@@ -88,6 +88,22 @@ canvases.forEach((canvas, which) => {
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());
 
+// The service worker (sw.js) keeps the page's files so that it opens
+// offline once loaded; it is handed those loaded before it took over.
+function keepOffline() {
+    if (!navigator.serviceWorker)
+        return;
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then((registration) => {
+        navigator.serviceWorker.addEventListener('message', ({data}) => {
+            if (data?.kept !== undefined)
+                document.body.dataset.offline = 'true';
+        });
+        registration.active.postMessage({
+            keep: [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)],
+        });
+    }).catch((error) => console.warn('the page cannot be kept for offline use:', error));
+}
+
 setBusy(true);
 if (typeof Varcanza !== 'function') {
     message(t('error.missing'));
@@ -107,6 +123,7 @@ if (typeof Varcanza !== 'function') {
         setBusy(false);
         prepareGallery();
         wireShowMaker();
+        keepOffline();
         document.body.dataset.ready = 'true';
     }).catch((error) => {
         message(t('error.start', {error: error.message || error}));

@@ -607,6 +607,30 @@ class ShowMaker(Session):
         self.remove_all()
         self.js("document.getElementById('show-music-clear').click()")
 
+    def test_9e_the_page_opens_offline_once_loaded(self):
+        # A server of its own, stopped once the page has been loaded once.
+        with browser_test.serve(browser_test.SITE) as (base, _):
+            self.driver.get(base + "?lang=en")
+            self.wait_for(lambda: self.js("return document.body.dataset.offline === 'true'"), 30,
+                          "the page was never kept for offline use")
+            manifest = run_async(self.driver, """
+                const response = await fetch(document.querySelector('link[rel=manifest]').href);
+                const manifest = await response.json();
+                const icons = await Promise.all(manifest.icons.map(async (icon) => {
+                    const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+                    return [icon.sizes, `${bitmap.width}x${bitmap.height}`];
+                }));
+                return {name: manifest.name, display: manifest.display, icons};
+            """)
+            self.assertEqual(manifest, {"name": "Varcanza", "display": "standalone",
+                                        "icons": [["192x192", "192x192"], ["512x512", "512x512"]]})
+        # No server: the page, its program and its pictures come from the cache.
+        self.driver.get(base + "?lang=en&speed=2")
+        self.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'"), 30, "the page did not open offline")
+        self.assertEqual(self.js("return document.getElementById('message').textContent"), "")
+        self.assertEqual(self.js("return document.getElementById('speed').value"), "2")
+        self.open(self.base + self.QUERY)
+
     def banded(self):
         """Rows of the preview's first picture (green) darkened by a caption's band, in its left quarter."""
         return self.js("""
