@@ -87,6 +87,8 @@
     'show.link': 'Make a show ↓',
     'show.file': 'Your show',
     'show.save': 'Save show',
+    'show.share': 'Share',
+    'show.share-failed': 'Cannot share it: {error}',
     'show.open': 'Open show…',
     'show.missing': 'Missing: {names}. Add them and they go to their places.',
     'show.open-one': 'Choose one show\'s .json file, with its pictures and songs.',

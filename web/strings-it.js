@@ -94,6 +94,8 @@
     'show.link': 'Crea uno show ↓',
     'show.file': 'Il tuo show',
     'show.save': 'Salva lo show',
+    'show.share': 'Condividi',
+    'show.share-failed': 'Non riesco a condividerlo: {error}',
     'show.open': 'Apri uno show…',
     'show.missing': 'Mancano: {names}. Aggiungili e vanno al loro posto.',
     'show.open-one': 'Scegli un file .json di uno show, con le sue immagini e canzoni.',

@@ -529,11 +529,15 @@ class ShowMaker(Session):
         self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[1]))
         self.wait_for(lambda: len(self.names()) == 1, 20, "the picture never came")
         for text, problem in ((caption, ""), (caption * 8, "Too long")):
-            self.js("""
-                const input = document.querySelector('#show-list input[type=text]');
-                input.value = arguments[0];
-                input.dispatchEvent(new Event('change'));
-            """, text)
+            if problem:
+                self.js("""
+                    const input = document.querySelector('#show-list input[type=text]');
+                    input.value = arguments[0];
+                    input.dispatchEvent(new Event('change'));
+                """, text)
+            else:
+                # Typed, as a user types it: the input takes every character.
+                self.driver.find_element(By.CSS_SELECTOR, "#show-list input[type=text]").send_keys(text + "\n")
             self.wait_for(lambda: self.js("return document.querySelector('#show-caption-problem-0').textContent")
                           .startswith(problem) and (problem or self.banded() > 0), 10, "the caption never came")
             self.assertEqual(self.js("return document.querySelector('#show-list input[type=text]').value"), text)
@@ -630,6 +634,26 @@ class ShowMaker(Session):
         self.assertEqual(self.js("return document.getElementById('message').textContent"), "")
         self.assertEqual(self.js("return document.getElementById('speed').value"), "2")
         self.open(self.base + self.QUERY)
+
+    def test_9f_the_file_made_is_shared_where_the_browser_shares_files(self):
+        self.open_show()
+        self.remove_all()
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[0]))
+        self.wait_for(lambda: len(self.names()) == 1, 20, "the picture never came")
+        self.set_number("show-hold", 0.5)
+        # A browser that shares files, as a phone's does: what it is given is noted.
+        self.js("""
+            window.sharedFiles = [];
+            navigator.canShare = (data) => Array.isArray(data.files) && data.files.length > 0;
+            navigator.share = async (data) => { window.sharedFiles.push(...data.files.map((f) => [f.name, f.type, f.size])); };
+        """)
+        self.assertTrue(self.js("return document.getElementById('show-share').hidden"))
+        path = self.download("gif", "varcanza-show.gif")
+        self.assertFalse(self.js("return document.getElementById('show-share').hidden"))
+        self.driver.find_element(By.ID, "show-share").click()
+        self.wait_for(lambda: self.js("return window.sharedFiles.length") == 1, 10, "nothing shared")
+        self.assertEqual(self.js("return window.sharedFiles"), [["varcanza-show.gif", "image/gif", path.stat().st_size]])
+        self.remove_all()
 
     def banded(self):
         """Rows of the preview's first picture (green) darkened by a caption's band, in its left quarter."""

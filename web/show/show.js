@@ -681,6 +681,7 @@ async function startDownload() {
                 const blob = new Blob([data.file], {type: data.type});
                 save(blob, name);
                 endDownload(t('download.done', {name, size: formatBytes(blob.size)}));
+                offerShare(new File([blob], name, {type: data.type}));
             } else {
                 endDownload(t('download.failed', {error: data.error}));
             }
@@ -698,7 +699,28 @@ async function startDownload() {
     }
 }
 
+// The file just made, to share where the browser shares files (Web Share).
+let shared = null;
+
+function offerShare(file) {
+    shared = navigator.canShare?.({files: [file]}) ? file : null;
+    $('show-share').hidden = shared === null;
+}
+
+async function share() {
+    if (!shared)
+        return;
+    try {
+        await navigator.share({files: [shared], title: 'Varcanza'});
+    } catch (error) {
+        // Closed without sharing: nothing to say.
+        if (error.name !== 'AbortError')
+            $('show-status').textContent = t('show.share-failed', {error: error.message});
+    }
+}
+
 function endDownload(status) {
+    $('show-share').hidden = true;
     making?.worker?.terminate();
     making = null;
     $('show-cancel').hidden = true;
@@ -754,6 +776,7 @@ export async function start(pageApi) {
     for (const id of ['show-fade-in', 'show-fade-out', 'show-format'])
         $(id).addEventListener('change', keepSoon);
     $('show-save').addEventListener('click', saveShow);
+    $('show-share').addEventListener('click', share);
     $('show-open').addEventListener('change', () => {
         const chosen = [...$('show-open').files];
         $('show-open').value = '';
