@@ -88,8 +88,7 @@ canvases.forEach((canvas, which) => {
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());
 
-// The service worker (sw.js) keeps the page's files so that it opens
-// offline once loaded; it is handed those loaded before it took over.
+// sw.js keeps the page for offline use, handed the files loaded before it.
 function keepOffline() {
     if (!navigator.serviceWorker)
         return;
@@ -101,7 +100,7 @@ function keepOffline() {
         registration.active.postMessage({
             keep: [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)],
         });
-    }).catch((error) => console.warn('the page cannot be kept for offline use:', error));
+    }).catch((error) => console.warn('not kept for offline use:', error));
 }
 
 setBusy(true);

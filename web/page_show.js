@@ -65,9 +65,16 @@ export function wireShowMaker() {
         $('show').open = true;
     if ($('show').open)
         loadShowMaker();
-    // A show kept from before opens as it was left.
+    // A show kept from before (show/keep.js) opens as it was left.
     indexedDB.databases?.().then((databases) => {
-        if (databases.some((database) => database.name === 'varcanza-show'))
-            $('show').open = true;
+        if (!databases.some((database) => database.name === 'varcanza-show'))
+            return;
+        const opening = indexedDB.open('varcanza-show');
+        opening.onsuccess = () => {
+            const db = opening.result;
+            const reading = db.objectStoreNames.contains('show') && db.transaction('show').objectStore('show').get('current');
+            if (reading)
+                reading.onsuccess = () => ($('show').open ||= reading.result?.slides?.length > 0);
+        };
     }).catch(() => {});
 }

@@ -620,14 +620,28 @@ class ShowMaker(Session):
             manifest = run_async(self.driver, """
                 const response = await fetch(document.querySelector('link[rel=manifest]').href);
                 const manifest = await response.json();
+                const pixels = async (src) => {
+                    const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+                    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+                    context.drawImage(bitmap, 0, 0);
+                    return {width: bitmap.width, data: context.getImageData(0, 0, bitmap.width, bitmap.height).data};
+                };
+                // Each icon is the favicon's 32 x 32 pixels, each drawn as a square.
+                const favicon = await pixels('favicon.png');
                 const icons = await Promise.all(manifest.icons.map(async (icon) => {
-                    const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
-                    return [icon.sizes, `${bitmap.width}x${bitmap.height}`];
+                    const {width, data} = await pixels(icon.src);
+                    let differ = 0;
+                    for (let i = 0; i < width * width; i++) {
+                        const [x, y] = [i % width, Math.floor(i / width)].map((v) => Math.floor(v * 32 / width));
+                        for (let c = 0; c < 4; c++)
+                            differ += data[4 * i + c] !== favicon.data[4 * (y * 32 + x) + c];
+                    }
+                    return [icon.sizes, `${width}x${width}`, differ];
                 }));
                 return {name: manifest.name, display: manifest.display, icons};
             """)
             self.assertEqual(manifest, {"name": "Varcanza", "display": "standalone",
-                                        "icons": [["192x192", "192x192"], ["512x512", "512x512"]]})
+                                        "icons": [["192x192", "192x192", 0], ["512x512", "512x512", 0]]})
         # No server: the page, its program and its pictures come from the cache.
         self.driver.get(base + "?lang=en&speed=2")
         self.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'"), 30, "the page did not open offline")
@@ -654,6 +668,31 @@ class ShowMaker(Session):
         self.wait_for(lambda: self.js("return window.sharedFiles.length") == 1, 10, "nothing shared")
         self.assertEqual(self.js("return window.sharedFiles"), [["varcanza-show.gif", "image/gif", path.stat().st_size]])
         self.remove_all()
+
+    def test_9g_the_show_maker_is_reached_from_the_top(self):
+        # A fresh profile: nothing kept opens it.
+        with browser_test.chromium(1280, 900) as driver:
+            driver.get(self.base + "?lang=en")
+            self.wait_for(lambda: driver.execute_script("return document.body.dataset.ready === 'true'"), 30, "not ready")
+            link = driver.find_element(By.ID, "to-show")
+            self.assertEqual((link.text, link.location["y"] < 40), ("Make a show ↓", True))
+            self.assertFalse(driver.execute_script("return document.getElementById('show').open"))
+            link.click()
+            self.wait_for(lambda: driver.execute_script("return document.getElementById('show-preview') !== null"), 20,
+                          "the link did not open the show maker")
+            # On a wide screen, the preview beside the settings.
+            beside = driver.execute_script("""
+                const preview = document.querySelector('.show-side').getBoundingClientRect();
+                const settings = document.querySelector('.show-settings').getBoundingClientRect();
+                return [preview.left >= settings.right, preview.width > 480];
+            """)
+            self.assertEqual(beside, [True, True])
+        # An address ending in #show (the installed app's start) opens it, and keeps the mark.
+        with browser_test.chromium(1280, 900) as driver:
+            driver.get(self.base + "?lang=en#show")
+            self.wait_for(lambda: driver.execute_script("return document.body.dataset.ready === 'true'"), 30, "not ready")
+            self.assertTrue(driver.execute_script("return document.getElementById('show').open"))
+            self.assertTrue(driver.execute_script("return location.hash") == "#show")
 
     def banded(self):
         """Rows of the preview's first picture (green) darkened by a caption's band, in its left quarter."""
