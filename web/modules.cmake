@@ -7,7 +7,8 @@ set(module_copies)
 foreach(source
         page_state.js page_panes.js page_playing.js page_window.js page_gallery.js page_link.js
         page_downloads.js page_show.js page_main.js
-        show/frames.js show/music.js show/pictures.js show/show.js show/show_worker.js show/beat_worker.js)
+        show/frames.js show/music.js show/pictures.js show/show.js show/show_worker.js show/beat_worker.js
+        show/words.js show/keep.js)
     list(APPEND module_copies ${site}/${source})
     add_custom_command(OUTPUT ${site}/${source}
         COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${site}/${source}

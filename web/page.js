@@ -1,8 +1,8 @@
 'use strict';
 // The page: the window's demonstration, the gallery and the show maker, all
 // played by the player compiled from effects/ (varcanza.js and varcanza.wasm,
-// through player.js). This script finds the page's language and words
-// (strings.js), then loads the page's parts, modules beside it:
+// through player.js). This script finds the page's language, loads its words
+// (strings-it.js or strings-en.js), then loads the page's parts, modules beside it:
 // page_state.js (what they share), page_panes.js (the panes and their
 // pictures), page_playing.js (runs by the clock, the play controls),
 // page_window.js (the window's demonstration), page_gallery.js (the effect
@@ -12,11 +12,20 @@
 // Opened from the disk, the page cannot load them, and says so.
 
 (() => {
-    const STRINGS = globalThis.VarcanzaStrings;
     const parameters = new URLSearchParams(location.search);
     const chosenLanguage = ['it', 'en'].includes(parameters.get('lang')) ? parameters.get('lang') : null;
     const language = chosenLanguage
         ?? ((navigator.languages?.[0] ?? navigator.language ?? '').toLowerCase().startsWith('it') ? 'it' : 'en');
+    // Only the page's own language is loaded: strings-it.js or strings-en.js.
+    const words = document.createElement('script');
+    words.src = `strings-${language}.js`;
+    words.addEventListener('load', () => start(parameters, chosenLanguage, language));
+    document.head.append(words);
+})();
+
+// The page in its language, once its words have come.
+function start(parameters, chosenLanguage, language) {
+    const STRINGS = globalThis.VarcanzaStrings;
     const number = new Intl.NumberFormat(STRINGS[language].locale);
 
     // A phrase in the page's language, its {names} filled in; null when neither language has it.
@@ -49,4 +58,4 @@
         document.getElementById('message').textContent = t('error.start', {error: error.message || error});
         console.error(error);
     });
-})();
+}

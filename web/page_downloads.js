@@ -6,20 +6,30 @@ import {fitOf} from './page_panes.js';
 import {speed} from './page_playing.js';
 import {softness} from './page_gallery.js';
 
-// Adds the formats this browser can make besides GIF: WebM and MP4 need
-// its video encoders (WebCodecs).
+// Adds the formats this browser can make besides GIF, to the gallery's menu
+// and the show maker's: WebM and MP4 need its video encoders (WebCodecs).
+// Done before the address's settings are read, so that a link or a reload
+// asking for MP4 finds it.
 export async function offerFormats() {
-    const menu = $('format');
-    for (const option of [...menu.options]) {
-        if (option.value === 'gif')
-            continue;
-        option.disabled = !(await videoEncodes(option.value));
-    }
-    if (!menu.querySelector('option[value="mp4"]') && await videoEncodes('mp4')) {
-        const option = document.createElement('option');
-        option.value = 'mp4';
-        option.textContent = 'MP4';
-        menu.append(option);
+    const encodes = {webm: await videoEncodes('webm'), mp4: await videoEncodes('mp4')};
+    for (const id of ['format', 'show-format']) {
+        const menu = $(id);
+        for (const option of [...menu.options]) {
+            if (option.value !== 'gif')
+                option.disabled = !encodes[option.value];
+        }
+        if (!menu.querySelector('option[value="mp4"]') && encodes.mp4) {
+            const option = document.createElement('option');
+            option.value = 'mp4';
+            option.textContent = 'MP4';
+            // The show maker's GIF comes last.
+            if (id === 'show-format')
+                menu.querySelector('option[value="gif"]').before(option);
+            else
+                menu.append(option);
+        }
+        if (menu.selectedOptions[0]?.disabled)
+            menu.value = 'gif';
     }
 }
 

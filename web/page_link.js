@@ -22,7 +22,8 @@ export function updateLink() {
     if (!state.effect)
         return;
     const query = settingsQuery();
-    history.replaceState(null, '', `${location.pathname}?${query.toString().replaceAll('%2C', ',').replaceAll('%3D', '=')}`);
+    history.replaceState(null, '',
+                         `${location.pathname}?${query.toString().replaceAll('%2C', ',').replaceAll('%3D', '=')}${location.hash}`);
     for (const code of ['it', 'en'])
         $(`lang-${code}`).href = `?${settingsQuery(code)}`;
 }

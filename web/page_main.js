@@ -88,6 +88,21 @@ canvases.forEach((canvas, which) => {
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());
 
+// sw.js keeps the page for offline use, handed the files loaded before it.
+function keepOffline() {
+    if (!navigator.serviceWorker)
+        return;
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then((registration) => {
+        navigator.serviceWorker.addEventListener('message', ({data}) => {
+            if (data?.kept !== undefined)
+                document.body.dataset.offline = 'true';
+        });
+        registration.active.postMessage({
+            keep: [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)],
+        });
+    }).catch((error) => console.warn('not kept for offline use:', error));
+}
+
 setBusy(true);
 if (typeof Varcanza !== 'function') {
     message(t('error.missing'));
@@ -107,6 +122,7 @@ if (typeof Varcanza !== 'function') {
         setBusy(false);
         prepareGallery();
         wireShowMaker();
+        keepOffline();
         document.body.dataset.ready = 'true';
     }).catch((error) => {
         message(t('error.start', {error: error.message || error}));

@@ -54,6 +54,27 @@ export function wireShowMaker() {
         const files = items.map((item) => item.getAsFile());
         loadShowMaker().then((maker) => maker.addDropped(entries, files));
     });
+    // The link at the top of the page opens it; so does an address ending in #show.
+    $('to-show').addEventListener('click', (event) => {
+        event.preventDefault();
+        $('show').open = true;
+        $('show').scrollIntoView({block: 'start'});
+        $('show').querySelector('summary').focus({preventScroll: true});
+    });
+    if (location.hash === '#show')
+        $('show').open = true;
     if ($('show').open)
         loadShowMaker();
+    // A show kept from before (show/keep.js) opens as it was left.
+    indexedDB.databases?.().then((databases) => {
+        if (!databases.some((database) => database.name === 'varcanza-show'))
+            return;
+        const opening = indexedDB.open('varcanza-show');
+        opening.onsuccess = () => {
+            const db = opening.result;
+            const reading = db.objectStoreNames.contains('show') && db.transaction('show').objectStore('show').get('current');
+            if (reading)
+                reading.onsuccess = () => ($('show').open ||= reading.result?.slides?.length > 0);
+        };
+    }).catch(() => {});
 }

@@ -22,6 +22,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -87,8 +88,14 @@ public:
                                                  slide, focus));
         if (source.lazy)
             source.picture = PixelImage{};
-        if (placed_.size() > SlidesKept)
-            placed_.erase(placed_.begin());
+        if (placed_.size() > SlidesKept) {
+            // The one asked for longest ago goes, unless the frame being drawn
+            // shows it: after a jump, a reveal's other slide may be the oldest.
+            const auto old = std::find_if(placed_.begin(), placed_.end(), [&](const auto& kept) {
+                return kept.first != wanted_[0] && kept.first != wanted_[1];
+            });
+            placed_.erase(old);
+        }
         return *placed_.back().second;
     }
     const RevealMap& RevealInto(int slide) override
@@ -108,6 +115,9 @@ public:
     {
         std::erase_if(placed_, [&](const auto& kept) { return kept.first == slide; });
     }
+    // The slides of the frame about to be drawn (-1 for none), which are
+    // never let go of to place another.
+    void Want(int shown, int coming) { wanted_ = {shown, coming}; }
 
 private:
     std::vector<SlideSource>& sources_;
@@ -117,6 +127,7 @@ private:
     // The placed slides, the one asked for longest ago first.
     std::vector<std::pair<int, std::unique_ptr<SlidePicture>>> placed_;
     std::vector<std::optional<RevealMap>> maps_;
+    std::array<int, 2> wanted_{-1, -1};
 };
 
 struct Show {
@@ -451,6 +462,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* vz_show_draw(double frame)
     if (!show.player)
         return Fail("the show is not prepared", nullptr);
     try {
+        const ShowMoment moment = show.timeline->At(static_cast<std::int64_t>(frame));
+        show.pages->Want(moment.shown.slide, moment.coming ? moment.coming->slide : -1);
         const ImageView drawn = show.player->Draw(static_cast<std::int64_t>(frame));
         if (drawn.stride != drawn.width)
             throw std::logic_error("a frame's rows are not packed");

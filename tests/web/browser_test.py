@@ -140,7 +140,8 @@ class Session(unittest.TestCase):
     def open(cls, address):
         cls.driver.get(address)
         cls.wait_for(lambda: cls.driver.execute_script("return document.body.dataset.ready === 'true'"),
-                     10, "the page never became ready")
+                     # Machines running other work beside the tests load it slowly.
+                     30, "the page never became ready")
         run_async(cls.driver, KIT)
 
     @classmethod
@@ -198,7 +199,7 @@ class WebPage(Session):
                 return [r.left - client.left, r.top - client.top, r.width, r.height];
             };
             return {client: [client.width, client.height], picture1: box('picture1'), picture2: box('picture2'),
-                    start: box('start'), info: box('info'), first: document.querySelector('main').firstElementChild.className,
+                    start: box('start'), info: box('info'), first: document.querySelector('main section').className,
                     order: [...document.querySelectorAll('canvas')].map((c) => c.id),
                     names: [...document.querySelectorAll('canvas')].map((c) => c.getAttribute('aria-label')),
                     captions: [document.getElementById('start').textContent, document.getElementById('info').textContent]};

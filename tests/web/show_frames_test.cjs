@@ -180,9 +180,19 @@ async function main() {
                 // 0.5 s holds and 0.6 s reveals at 10 frames a second.
                 assert.deepStrictEqual(shape.reveals, [5, 16, 27, 38], 'each reveal\'s first frame');
                 const wanted = written.map((name) => decodePng(path.join(out, name)));
-                // In order, then backwards: any frame is drawn alone, its pictures asked for as it needs them.
+                // In order, backwards, then jumping: any frame is drawn alone, its pictures asked for as it needs them.
                 const order = [...wanted.keys()];
-                for (const n of [...order, ...order.reverse()]) {
+                // Jumps, as a time slider makes them: before each frame of a
+                // reveal, the slide it brings in, then two others, so that the
+                // slide it brings in is the one placed longest ago.
+                const jumps = [];
+                const holdFrame = (slide) => slide + 1 < PICTURES.length ? shape.reveals[slide] - 1 : shape.frames - 1;
+                shape.reveals.forEach((first, k) => {
+                    const others = [...PICTURES.keys()].filter((slide) => slide !== k && slide !== k + 1).slice(0, 2);
+                    for (let n = first; n < first + Math.round(TRANSITION * FPS); n++)
+                        jumps.push(holdFrame(k + 1), ...others.map(holdFrame), n);
+                });
+                for (const n of [...order, ...order.reverse(), ...jumps]) {
                     const want = wanted[n];
                     const got = frames.frame(n);
                     assert.deepStrictEqual([got.width, got.height], [want.width, want.height], `frame ${n}'s size`);
@@ -195,7 +205,7 @@ async function main() {
                     }
                 }
                 frames.release();
-                console.log(`ok ${show.what}: ${shape.frames} frames equal, in order and backwards`);
+                console.log(`ok ${show.what}: ${shape.frames} frames equal, in order, backwards and jumping`);
 
                 // An overlay over the second picture (an opaque 6 x 4 square at (30, 20) of a frame
                 // otherwise clear): whole over its hold (frames 11 to 15), nowhere while it is not

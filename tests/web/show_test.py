@@ -432,6 +432,279 @@ class ShowMaker(Session):
         self.assertEqual(list(self.downloads.iterdir()), [])
         self.assertNoConsoleErrors()
 
+    def test_9a_a_link_or_a_reload_asking_for_mp4_makes_an_mp4(self):
+        self.open(self.base + "?lang=en&show-format=mp4&show-hold=0.5")
+        if not self.js("return !!document.querySelector('#show-format option[value=mp4]:not([disabled])')"):
+            self.skipTest("this browser does not encode H.264")
+        # Before the show maker is loaded, and after a reload.
+        for when in ("opened", "reloaded"):
+            with self.subTest(when=when):
+                self.assertEqual(self.js("return document.getElementById('show-format').value"), "mp4")
+                self.assertIn("show-format=mp4", self.js("return location.href"))
+                if when == "opened":
+                    self.open(self.js("return location.href"))
+        self.open_show()
+        self.remove_all()
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[0]))
+        self.wait_for(lambda: len(self.names()) == 1, 20, "the picture never came")
+        path = self.download("mp4", "varcanza-show.mp4")
+        container = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0",
+                                    str(path)], check=True, capture_output=True, text=True).stdout
+        self.assertIn("mp4", container)
+
+    def test_9b_a_bad_song_is_named_next_to_the_song_input(self):
+        self.open_show()
+        self.js("document.getElementById('show-music-clear').click()")
+        empty = self.files / "empty.mp3"
+        empty.write_bytes(b"")
+        text = self.files / "notes.wav"
+        text.write_text("not a song at all\n" * 20)
+        good = click_track(self.files / "good.wav", 2)
+        for sync in ("none", "beats"):
+            with self.subTest(sync=sync):
+                self.js("document.getElementById('show-music-clear').click()")
+                self.choose("show-sync", sync)
+                self.driver.find_element(By.ID, "show-music").send_keys("\n".join(map(str, (empty, good, text))))
+                self.wait_for(lambda: "notes.wav" in self.js(
+                    "return document.getElementById('show-music-status').textContent"), 20, "the bad songs never named")
+                if sync == "beats":
+                    self.wait_for(lambda: "beat" in self.js("return document.getElementById('show-beats').textContent")
+                                  and "Finding" not in self.js("return document.getElementById('show-beats').textContent"),
+                                  30, "the beats never found")
+                got = self.js("""
+                    const status = document.getElementById('show-music-status');
+                    return {text: status.textContent, live: status.getAttribute('aria-live'),
+                            beside: status.closest('fieldset') === document.getElementById('show-music').closest('fieldset'),
+                            songs: [...document.querySelectorAll('#show-songs li')].map((li) => li.textContent)};
+                """)
+                self.assertEqual(got["text"], "Cannot read as sound: empty.mp3, notes.wav.")
+                self.assertEqual(got["live"], "polite")
+                self.assertTrue(got["beside"])
+                self.assertEqual([song.split(" ")[0] for song in got["songs"]], ["good.wav"])
+        self.choose("show-sync", "none")
+        self.js("document.getElementById('show-music-clear').click()")
+
+    def test_9c_a_long_caption_wraps_as_the_command_line_wraps_it(self):
+        # 300 characters: at 1280 x 720 the caption's letters are 36 px (5 % of 720),
+        # too many for 3 lines; smaller, never below 18 px, and never cut.
+        caption = " ".join(f"word{i:02d}" for i in range(50))[:299] + "."
+        self.assertEqual(len(caption), 300)
+        got = run_async(self.driver, """
+            const words = await import('./show/words.js');
+            const measure = words.measureWith(new OffscreenCanvas(1, 1).getContext('2d'));
+            const [text] = args;
+            const lay = (width, height, role, what) => {
+                try {
+                    const layout = words.layOut(what, width, height, role, {measure});
+                    const widest = Math.max(...layout.lines.map((line) => measure(layout.font, line).width));
+                    return {lines: layout.lines, size: layout.size, widest, band: layout.band};
+                } catch (error) {
+                    return {error: error.message, tooLong: error.tooLong};
+                }
+            };
+            return {
+                long: lay(1280, 720, 'caption', text), short: lay(1280, 720, 'caption', 'A short one'),
+                title: lay(1280, 720, 'title', 'Summer'), tall: lay(1080, 1920, 'caption', 'A short one'),
+                huge: lay(1280, 720, 'caption', text.repeat(8)),
+            };
+        """, caption)
+        long = got["long"]
+        self.assertEqual(" ".join(long["lines"]), caption, "words lost or cut")
+        self.assertIn(len(long["lines"]), (2, 3))
+        self.assertLess(long["size"], 36)
+        self.assertGreaterEqual(long["size"], 18)
+        # Inside the safe area, less the band's padding: 1280 - 2 * 64 - 2 * ceil(size / 2).
+        self.assertLessEqual(long["widest"], 1280 - 128 - 2 * math.ceil(long["size"] / 2))
+        # The letters from the short side: 5 % (a title's 9 %), on the bottom (a title's in the middle) of the safe area.
+        self.assertEqual((got["short"]["size"], got["short"]["lines"]), (36, ["A short one"]))
+        self.assertEqual(got["short"]["band"]["y"] + got["short"]["band"]["height"], 720 - 36)
+        self.assertEqual(got["title"]["size"], 65)
+        self.assertEqual(got["tall"]["size"], 54)
+        self.assertTrue(got["huge"]["tooLong"], got["huge"])
+
+        # Through the page: the caption's input keeps every character, and the
+        # preview's band holds more than one line.
+        self.open_show()
+        self.remove_all()
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[1]))
+        self.wait_for(lambda: len(self.names()) == 1, 20, "the picture never came")
+        for text, problem in ((caption, ""), (caption * 8, "Too long")):
+            if problem:
+                self.js("""
+                    const input = document.querySelector('#show-list input[type=text]');
+                    input.value = arguments[0];
+                    input.dispatchEvent(new Event('change'));
+                """, text)
+            else:
+                # Typed, as a user types it: the input takes every character.
+                self.driver.find_element(By.CSS_SELECTOR, "#show-list input[type=text]").send_keys(text + "\n")
+            self.wait_for(lambda: self.js("return document.querySelector('#show-caption-problem-0').textContent")
+                          .startswith(problem) and (problem or self.banded() > 0), 10, "the caption never came")
+            self.assertEqual(self.js("return document.querySelector('#show-list input[type=text]').value"), text)
+        self.js("""
+            const input = document.querySelector('#show-list input[type=text]');
+            input.value = arguments[0];
+            input.dispatchEvent(new Event('change'));
+        """, caption)
+        self.wait_for(lambda: self.banded() > 0, 10, "no band")
+        # 480 x 270: letters of 13.5 px at most; two lines or more are over 20 rows.
+        self.assertGreater(self.banded(), 20)
+
+    def test_9d_the_work_is_kept_saved_and_opened(self):
+        self.open_show()
+        self.remove_all()
+        self.js("document.getElementById('show-music-clear').click()")
+        self.driver.find_element(By.ID, "show-pictures").send_keys("\n".join(str(p) for p in self.pictures[1:]))
+        self.wait_for(lambda: self.names() == ["b.jpg", "c.jpg"], 20, "the pictures never came")
+        self.js("""
+            const input = document.querySelector('#show-list input[type=text]');
+            input.value = 'Hello';
+            input.dispatchEvent(new Event('change'));
+        """)
+        self.set_number("show-hold", 1.5)
+        song = click_track(self.files / "kept.wav", 2)
+        self.driver.find_element(By.ID, "show-music").send_keys(str(song))
+        self.wait_for(lambda: self.js("return document.querySelectorAll('#show-songs li').length") == 1, 20,
+                      "the song never came")
+        self.wait_for(lambda: self.js("return document.getElementById('show').dataset.kept") == "true", 10, "never kept")
+
+        # Reloaded: the show maker opens with the work as it was.
+        self.open(self.js("return location.href"))
+        self.wait_for(lambda: self.names() == ["b.jpg", "c.jpg"], 30, "the work was not kept")
+        kept = self.js("""
+            return {open: document.getElementById('show').open,
+                    caption: document.querySelector('#show-list input[type=text]').value,
+                    hold: document.getElementById('show-hold').value,
+                    songs: [...document.querySelectorAll('#show-songs li')].map((li) => li.textContent.split(' ')[0])};
+        """)
+        self.assertEqual(kept, {"open": True, "caption": "Hello", "hold": "1.5", "songs": ["kept.wav"]})
+
+        # Saved: the show's document, its files by name.
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.driver.find_element(By.ID, "show-save").click()
+        saved = self.downloads / "varcanza-show.json"
+        self.wait_for(saved.exists, 10, "no document saved")
+        document = json.loads(saved.read_text())
+        self.assertEqual(document["version"], 1)
+        self.assertEqual([(s["source"], s["caption"]) for s in document["slides"]], [("b.jpg", "Hello"), ("c.jpg", None)])
+        self.assertEqual(document["sound"]["songs"], ["kept.wav"])
+        self.assertEqual(document["timing"]["hold"], 1.5)
+        self.assertEqual(document["output"]["fit"], self.js("return document.getElementById('show-fit').value"))
+
+        # Opened with a picture neither chosen with it nor kept: it is asked
+        # for, and goes to its place with its caption when it comes.
+        document["slides"].insert(1, {**document["slides"][1], "source": "a.jpg", "caption": "Second"})
+        document["timing"]["hold"] = 2
+        changed = self.files / "changed.json"
+        changed.write_text(json.dumps(document))
+        self.driver.find_element(By.ID, "show-open").send_keys(str(changed))
+        self.wait_for(lambda: "a.jpg" in self.js("return document.getElementById('show-open-status').textContent"), 20,
+                      "the missing picture was not asked for")
+        self.assertEqual(self.names(), ["b.jpg", "c.jpg"])
+        self.assertEqual(self.js("return document.getElementById('show-hold').value"), "2")
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[0]))
+        self.wait_for(lambda: self.names() == ["b.jpg", "a.jpg", "c.jpg"], 20, "the missing picture did not go to its place")
+        self.assertEqual(self.js("return [...document.querySelectorAll('#show-list input[type=text]')].map((i) => i.value)"),
+                         ["Hello", "Second", ""])
+        self.assertEqual(self.js("return document.getElementById('show-open-status').textContent"), "")
+        self.remove_all()
+        self.js("document.getElementById('show-music-clear').click()")
+
+    def test_9e_the_page_opens_offline_once_loaded(self):
+        # A server of its own, stopped once the page has been loaded once.
+        with browser_test.serve(browser_test.SITE) as (base, _):
+            self.driver.get(base + "?lang=en")
+            self.wait_for(lambda: self.js("return document.body.dataset.offline === 'true'"), 30,
+                          "the page was never kept for offline use")
+            manifest = run_async(self.driver, """
+                const response = await fetch(document.querySelector('link[rel=manifest]').href);
+                const manifest = await response.json();
+                const pixels = async (src) => {
+                    const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+                    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+                    context.drawImage(bitmap, 0, 0);
+                    return {width: bitmap.width, data: context.getImageData(0, 0, bitmap.width, bitmap.height).data};
+                };
+                // Each icon is the favicon's 32 x 32 pixels, each drawn as a square.
+                const favicon = await pixels('favicon.png');
+                const icons = await Promise.all(manifest.icons.map(async (icon) => {
+                    const {width, data} = await pixels(icon.src);
+                    let differ = 0;
+                    for (let i = 0; i < width * width; i++) {
+                        const [x, y] = [i % width, Math.floor(i / width)].map((v) => Math.floor(v * 32 / width));
+                        for (let c = 0; c < 4; c++)
+                            differ += data[4 * i + c] !== favicon.data[4 * (y * 32 + x) + c];
+                    }
+                    return [icon.sizes, `${width}x${width}`, differ];
+                }));
+                return {name: manifest.name, display: manifest.display, icons};
+            """)
+            self.assertEqual(manifest, {"name": "Varcanza", "display": "standalone",
+                                        "icons": [["192x192", "192x192", 0], ["512x512", "512x512", 0]]})
+        # No server: the page, its program and its pictures come from the cache.
+        self.driver.get(base + "?lang=en&speed=2")
+        self.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'"), 30, "the page did not open offline")
+        self.assertEqual(self.js("return document.getElementById('message').textContent"), "")
+        self.assertEqual(self.js("return document.getElementById('speed').value"), "2")
+        self.open(self.base + self.QUERY)
+
+    def test_9f_the_file_made_is_shared_where_the_browser_shares_files(self):
+        self.open_show()
+        self.remove_all()
+        self.driver.find_element(By.ID, "show-pictures").send_keys(str(self.pictures[0]))
+        self.wait_for(lambda: len(self.names()) == 1, 20, "the picture never came")
+        self.set_number("show-hold", 0.5)
+        # A browser that shares files, as a phone's does: what it is given is noted.
+        self.js("""
+            window.sharedFiles = [];
+            navigator.canShare = (data) => Array.isArray(data.files) && data.files.length > 0;
+            navigator.share = async (data) => { window.sharedFiles.push(...data.files.map((f) => [f.name, f.type, f.size])); };
+        """)
+        self.assertTrue(self.js("return document.getElementById('show-share').hidden"))
+        path = self.download("gif", "varcanza-show.gif")
+        self.assertFalse(self.js("return document.getElementById('show-share').hidden"))
+        self.driver.find_element(By.ID, "show-share").click()
+        self.wait_for(lambda: self.js("return window.sharedFiles.length") == 1, 10, "nothing shared")
+        self.assertEqual(self.js("return window.sharedFiles"), [["varcanza-show.gif", "image/gif", path.stat().st_size]])
+        self.remove_all()
+
+    def test_9g_the_show_maker_is_reached_from_the_top(self):
+        # A fresh profile: nothing kept opens it.
+        with browser_test.chromium(1280, 900) as driver:
+            driver.get(self.base + "?lang=en")
+            self.wait_for(lambda: driver.execute_script("return document.body.dataset.ready === 'true'"), 30, "not ready")
+            link = driver.find_element(By.ID, "to-show")
+            self.assertEqual((link.text, link.location["y"] < 40), ("Make a show ↓", True))
+            self.assertFalse(driver.execute_script("return document.getElementById('show').open"))
+            link.click()
+            self.wait_for(lambda: driver.execute_script("return document.getElementById('show-preview') !== null"), 20,
+                          "the link did not open the show maker")
+            # On a wide screen, the preview beside the settings.
+            beside = driver.execute_script("""
+                const preview = document.querySelector('.show-side').getBoundingClientRect();
+                const settings = document.querySelector('.show-settings').getBoundingClientRect();
+                return [preview.left >= settings.right, preview.width > 480];
+            """)
+            self.assertEqual(beside, [True, True])
+        # An address ending in #show (the installed app's start) opens it, and keeps the mark.
+        with browser_test.chromium(1280, 900) as driver:
+            driver.get(self.base + "?lang=en#show")
+            self.wait_for(lambda: driver.execute_script("return document.body.dataset.ready === 'true'"), 30, "not ready")
+            self.assertTrue(driver.execute_script("return document.getElementById('show').open"))
+            self.assertTrue(driver.execute_script("return location.hash") == "#show")
+
+    def banded(self):
+        """Rows of the preview's first picture (green) darkened by a caption's band, in its left quarter."""
+        return self.js("""
+            const canvas = document.getElementById('show-preview');
+            const data = canvas.getContext('2d').getImageData(Math.round(canvas.width * 0.2), 0, 1, canvas.height).data;
+            let rows = 0;
+            for (let y = 0; y < canvas.height; y++)
+                rows += data[4 * y + 1] < 150;
+            return rows;
+        """)
+
 
 class ShowInItalian(Session):
     QUERY = "?lang=it"

@@ -7,6 +7,8 @@
 import * as frames from './frames.js';
 import {decodeSongs, findBeats, musicSeconds, OUTPUT_RATE, renderMusic} from './music.js';
 import {droppedFiles, inOrderTaken, isPicture, readPicture} from './pictures.js';
+import * as words from './words.js';
+import * as keeping from './keep.js';
 
 const SIZES = {'720p': [1280, 720], '1080p': [1920, 1080], vertical: [1080, 1920]};
 // The preview's longest side, in canvas pixels.
@@ -21,8 +23,13 @@ const THUMB = 48;
 const $ = (id) => document.getElementById(id);
 
 let page = null; // what page.js hands over: t, phrase, number, catalogue, busy(), updateLink()
-const pictures = []; // {name, bitmap, caption}
-let songs = []; // {name, buffer}
+const pictures = []; // {name, file, bitmap, caption, problem}
+let songs = []; // {name, file, buffer}
+// Pictures a show opened or kept names but does not have yet: {name, caption, at}.
+let missing = [];
+// Whether the work is kept in the browser's storage as it is now.
+let keptNow = true;
+let keepTimer = 0;
 let beats = null; // {key, found: {beats, bpm, steady}}
 let preview = null; // {shape, size, n, playing: {time, from}|null, request}
 let making = null; // {worker, started}
@@ -47,15 +54,24 @@ async function addFiles(files) {
     const chosen = files.filter(isPicture);
     const unreadable = files.filter((file) => !isPicture(file)).map((file) => file.name);
     if (chosen.length)
-        $('show-status').textContent = t('show.reading', {count: page.number.format(chosen.length)});
+        $('show-pictures-status').textContent = t('show.reading', {count: page.number.format(chosen.length)});
     for (const file of await inOrderTaken(chosen)) {
         try {
-            pictures.push({name: file.name, bitmap: await readPicture(file), caption: ''});
+            const bitmap = await readPicture(file);
+            // A picture a show asked for goes to its place, with its caption.
+            const wanted = missing.findIndex((slide) => slide.name === file.name);
+            if (wanted >= 0) {
+                const [slide] = missing.splice(wanted, 1);
+                pictures.splice(Math.min(slide.at, pictures.length), 0, {name: file.name, file, bitmap, caption: slide.caption});
+            } else {
+                pictures.push({name: file.name, file, bitmap, caption: ''});
+            }
         } catch {
             unreadable.push(file.name);
         }
     }
-    $('show-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : t('show.note');
+    showMissing();
+    $('show-pictures-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : '';
     listPictures();
     schedulePreview();
 }
@@ -100,7 +116,6 @@ function listPictures() {
         name.textContent = picture.name;
         const caption = document.createElement('input');
         caption.type = 'text';
-        caption.maxLength = 200;
         caption.value = picture.caption;
         caption.setAttribute('aria-label', t('show.caption', {name: picture.name}));
         caption.placeholder = t('show.caption-placeholder');
@@ -122,7 +137,14 @@ function listPictures() {
         const buttons = document.createElement('span');
         buttons.className = 'buttons';
         buttons.append(up, down, remove);
-        item.append(thumb, name, caption, buttons);
+        // Why the caption cannot be drawn, next to it.
+        const problem = document.createElement('span');
+        problem.className = 'show-problem note message';
+        problem.id = `show-caption-problem-${i}`;
+        problem.setAttribute('role', 'status');
+        problem.textContent = picture.problem ?? '';
+        caption.setAttribute('aria-describedby', problem.id);
+        item.append(thumb, name, caption, buttons, problem);
         // Dragged onto another picture, it takes that one's place.
         item.addEventListener('dragstart', (event) => {
             event.dataTransfer.setData('application/x-varcanza-picture', String(i));
@@ -147,14 +169,24 @@ function listPictures() {
 
 // --- Music ------------------------------------------------------------------
 
+// Each song the browser can read joins the music; the others are named next
+// to the songs' input.
 async function addSongs(files) {
-    try {
-        const buffers = await decodeSongs(files);
-        songs = songs.concat(files.map((file, i) => ({name: file.name, buffer: buffers[i]})));
-    } catch (error) {
-        $('show-beats').textContent = t('show.unreadable-music', {name: error.message});
+    const unreadable = [];
+    for (const file of files) {
+        try {
+            const [buffer] = await decodeSongs([file]);
+            if (!(buffer.duration > 0))
+                throw new Error(file.name);
+            songs.push({name: file.name, file, buffer});
+        } catch {
+            unreadable.push(file.name);
+        }
     }
+    $('show-music-status').textContent = unreadable.length
+        ? t('show.unreadable-music', {names: unreadable.join(', ')}) : '';
     listSongs();
+    keepSoon();
     await updateBeats();
 }
 
@@ -219,32 +251,48 @@ function settingsFor(width, height, fps) {
     };
 }
 
-// The title over the first picture and each caption over its own, drawn in
-// the page's font at the frame's size: RGBA, transparent around the words.
+// The title over the first picture and each caption over its own, laid out
+// by the command line's rules (words.js) in the page's font at the frame's
+// size: RGBA, transparent around the band. A text that cannot fit is left
+// out, and said so next to its input.
 function overlaysFor(width, height) {
     const overlays = [];
-    const font = getComputedStyle(document.documentElement).fontFamily;
-    const draw = (picture, text, title) => {
+    const family = getComputedStyle(document.documentElement).fontFamily;
+    const measure = words.measureWith(new OffscreenCanvas(1, 1).getContext('2d'));
+    const lay = (picture, text, role) => {
+        const layout = words.layOut(text, width, height, role, {measure, family});
+        if (!layout)
+            return;
         const canvas = new OffscreenCanvas(width, height);
         const context = canvas.getContext('2d');
-        const size = Math.round(Math.min(width, height) * (title ? 0.09 : 0.05));
-        context.font = `${title ? 'bold ' : ''}${size}px ${font}`;
-        context.textAlign = 'center';
-        context.textBaseline = title ? 'middle' : 'alphabetic';
-        context.fillStyle = '#ffffff';
-        context.shadowColor = 'rgb(0 0 0 / 70%)';
-        context.shadowBlur = size / 4;
-        context.shadowOffsetY = size / 16;
-        const y = title ? height / 2 : height - size;
-        context.fillText(text, width / 2, y, width * 0.9);
+        words.draw(context, layout);
         overlays.push({picture, image: context.getImageData(0, 0, width, height)});
     };
-    const title = $('show-title-text').value.trim();
-    if (title && pictures.length)
-        draw(0, title, true);
+    const tooLong = (error) => {
+        if (!error.tooLong)
+            throw error;
+        return t('show.too-long', {lines: page.number.format(error.lines)});
+    };
+    let titleProblem = '';
+    const title = $('show-title-text').value;
+    if (title.trim() && pictures.length) {
+        try {
+            lay(0, title, 'title');
+        } catch (error) {
+            titleProblem = tooLong(error);
+        }
+    }
+    $('show-title-status').textContent = titleProblem;
     pictures.forEach((picture, i) => {
-        if (picture.caption.trim())
-            draw(i, picture.caption.trim(), false);
+        picture.problem = '';
+        try {
+            lay(i, picture.caption, 'caption');
+        } catch (error) {
+            picture.problem = tooLong(error);
+        }
+        const shown = $(`show-caption-problem-${i}`);
+        if (shown && shown.textContent !== picture.problem)
+            shown.textContent = picture.problem;
     });
     return overlays;
 }
@@ -260,7 +308,157 @@ function clock(seconds) {
     return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
 }
 
+// --- The show's document: kept, saved and opened -------------------------------
+
+const DOCUMENT_VERSION = 1;
+
+/** The show as a document (see docs/web.md); files are named, never held. */
+function documentOf() {
+    const number = (id) => numberOf(id);
+    return {
+        version: DOCUMENT_VERSION,
+        output: {
+            size: $('show-size').value, fps: Number($('show-fps').value), format: $('show-format').value,
+            fit: $('show-fit').value, softness: number('show-softness'), motion: $('show-motion').value,
+            easing: $('show-easing').value,
+        },
+        slides: [...pictures.map((picture) => ({source: picture.name, caption: picture.caption})),
+                 ...missing.map((slide) => ({source: slide.name, caption: slide.caption, at: slide.at}))]
+            .map(({source, caption, at}) => ({source, hold: null, effect: null, caption: caption || null, focus: null,
+                                              voice: null, ...(at === undefined ? {} : {at})}))
+            .sort((a, b) => (a.at ?? Infinity) - (b.at ?? Infinity))
+            .map(({at, ...slide}) => slide),
+        words: {title: $('show-title-text').value || null, subtitles: null},
+        sound: {songs: songs.map((song) => song.name), voices: [], start: number('show-audio-start'),
+                fadeIn: number('show-fade-in'), fadeOut: number('show-fade-out')},
+        timing: {sync: $('show-sync').value, hold: number('show-hold'), transition: number('show-transition'),
+                 effects: $('show-effects').value},
+    };
+}
+
+// Sets a control from a document's value, when the control takes it.
+function setControl(id, value) {
+    const control = $(id);
+    if (value === undefined || value === null)
+        return;
+    if (control.tagName === 'SELECT') {
+        if ([...control.options].some((option) => option.value === String(value) && !option.disabled))
+            control.value = String(value);
+    } else if (control.type === 'text') {
+        control.value = String(value);
+    } else if (Number.isFinite(Number(value))) {
+        control.value = String(Math.min(Math.max(Number(value), Number(control.min)), Number(control.max)));
+    }
+}
+
+/**
+ * Opens a show's document with the files at hand (name: Blob): its settings,
+ * its pictures and songs re-attached by name; those not at hand are named.
+ */
+async function openDocument(document, files, {settings = true} = {}) {
+    if (document?.version !== DOCUMENT_VERSION || !Array.isArray(document.slides))
+        throw new Error(t('show.not-a-show'));
+    const {output = {}, words: text = {}, sound = {}, timing = {}} = document;
+    setControl('show-title-text', text.title ?? '');
+    // The kept show's settings are the address's already, which a link may have changed.
+    if (settings) {
+        for (const [id, value] of [['show-size', output.size], ['show-fps', output.fps], ['show-format', output.format],
+                                   ['show-fit', output.fit], ['show-softness', output.softness],
+                                   ['show-motion', output.motion], ['show-easing', output.easing],
+                                   ['show-audio-start', sound.start],
+                                   ['show-fade-in', sound.fadeIn], ['show-fade-out', sound.fadeOut],
+                                   ['show-sync', timing.sync], ['show-hold', timing.hold],
+                                   ['show-transition', timing.transition], ['show-effects', timing.effects]])
+            setControl(id, value);
+    }
+    for (const picture of pictures.splice(0))
+        picture.bitmap.close();
+    missing = [];
+    const unreadable = [];
+    for (const [at, slide] of document.slides.entries()) {
+        const name = String(slide.source ?? '');
+        const caption = typeof slide.caption === 'string' ? slide.caption : '';
+        const blob = files.get(name);
+        if (!blob) {
+            missing.push({name, caption, at});
+            continue;
+        }
+        const file = blob instanceof File ? blob : new File([blob], name, {type: blob.type});
+        try {
+            pictures.push({name, file, bitmap: await readPicture(file), caption});
+        } catch {
+            unreadable.push(name);
+        }
+    }
+    songs = [];
+    beats = null;
+    const songFiles = [];
+    for (const name of Array.isArray(sound.songs) ? sound.songs.map(String) : []) {
+        const blob = files.get(name);
+        if (blob)
+            songFiles.push(blob instanceof File ? blob : new File([blob], name, {type: blob.type}));
+        else
+            missing.push({name, song: true});
+    }
+    $('show-pictures-status').textContent = unreadable.length ? t('show.unreadable', {names: unreadable.join(', ')}) : '';
+    showMissing();
+    listPictures();
+    await addSongs(songFiles);
+    page.updateLink();
+    schedulePreview();
+}
+
+// Names what an opened show still needs, next to the Open button.
+function showMissing() {
+    $('show-open-status').textContent = missing.length
+        ? t('show.missing', {names: missing.map((slide) => slide.name).join(', ')}) : '';
+}
+
+// Keeps the work in the browser's storage soon after each change.
+function keepSoon() {
+    keptNow = false;
+    $('show').dataset.kept = 'false';
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(async () => {
+        const files = new Map([...pictures, ...songs].map((item) => [item.name, item.file]));
+        try {
+            await keeping.keep(documentOf(), files);
+            keptNow = true;
+            $('show').dataset.kept = 'true';
+        } catch (error) {
+            // Not kept (storage refused or full): leaving the page warns.
+            console.warn('the show could not be kept:', error);
+        }
+    }, 300);
+}
+
+function saveShow() {
+    const text = JSON.stringify(documentOf(), null, 2);
+    save(new Blob([text], {type: 'application/json'}), 'varcanza-show.json');
+}
+
+async function openShow(chosen) {
+    const shows = chosen.filter((file) => file.name.toLowerCase().endsWith('.json'));
+    if (shows.length !== 1) {
+        $('show-open-status').textContent = t('show.open-one');
+        return;
+    }
+    // The files chosen with it, else those kept in the browser, by name.
+    const stored = await keeping.kept().catch(() => null);
+    const files = new Map(stored?.files ?? []);
+    for (const item of [...pictures, ...songs])
+        files.set(item.name, item.file);
+    for (const file of chosen)
+        files.set(file.name, file);
+    try {
+        await openDocument(JSON.parse(await shows[0].text()), files);
+    } catch (error) {
+        $('show-open-status').textContent = t('show.open-failed', {name: shows[0].name, error: error.message});
+    }
+}
+
 function schedulePreview() {
+    keepSoon();
     // Until it is prepared again, the preview shows what it shows: its
     // pictures may be gone.
     stopPlaying();
@@ -273,7 +471,7 @@ function schedulePreview() {
 }
 
 function showError(error) {
-    $('show-status').textContent = t('download.failed', {error: error.message ?? error});
+    $('show-preview-status').textContent = t('download.failed', {error: error.message ?? error});
     console.error(error);
 }
 
@@ -390,18 +588,6 @@ function stopPlaying() {
 
 // --- The file -------------------------------------------------------------------
 
-async function videoEncodes(format) {
-    if (typeof VideoEncoder === 'undefined')
-        return false;
-    try {
-        const {supported} = await VideoEncoder.isConfigSupported(
-            {codec: VIDEO_CODECS[format], width: 1920, height: 1080, bitrate: 8e6, framerate: 30});
-        return supported === true;
-    } catch {
-        return false;
-    }
-}
-
 async function audioEncodes(codec) {
     if (typeof AudioEncoder === 'undefined')
         return false;
@@ -414,23 +600,11 @@ async function audioEncodes(codec) {
     }
 }
 
-// WebM where the browser encodes VP9, MP4 where it encodes H.264 (its sound
-// AAC where the browser encodes it, else Opus); GIF always.
-async function offerFormats() {
-    const menu = $('show-format');
-    menu.querySelector('option[value="webm"]').disabled = !(await videoEncodes('webm'));
-    if (await videoEncodes('mp4')) {
-        const option = document.createElement('option');
-        option.value = 'mp4';
-        option.textContent = 'MP4';
-        menu.querySelector('option[value="gif"]').before(option);
-        const wanted = new URLSearchParams(location.search).get('show-format');
-        if (wanted === 'mp4')
-            menu.value = 'mp4';
-    }
+// The page offers WebM where the browser encodes VP9 and MP4 where it
+// encodes H.264 (page_downloads.js); the sound is AAC where the browser
+// encodes it, else Opus.
+async function chooseAudioCodec() {
     audioCodec = (await audioEncodes('mp4a.40.2')) ? 'aac' : 'opus';
-    if (menu.selectedOptions[0]?.disabled)
-        menu.value = 'gif';
 }
 
 function formatBytes(bytes) {
@@ -507,6 +681,7 @@ async function startDownload() {
                 const blob = new Blob([data.file], {type: data.type});
                 save(blob, name);
                 endDownload(t('download.done', {name, size: formatBytes(blob.size)}));
+                offerShare(new File([blob], name, {type: data.type}));
             } else {
                 endDownload(t('download.failed', {error: data.error}));
             }
@@ -524,7 +699,28 @@ async function startDownload() {
     }
 }
 
+// The file just made, to share where the browser shares files (Web Share).
+let shared = null;
+
+function offerShare(file) {
+    shared = navigator.canShare?.({files: [file]}) ? file : null;
+    $('show-share').hidden = shared === null;
+}
+
+async function share() {
+    if (!shared)
+        return;
+    try {
+        await navigator.share({files: [shared], title: 'Varcanza'});
+    } catch (error) {
+        // Closed without sharing: nothing to say.
+        if (error.name !== 'AbortError')
+            $('show-status').textContent = t('show.share-failed', {error: error.message});
+    }
+}
+
 function endDownload(status) {
+    $('show-share').hidden = true;
     making?.worker?.terminate();
     making = null;
     $('show-cancel').hidden = true;
@@ -553,7 +749,7 @@ export async function start(pageApi) {
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', t('show.preview'));
     $('show-stage').append(canvas);
-    await offerFormats();
+    await chooseAudioCodec();
     $('show-play').addEventListener('click', play);
     $('show-position').addEventListener('input', () => {
         if (!preview || preview.stale)
@@ -565,6 +761,7 @@ export async function start(pageApi) {
     $('show-cancel').addEventListener('click', () => endDownload(t('download.cancelled')));
     $('show-music-clear').addEventListener('click', () => {
         songs = [];
+        keepSoon();
         beats = null;
         listSongs();
         updateBeats();
@@ -576,6 +773,25 @@ export async function start(pageApi) {
         $(id).addEventListener('change', schedulePreview);
     $('show-softness').addEventListener('input', schedulePreview);
     document.addEventListener('varcanza-busy', setControls);
+    for (const id of ['show-fade-in', 'show-fade-out', 'show-format'])
+        $(id).addEventListener('change', keepSoon);
+    $('show-save').addEventListener('click', saveShow);
+    $('show-share').addEventListener('click', share);
+    $('show-open').addEventListener('change', () => {
+        const chosen = [...$('show-open').files];
+        $('show-open').value = '';
+        openShow(chosen).catch(showError);
+    });
+    // Work not kept in the browser's storage is lost on leaving: the browser asks first.
+    window.addEventListener('beforeunload', (event) => {
+        if (!keptNow && (pictures.length || songs.length))
+            event.preventDefault();
+    });
     setControls();
+    // The show kept from before, as it was left.
+    const stored = await keeping.kept().catch(() => null);
+    if (stored && pictures.length === 0)
+        await openDocument(stored.document, stored.files, {settings: false}).catch(showError);
+    $('show').dataset.kept = 'true';
     return {addFiles, addDropped, addSongs};
 }
