@@ -31,6 +31,7 @@ struct PlannedSlide {
     std::optional<std::size_t> beat;     // the beat that reveal starts on
     std::optional<std::string> caption;  // UTF-8
     std::optional<RectF> focus;          // in the picture's own upright pixels
+    FocusKind focusKind = FocusKind::None; // what the box holds
 };
 
 struct Plan {
@@ -100,7 +101,9 @@ std::string Json(const Plan& plan)
             + ", \"hold\": " + SecondsText(slide.hold) + ", \"transition\": " + SecondsText(slide.transition)
             + ", \"effect\": " + orNull(slide.effect)
             + ", \"beat\": " + (slide.beat ? std::to_string(*slide.beat) : "null")
-            + ", \"focus\": " + FocusJson(slide.focus) + ", \"caption\": " + orNull(slide.caption) + "}";
+            + ", \"focus\": " + FocusJson(slide.focus)
+            + ", \"focus_kind\": " + (slide.focus ? JsonString(FocusKindName(slide.focusKind)) : std::string("null"))
+            + ", \"caption\": " + orNull(slide.caption) + "}";
     }
     return json + "\n  ]\n}\n";
 }
@@ -181,6 +184,7 @@ void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& opt
     plan.beats = beats.times;
     // Each picture's focus, found as the show finds it, on as many threads as there are cores.
     std::vector<std::optional<RectF>> focus(slides.size());
+    std::vector<FocusKind> focusKinds(slides.size());
     {
         std::mutex noteLock;
         const FocusNote focusNote = [&](const std::string& text) {
@@ -190,7 +194,8 @@ void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& opt
         std::atomic<std::size_t> next = 0;
         const auto find = [&] {
             for (std::size_t i = next++; i < slides.size(); i = next++)
-                focus[i] = FocusOf(slides[i], options.findFocus, focusNote);
+                focus[i] = FocusOf(slides[i], options.findFocus, {options.output.width, options.output.height},
+                                   focusNote, &focusKinds[i]);
         };
         std::vector<std::future<void>> threads;
         for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
@@ -221,6 +226,7 @@ void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& opt
         if (!slide.caption.empty())
             planned.caption = slide.caption;
         planned.focus = focus[static_cast<std::size_t>(i)];
+        planned.focusKind = focusKinds[static_cast<std::size_t>(i)];
         plan.slides.push_back(std::move(planned));
     }
     const std::string text = options.plan == PlanFormat::Text ? Table(plan) : Json(plan);

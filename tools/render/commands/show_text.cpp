@@ -2,6 +2,7 @@
 
 #include "output_file.h"
 #include "render_error.h"
+#include "subtitle_cues.h"
 #include "subtitles.h"
 
 #include <QFile>
@@ -109,7 +110,8 @@ void CheckShowText(const std::vector<Slide>& slides, const SlideshowOptions& opt
     }
 }
 
-ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps)
+ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps,
+                                std::int64_t frames, const std::function<void(const std::string&)>& note)
 {
     ShowSubtitles shown;
     if (options.subtitles.empty())
@@ -118,33 +120,22 @@ ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionSt
     const Subtitles subtitles = ParseSubtitles(ReadText(options.subtitles, name));
     if (!subtitles.error.empty())
         throw RenderError(name + ": " + subtitles.error);
-    for (const SubtitleCue& cue : subtitles.cues)
-        shown.track.push_back({static_cast<double>(cue.startMs) / 1000.0, static_cast<double>(cue.endMs) / 1000.0, cue.text});
-
-    // The frames between any two times at which a cue starts or ends show
-    // the cues then running, one above the other.
-    std::vector<std::int64_t> cuts;
-    for (const SubtitleCue& cue : subtitles.cues) {
-        cuts.push_back(FirstFrameFrom(cue.startMs, fps));
-        cuts.push_back(FirstFrameFrom(cue.endMs, fps));
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        QStringList lines;
-        const SubtitleCue* first = nullptr;
-        for (const SubtitleCue& cue : subtitles.cues) {
-            if (FirstFrameFrom(cue.startMs, fps) <= cuts[i] && FirstFrameFrom(cue.endMs, fps) > cuts[i]) {
-                lines.append(QString::fromStdString(cue.text));
-                first = first != nullptr ? first : &cue;
-            }
-        }
-        if (lines.isEmpty())
+    // Kept to the show, and in spans that do not overlap: the track shows
+    // exactly what the frames have burned in.
+    const std::int64_t endMs = FrameStartMs(frames, fps);
+    const ShowSubtitleSpans spans = SubtitleSpans(subtitles.cues, endMs);
+    if (const std::string late = LateCuesNote(spans, endMs); !late.empty() && note)
+        note(name + ": " + late);
+    for (const SubtitleSpan& span : spans.spans) {
+        shown.track.push_back({static_cast<double>(span.startMs) / 1000.0, static_cast<double>(span.endMs) / 1000.0, span.text});
+        // The frames whose start falls within the span.
+        const std::int64_t first = FirstFrameFrom(span.startMs, fps), end = FirstFrameFrom(span.endMs, fps);
+        if (first >= end)
             continue;
         try {
-            shown.frames.Add(cuts[i], cuts[i + 1], Caption(lines.join(QLatin1Char('\n')), size, CaptionRole::Caption, style));
+            shown.frames.Add(first, end, Caption(QString::fromStdString(span.text), size, CaptionRole::Caption, style));
         } catch (const CaptionTooLong& error) {
-            throw RenderError(name + ", line " + std::to_string(first->line) + ": " + error.what());
+            throw RenderError(name + ", line " + std::to_string(span.line) + ": " + error.what());
         }
     }
     return shown;

@@ -11,6 +11,9 @@
 
 #include <QSize>
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace varcanza::render {
@@ -37,9 +40,13 @@ struct ShowSubtitles {
     std::vector<TimedText> track;
 };
 
-// Reads --subtitles (SubRip or WebVTT) for a show of `size` at `fps`;
-// nothing without the option. Throws RenderError naming the file (and its
-// line) when it cannot be read, has a mistake, or a cue does not fit.
-ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps);
+// Reads --subtitles (SubRip or WebVTT) for a show of `frames` frames of
+// `size` at `fps`; nothing without the option. The cues are kept to the show
+// (SubtitleSpans): those past its end are cut there, with a note; cues that
+// overlap become spans that do not, each with every line then running.
+// Throws RenderError naming the file (and its line) when it cannot be read,
+// has a mistake, or a span's words do not fit.
+ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps,
+                                std::int64_t frames, const std::function<void(const std::string&)>& note);
 
 } // namespace varcanza::render

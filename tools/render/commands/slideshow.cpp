@@ -287,7 +287,8 @@ int RunSlideshow(const SlideshowOptions& options)
         const QSize size(output.width, output.height);
         CheckShowText(slides, options, size);
         // Subtitles drawn over the frames, and in a video a track of their own; the voices.
-        const ShowSubtitles subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, output.fps);
+        const ShowSubtitles subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, output.fps,
+                                                            timing.Frames(), [&](const std::string& note) { job.Note(note); });
         OutputOptions written = output;
         written.subtitles = subtitles.track;
         const SoundSettings sound = WithSlideVoices(options.sound, slides, timing, output);
@@ -363,13 +364,9 @@ int RunSlideshow(const SlideshowOptions& options)
             } else {
                 const QImage picture = ReadPicture(slide.path, slide.shown, DecodeSizeFor(size, slide.motion), slide.fit);
                 // The focus is in the file's upright pixels: scaled as the picture was decoded.
-                std::optional<RectF> focus = FocusOf(slide, options.findFocus, focusNote);
-                if (focus) {
-                    const QSize whole = UprightSizeOf(slide.path, slide.shown);
-                    const double across = whole.isValid() ? double(picture.width()) / whole.width() : 1.0;
-                    const double down = whole.isValid() ? double(picture.height()) / whole.height() : 1.0;
-                    focus = RectF{focus->x * across, focus->y * down, focus->width * across, focus->height * down};
-                }
+                std::optional<RectF> focus = FocusOf(slide, options.findFocus, size, focusNote);
+                if (const QSize whole = focus ? UprightSizeOf(slide.path, slide.shown) : QSize(); whole.isValid())
+                    focus = ScaledBox(*focus, {whole.width(), whole.height()}, {picture.width(), picture.height()});
                 prepared.picture
                     = ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i), focus);
             }
