@@ -534,8 +534,8 @@ TEST(RenderOptions, OutputQuality)
         std::string named;
     };
     const Bad bad[] = {
-        {{"x.mp4", "--crf", "52"}, "bad value for --crf: 52; an MP4 takes 0 to 51"},
-        {{"x.webm", "--crf", "64"}, "bad value for --crf: 64; a WebM takes 0 to 63"},
+        {{"x.mp4", "--crf", "52"}, "bad value for --crf: '52'; an MP4 takes 0 to 51"},
+        {{"x.webm", "--crf", "64"}, "bad value for --crf: '64'; a WebM takes 0 to 63"},
         {{"x.mp4", "--crf", "-1"}, "--crf"},
         {{"x.mp4", "--crf", "high"}, "--crf"},
         {{"x.webp", "--crf", "20"}, "--crf applies only to an .mp4 or .webm --out"},
