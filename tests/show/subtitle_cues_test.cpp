@@ -64,7 +64,7 @@ TEST(SubtitleSpans, NoteOfLateCues)
 {
     const std::vector<SubtitleCue> cues{{0, 1000, "a", 2}, {2000, 45'000, "b", 6}, {2100, 3000, "c", 10},
                                         {3000, 4000, "d", 14}};
-    EXPECT_EQ(LateCuesNote(SubtitleSpans(cues, 10'000), 10'000), "");
+    EXPECT_EQ(LateCuesNote(SubtitleSpans(cues, 45'000), 45'000), "");
     EXPECT_EQ(LateCuesNote(SubtitleSpans(std::vector(cues.begin(), cues.begin() + 2), 2500), 2500),
               "1 cue runs past the show's end at 2.500 s (at line 6): cut there");
     EXPECT_EQ(LateCuesNote(SubtitleSpans(std::vector(cues.begin(), cues.begin() + 3), 2500), 2500),

@@ -59,7 +59,7 @@ private slots:
             << "--subtitles 'noblank.srt': line 5: the times of a cue within the text of the cue at line 2: end each "
                "cue with a blank line";
         QTest::newRow("a picture as the beats")
-            << QStringList{"--beats", "photo.jpg", "--sync", "beats"} << 1
+            << QStringList{"--beats", "photo.jpg", "--sync", "beats"} << 2
             << "--beats 'photo.jpg': line 1: not text (a picture or a sound?)";
         QTest::newRow("a misspelt progress") << QStringList{"--progress", "jsn"} << 2
                                              << "bad value for --progress: 'jsn'; expected bar or json";
