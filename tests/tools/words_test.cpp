@@ -269,7 +269,7 @@ private slots:
                                           "--progress", "json", "-o", out},
                                          dir_.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(run.err.contains("--subtitles 'overlap.srt': 1 cue runs past the show's end at 2.500 s (at line 9): "
+        QVERIFY2(run.err.contains("--subtitles 'overlap.srt': 1 cue runs past the show's end at 2.500 s (at line 10): "
                                   "cut there"),
                  qPrintable(run.err));
         std::string codec;
