@@ -127,11 +127,11 @@ private slots:
                 qWarning("%s", qPrintable(run.err));
             return QJsonDocument::fromJson(run.out).object()["slides"].toArray()[0].toObject();
         };
-        const auto focusOf = [&](const QStringList& arguments) { return slideOf(arguments)["focus"]; };
+        const auto focusOf = [&](const QStringList& arguments) -> QJsonValue { return slideOf(arguments).value("focus"); };
         // What each box holds: the faces found, or the list line's box; nothing without a box.
-        QCOMPARE(slideOf({"portrait.png"})["focus_kind"], QJsonValue("faces"));
-        QCOMPARE(slideOf({"portrait.png", "--focus", "none"})["focus_kind"], QJsonValue());
-        QCOMPARE(slideOf({"--list", "figure.txt"})["focus_kind"], QJsonValue("given"));
+        QCOMPARE(slideOf({"portrait.png"}).value("focus_kind"), QJsonValue("faces"));
+        QCOMPARE(slideOf({"portrait.png", "--focus", "none"}).value("focus_kind"), QJsonValue());
+        QCOMPARE(slideOf({"--list", "figure.txt"}).value("focus_kind"), QJsonValue("given"));
         const QJsonArray found = focusOf({"portrait.png"}).toArray();
         QCOMPARE(found.size(), 4);
         const QRect box(found[0].toInt(), found[1].toInt(), found[2].toInt(), found[3].toInt());
