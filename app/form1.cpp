@@ -7,7 +7,6 @@
 #include "defaults.h"
 #include "demonstration.h"
 #include "fatal_error.h"
-#include "focus_crop.h"
 #include "focus_finder.h"
 #include "picture_pane.h"
 #include "presenter.h"
@@ -55,10 +54,7 @@ PicturePane* MakePane(const char* name, const QString& shows, const QString& des
 // cuts some of the picture away.
 std::optional<RectF> CoverFocus(const QImage& picture, Fit fit)
 {
-    if (ChosenFit(fit, picture.size(), PaneInnerSize) != Fit::Cover)
-        return std::nullopt;
-    const PixelRect crop = CoverCrop(picture.width(), picture.height(), PaneInnerSize.width(), PaneInnerSize.height());
-    if (crop.width == picture.width() && crop.height == picture.height())
+    if (!FocusMatters(fit, {picture.width(), picture.height()}, {PaneInnerSize.width(), PaneInnerSize.height()}, false))
         return std::nullopt;
     const std::optional<Focus> found = FindFocus(picture);
     if (!found)

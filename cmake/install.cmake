@@ -63,8 +63,10 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # and CPack's own scan would miss; see debian_depends.cmake.in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # Packages read at run time rather than linked: the face models the focus
-# module loads (opencv-data).
-set(VARCANZA_DATA_PACKAGES opencv-data)
+# module loads (opencv-data), and the fonts that titles, captions and
+# subtitles in Chinese, Japanese and Korean (fonts-noto-cjk) and emoji
+# (fonts-noto-color-emoji) fall back to, a character at a time.
+set(VARCANZA_DATA_PACKAGES opencv-data fonts-noto-cjk fonts-noto-color-emoji)
 set(VARCANZA_RUNTIME_PLUGINS
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqjpeg.so"
     "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqwebp.so"

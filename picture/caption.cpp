@@ -13,6 +13,22 @@ namespace varcanza {
 
 namespace {
 
+// The start of a text, for a one-line message: its line ends as " / ", at
+// most 40 characters, then "...".
+std::string Quoted(const QString& text)
+{
+    constexpr int Most = 40;
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    if (shown.size() > Most) {
+        int cut = Most;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QStringLiteral("...");
+    }
+    return shown.toStdString();
+}
+
 constexpr double SafeMargin = 0.05;
 constexpr double CaptionLetters = 0.05;
 constexpr double TitleLetters = 0.09;
@@ -106,7 +122,7 @@ Caption::Caption(const QString& text, QSize frame, CaptionRole role, const Capti
     while (!layOutAt(size, false) && size * ShrinkStep >= asked * SmallestShare)
         size *= ShrinkStep;
     if (!layout.fits && !layOutAt(asked * SmallestShare, true))
-        throw CaptionTooLong("the text '" + text.toStdString() + "' does not fit a " + std::to_string(frame.width())
+        throw CaptionTooLong("the text '" + Quoted(text) + "' does not fit a " + std::to_string(frame.width())
                              + " x " + std::to_string(frame.height()) + " frame in "
                              + std::to_string(mostLines) + " lines, even at half its size");
 

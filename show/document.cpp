@@ -284,6 +284,12 @@ DocumentSlide ReadSlide(const Json& value, const std::string& path)
         if (const Json* focus = members.Get("focus"))
             slide.focus = ReadBox(*focus, members.PathOf("focus"));
     }
+    Optional(members, "focusKind", [&](const Json& v, const std::string& p) {
+        const std::string kind = Text(v, p, "\"faces\", \"salient\" or \"given\"");
+        if (kind != "faces" && kind != "salient" && kind != "given")
+            Bad(p, "\"faces\", \"salient\" or \"given\"", v);
+        slide.focusKind = kind;
+    });
     Optional(members, "caption", [&](const Json& v, const std::string& p) { slide.caption = Text(v, p); });
     Optional(members, "look", [&](const Json& v, const std::string& p) { slide.look = ReadLook(v, p); });
     Optional(members, "voice", [&](const Json& v, const std::string& p) { slide.voice = Text(v, p, "a file name"); });
@@ -312,6 +318,8 @@ Json WriteSlide(const DocumentSlide& slide)
     if (slide.focusSet)
         json["focus"] = slide.focus ? Json{slide.focus->x, slide.focus->y, slide.focus->width, slide.focus->height}
                                     : Json(nullptr);
+    if (slide.focusSet && slide.focus && !slide.focusKind.empty())
+        json["focusKind"] = slide.focusKind;
     json["caption"] = slide.caption;
     json["look"] = WriteLook(slide.look);
     json["voice"] = slide.voice;

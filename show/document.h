@@ -53,6 +53,9 @@ struct DocumentSlide {
     // middle and no search; not set, as the show's focus says.
     bool focusSet = false;
     std::optional<RectF> focus;
+    // What the box holds: "faces", "salient" (the most salient region) or
+    // "given" (by hand); empty when unknown or without a box.
+    std::string focusKind;
     std::string caption; // UTF-8; empty for none
     TextLook look;       // its caption's own look
     std::string voice;   // a sound spoken from its reveal in; empty for none

@@ -26,6 +26,20 @@ std::int32_t Offset(std::int32_t scaled, std::int32_t canvas, std::optional<doub
 
 } // namespace
 
+RectF ScaledBox(const RectF& box, Size from, Size to)
+{
+    if (from.Empty())
+        return box;
+    const double across = double(to.width) / from.width, down = double(to.height) / from.height;
+    return {box.x * across, box.y * down, box.width * across, box.height * down};
+}
+
+PointF KeptCentre(const RectF& focus, double viewWidth, double viewHeight)
+{
+    const PointF middle = focus.Centre();
+    return {middle.x, focus.height > viewHeight ? focus.y + viewHeight / 2 : middle.y};
+}
+
 std::optional<Fit> FitNamed(std::string_view name)
 {
     for (const auto& [fit, named] : FitNames)
@@ -58,6 +72,16 @@ Fit ChosenFit(Fit fit, Size picture, Size canvas)
         : Fit::Blur;
 }
 
+bool FocusMatters(Fit fit, Size picture, Size canvas, bool moving)
+{
+    if (moving)
+        return true;
+    if (ChosenFit(fit, picture, canvas) != Fit::Cover || picture.Empty() || canvas.Empty())
+        return false;
+    const Size scaled = ScaledToBounds(picture, canvas, true);
+    return scaled.width > canvas.width || scaled.height > canvas.height;
+}
+
 Size ScaledToBounds(Size size, Size bounds, bool covering)
 {
     if (size.width <= 0 || size.height <= 0)
@@ -78,8 +102,10 @@ Placement PlacementOf(Fit fit, Size picture, Size canvas, std::optional<RectF> f
     const Size scaled = ScaledToBounds(picture, canvas, fit == Fit::Cover);
     std::optional<double> centreX, centreY;
     if (focus && fit == Fit::Cover && !focus->Empty()) {
-        centreX = focus->Centre().x * scaled.width / picture.width;
-        centreY = focus->Centre().y * scaled.height / picture.height;
+        // In the scaled picture's pixels, of which the canvas shows its own size.
+        const PointF kept = KeptCentre(ScaledBox(*focus, picture, scaled), canvas.width, canvas.height);
+        centreX = kept.x;
+        centreY = kept.y;
     }
     return {scaled, Offset(scaled.width, canvas.width, centreX), Offset(scaled.height, canvas.height, centreY)};
 }

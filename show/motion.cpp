@@ -1,5 +1,7 @@
 #include "motion.h"
 
+#include "fit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -111,10 +113,11 @@ MotionPath::MotionPath(const MotionOptions& options, Size stage, Size frame, int
     if (focus && !focus->Empty() && options.kind != MotionKind::Pan && options.kind != MotionKind::None) {
         // Both ends centred on the focus as far as the stage allows: a zoom
         // goes towards it or comes away from it, and never loses it.
-        const PointF centre = focus->Centre();
+        // A focus taller than the view keeps its top (KeptCentre, as a cover does).
         const auto anchor = [&](double atZoom) {
-            return PointF{AnchorOn(centre.x, wholeWidth_ / atZoom, stageWidth_),
-                          AnchorOn(centre.y, wholeHeight_ / atZoom, stageHeight_)};
+            const double width = wholeWidth_ / atZoom, height = wholeHeight_ / atZoom;
+            const PointF centre = KeptCentre(*focus, width, height);
+            return PointF{AnchorOn(centre.x, width, stageWidth_), AnchorOn(centre.y, height, stageHeight_)};
         };
         fromAnchor_ = anchor(fromZoom_);
         toAnchor_ = anchor(toZoom_);

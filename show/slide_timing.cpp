@@ -1,5 +1,7 @@
 #include "slide_timing.h"
 
+#include "steps_made.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -147,9 +149,8 @@ std::int64_t SlideTiming::StepsAt(std::int64_t frame, std::int64_t frames, std::
 {
     if (frames <= 0)
         return steps;
-    const double share = Ease(easing, (static_cast<double>(frame) + 0.5) / static_cast<double>(frames));
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(share * static_cast<double>(steps))), 0,
-                                    steps);
+    // The middle of the frame's time: never the picture before or after whole.
+    return StepsMade(easing, (static_cast<double>(frame) + 0.5) / static_cast<double>(frames), steps);
 }
 
 std::vector<double> SlideTiming::FittedHolds(std::span<const double> holds, double transition, double seconds,

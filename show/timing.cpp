@@ -1,6 +1,7 @@
 #include "timing.h"
 
 #include "pacing.h"
+#include "steps_made.h"
 
 #include <algorithm>
 #include <charconv>
@@ -97,11 +98,7 @@ std::int64_t FrameTiming::StepsAt(std::int64_t frame) const
     frame = std::clamp<std::int64_t>(frame, 0, frames_ - 1);
     if (!spread_)
         return std::min(steps_, frame * fps_.den * PacedStepsPerSecond / fps_.num);
-    if (*spread_ == Easing::Linear)
-        return frame * steps_ / (frames_ - 1);
-    // To the nearest step: a curve's exact values (a tenth squared) are not exact in binary.
-    const double share = Ease(*spread_, static_cast<double>(frame) / static_cast<double>(frames_ - 1));
-    return std::clamp<std::int64_t>(std::llround(share * static_cast<double>(steps_)), 0, steps_);
+    return StepsMade(*spread_, static_cast<double>(frame) / static_cast<double>(frames_ - 1), steps_);
 }
 
 std::int64_t FrameStartMs(std::int64_t frame, FrameRate fps)

@@ -1,5 +1,5 @@
-// The focus module's entry points (focus_module_api.h): faces first, else
-// salience, on the small copy of a picture the program hands over. No
+// The focus module's entry points (focus_module_api.h): faces first (in the
+// whole picture, else within its salient region), else salience, on the small copy of a picture the program hands over. No
 // exception leaves the module; a status and one line of English do.
 
 #include "face_finder.h"
@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstddef>
+#include <vector>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -62,8 +63,19 @@ int Find(const VarcanzaFocusPicture& picture, VarcanzaFocusBox& box)
         const std::optional<cv::Rect> salient = SalientBox(rgbx);
         if (!salient)
             return VARCANZA_FOCUS_NONE;
-        found = *salient;
-        kind = VARCANZA_FOCUS_SALIENCE;
+        // A face too small to be looked for in the whole picture may be in
+        // its salient region (a figure in a landscape, a head seen from the
+        // side): looked for there, down to a tenth of the region's side. The
+        // box then holds the face, which a cover keeps, not the whole figure.
+        const cv::Rect region = *salient & cv::Rect(0, 0, grey.cols, grey.rows);
+        std::vector<cv::Rect> inside = region.area() > 0 ? Faces().Find(grey(region)) : std::vector<cv::Rect>{};
+        for (cv::Rect& face : inside)
+            face += region.tl();
+        found = FaceBox(inside, rgbx.size(), kept);
+        if (kept == 0) {
+            found = *salient;
+            kind = VARCANZA_FOCUS_SALIENCE;
+        }
     }
     box = {found.x, found.y, found.width, found.height, kind, kept};
     return VARCANZA_FOCUS_FOUND;

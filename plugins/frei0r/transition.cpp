@@ -1,5 +1,7 @@
 #include "transition.h"
 
+#include "steps_made.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -169,19 +171,10 @@ std::shared_ptr<const RevealMap> Transition::Map()
     return map_;
 }
 
-namespace {
-
-std::int64_t StepsAt(const RevealMap& map, Easing easing, double position)
-{
-    return std::llround(Ease(easing, position) * static_cast<double>(map.Steps()));
-}
-
-} // namespace
-
 std::int64_t Transition::StepsShown()
 {
     const auto map = Map();
-    return map ? StepsAt(*map, easing_, position_) : 0;
+    return map ? StepsMade(easing_, position_, map->Steps()) : 0;
 }
 
 void Transition::Mix(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t* out)
@@ -200,7 +193,7 @@ void Transition::Mix(const std::uint32_t* first, const std::uint32_t* second, st
                      TextsOf(settings_.Id()).name.c_str(), width_, height_, static_cast<long long>(map->Steps()));
     }
     const std::ptrdiff_t stride = width_;
-    Composite({first, stride}, {second, stride}, *map, {StepsAt(*map, easing_, position_), softness_}, {out, stride});
+    Composite({first, stride}, {second, stride}, *map, {StepsMade(easing_, position_, map->Steps()), softness_}, {out, stride});
 }
 
 void GetPluginInfo(EffectId effect, f0r_plugin_info_t* info)

@@ -38,9 +38,9 @@ public:
     void GetParameter(void* value, int index) const;
     void SetParameter(const void* value, int index);
 
-    // The steps shown at the position: the eased share of the run's steps,
-    // rounded to the nearest whole step (halves away from zero). Builds the
-    // map if needed; 0 without one.
+    // The steps shown at the position: StepsMade's, the eased share of the
+    // run's steps, whole steps only (as the export and slideshow count them).
+    // Builds the map if needed; 0 without one.
     std::int64_t StepsShown();
 
     // One frame: width x height pixels of each input to `out`. A run that

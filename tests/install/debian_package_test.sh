@@ -23,9 +23,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # Qt Widgets, linked; libqt6gui6, which holds the JPEG and X11 plugins; the
 # JPEG plugin's own library; libavcodec and libavformat, which the video
 # module links; OpenCV's object detection, which the focus module links, and
-# the face models it reads; libheif and libtiff, which the picture module links.
+# the face models it reads; libheif and libtiff, which the picture module links;
+# the fonts that words in Japanese or with emoji fall back to.
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libc6 libavcodec59 libavformat59 \
-    libopencv-objdetect406 opencv-data libheif1 libtiff6; do
+    libopencv-objdetect406 opencv-data libheif1 libtiff6 fonts-noto-cjk fonts-noto-color-emoji; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 

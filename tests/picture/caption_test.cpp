@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace varcanza;
 
 Q_DECLARE_METATYPE(varcanza::CaptionRole)
@@ -85,6 +87,8 @@ private slots:
     void tooLongIsRefusedNamingIt();
     void styleChangesTheResult_data();
     void styleChangesTheResult();
+    void everyScriptIsDrawn_data();
+    void everyScriptIsDrawn();
 };
 
 // Each row: a text drawn on a grey frame; every pixel it changes lies inside
@@ -235,7 +239,10 @@ void CaptionTest::tooLongIsRefusedNamingIt()
         const Caption caption(text, {1080, 1920}, CaptionRole::Caption);
         QFAIL("a text of 121 words fitted three lines");
     } catch (const CaptionTooLong& error) {
-        QVERIFY2(QString::fromStdString(error.what()).contains(text), error.what());
+        // One short line: the text's start quoted, not the whole of it.
+        const QString message = QString::fromStdString(error.what());
+        QVERIFY2(message.contains(QStringLiteral("'") + text.left(40) + QStringLiteral("...'")), error.what());
+        QVERIFY2(message.size() < 160 && !message.contains(QLatin1Char('\n')), error.what());
         QVERIFY2(QString::fromStdString(error.what()).contains(QStringLiteral("1080 x 1920")), error.what());
     }
     // At the edge: as many words as fit the lines at half size pass, which the full size would not hold.
@@ -285,6 +292,49 @@ void CaptionTest::styleChangesTheResult()
     const Caption middle(QStringLiteral("Lago"), frame, CaptionRole::Caption,
                          CaptionStyle{.position = CaptionPosition::Middle});
     QVERIFY(std::abs(middle.At().y() + middle.Overlay().height() / 2 - safe.center().y()) <= 1);
+}
+
+// Words in scripts the sans-serif font lacks are drawn from a font that has
+// them, a character at a time: Japanese and emoji ink differs from the empty
+// boxes drawn for characters no font has (private-use ones), and an emoji is
+// drawn in its own colours.
+void CaptionTest::everyScriptIsDrawn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("coloured");
+    QTest::newRow("Japanese") << QStringLiteral("東京の夏") << false; // 東京の夏
+    QTest::newRow("Japanese among Latin") << QStringLiteral("Estate a 東京") << false;
+    QTest::newRow("emoji") << QStringLiteral("🌸🎉") << true;          // 🌸🎉
+    QTest::newRow("emoji among Latin") << QStringLiteral("Festa 🎉") << true;
+}
+
+void CaptionTest::everyScriptIsDrawn()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, coloured);
+    const QSize size(960, 540);
+    // The same text with every character outside Latin replaced by one no font has.
+    QString boxes = text;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (boxes.at(i).unicode() < 0x80)
+            continue;
+        if (boxes.at(i).isHighSurrogate())
+            boxes.remove(i + 1, 1);
+        boxes[i] = QChar(0xE000);
+    }
+    QImage drawn = GreyFrame(size), empty = GreyFrame(size);
+    Caption(text, size, CaptionRole::Title).DrawOn(drawn, 1);
+    Caption(boxes, size, CaptionRole::Title).DrawOn(empty, 1);
+    QVERIFY2(drawn != empty, "drawn as the empty boxes of characters no font has");
+    QVERIFY(Compare(GreyFrame(size), drawn).letterPixels > 0);
+    // Colour: an emoji's pixels far from any grey (the letters are white on a dark band).
+    int colourful = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb p = drawn.pixel(x, y);
+            colourful += std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 80;
+        }
+    QVERIFY2(coloured == (colourful > 50), qPrintable(QStringLiteral("%1 coloured pixels").arg(colourful)));
 }
 
 QTEST_MAIN(CaptionTest)

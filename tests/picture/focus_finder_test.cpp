@@ -71,6 +71,11 @@ private slots:
                                                       << QSize(640, 266);
         QTest::newRow("12 MP, searched at 480 x 640") << QSize(3000, 4000) << std::vector{QRect(600, 150, 1800, 1800)}
                                                       << QSize(480, 640);
+        // A face too small for the search of the whole picture (59 of the
+        // copy's 640 pixels, below its tenth), found within the salient
+        // region around it: the box holds the face, not the whole photograph.
+        QTest::newRow("a small figure: the face within its salient region")
+            << QSize(1600, 1600) << std::vector{QRect(520, 150, 560, 560)} << QSize(640, 640);
         QTest::newRow("two faces side by side")
             << QSize(1000, 500) << std::vector{QRect(40, 40, 420, 420), QRect(540, 40, 420, 420)} << QSize(640, 320);
     }

@@ -11,6 +11,7 @@
 #include "catalogue.h"
 #include "composite.h"
 #include "reveal_map.h"
+#include "steps_made.h"
 
 #include <QFile>
 #include <QImage>
@@ -218,7 +219,7 @@ void EditorHostsTest::frames()
         return revealed;
     };
     const auto revealedBelowStep = [&map](double position) {
-        const auto steps = std::llround(position * static_cast<double>(map.Steps()));
+        const auto steps = StepsMade(Easing::Linear, position, map.Steps());
         std::vector<bool> revealed(map.FirstSteps().size());
         for (std::size_t i = 0; i < revealed.size(); ++i)
             revealed[i] = map.FirstSteps()[i] < steps;
@@ -351,7 +352,7 @@ void EditorHostsTest::softEdge()
     };
     for (int i = 0; i < Frames; ++i) {
         // MLT animates the position over the mix: frame i of n at i / (n - 1).
-        const auto steps = std::llround(static_cast<double>(i) / (Frames - 1) * static_cast<double>(map.Steps()));
+        const auto steps = StepsMade(Easing::Linear, static_cast<double>(i) / (Frames - 1), map.Steps());
         QImage expected(Width, Height, QImage::Format_RGBA8888);
         Composite(rows(first), rows(second), map, {steps, softness},
                   {reinterpret_cast<std::uint32_t*>(expected.bits()), expected.bytesPerLine() / 4});

@@ -6,6 +6,7 @@
 #include "composite.h"
 #include "easing.h"
 #include "reveal_map.h"
+#include "steps_made.h"
 
 extern "C" {
 #include <frei0r.h>
@@ -101,11 +102,12 @@ struct Inputs {
 };
 
 // What a frame must be at a hard edge: the second input where the first step
-// is below the steps at the position, rounded to the nearest step. A map
+// is below the steps made at the position (StepsMade: a step shows once its
+// moment has come, never rounded up). A map
 // that fades has no hard edge: the compositing step's frame (tested on its own).
 std::vector<std::uint32_t> Expected(const RevealMap& map, const Inputs& in, double shareOfSteps)
 {
-    const auto steps = std::llround(shareOfSteps * static_cast<double>(map.Steps()));
+    const auto steps = StepsMade(Easing::Linear, shareOfSteps, map.Steps());
     std::vector<std::uint32_t> frame(in.first.size());
     if (map.Fades()) {
         Composite({in.first.data(), map.Width()}, {in.second.data(), map.Width()}, map, {steps, 0.0},
@@ -122,7 +124,7 @@ std::vector<std::uint32_t> Soft(const RevealMap& map, const Inputs& in, double s
 {
     std::vector<std::uint32_t> frame(in.first.size());
     Composite({in.first.data(), map.Width()}, {in.second.data(), map.Width()}, map,
-              {std::llround(shareOfSteps * static_cast<double>(map.Steps())), softness}, {frame.data(), map.Width()});
+              {StepsMade(Easing::Linear, shareOfSteps, map.Steps()), softness}, {frame.data(), map.Width()});
     return frame;
 }
 

@@ -59,12 +59,12 @@ TEST(ShowTimeline, EachFrameIsItsSlidesTheirSharesAndTheRevealsStep)
 
 TEST(ShowTimeline, AnEasedRevealTakesTheMiddleOfEachFrame)
 {
+    // At 0.1, 0.3, 0.5, 0.7 and 0.9 of the reveal: 1000 x t squared, whole
+    // steps (0.7 squared is 0.49, though 0.48999... in binary).
     const ShowTimeline timeline = Three(Easing::EaseIn);
-    for (std::int64_t j = 0; j < 5; ++j) {
-        const double t = (static_cast<double>(j) + 0.5) / 5;
-        EXPECT_EQ(timeline.At(10 + j).steps, static_cast<std::int64_t>(std::floor(1000 * Ease(Easing::EaseIn, t))))
-            << j;
-    }
+    const std::int64_t steps[] = {10, 90, 250, 490, 810};
+    for (std::int64_t j = 0; j < 5; ++j)
+        EXPECT_EQ(timeline.At(10 + j).steps, steps[j]) << j;
 }
 
 TEST(ShowTimeline, APairIsItsRunThenItsHoldOverTheWholeAnimation)

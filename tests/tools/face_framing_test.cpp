@@ -61,6 +61,9 @@ private slots:
         // The marks tell the face's corners only if nothing else has their colours.
         QCOMPARE(MarksShown(portrait.picture), 4);
         QCOMPARE(MarksShown(MakeFacePortrait(PortraitSize, PhotoPlace, false).picture, 1), 0);
+        QFile figure(dir_.filePath("figure.txt"));
+        QVERIFY(figure.open(QIODevice::WriteOnly));
+        figure.write("portrait.png focus=120,20,360,860\n");
     }
 
     void faceStaysWhole_data()
@@ -79,6 +82,12 @@ private slots:
         QTest::newRow("export") << pair << Cuts::None;
         QTest::newRow("export, --focus none") << pair + QStringList{"--focus", "none"} << Cuts::Every;
         QTest::newRow("export, Ken Burns") << pair + QStringList{"--motion", "ken-burns", "--hold", "0.5"} << Cuts::None;
+        // A box around the whole figure (as the salient region of a head seen
+        // from the side is), far taller than the 337 rows a 16:9 cover keeps:
+        // its top is kept, with the head, not its middle (rows 281 to 618).
+        QTest::newRow("tall box, cover") << QStringList{"slideshow", "--list", "figure.txt", "--hold", "1"} << Cuts::None;
+        QTest::newRow("tall box, Ken Burns")
+            << QStringList{"slideshow", "--list", "figure.txt", "--hold", "1", "--motion", "ken-burns"} << Cuts::None;
     }
     // Every frame shows all four marks of the face; without a focus, a cover
     // cuts it in every frame, and a Ken Burns pan along the cut side in some.
@@ -112,12 +121,17 @@ private slots:
     // face; none with --focus none; a list line's as written.
     void planGivesTheFocus()
     {
-        const auto focusOf = [this](const QStringList& arguments) -> QJsonValue {
+        const auto slideOf = [this](const QStringList& arguments) -> QJsonObject {
             const ToolRun run = Show(arguments + QStringList{"--size", "320x180", "--fit", "cover", "--plan"});
             if (run.exitCode != 0)
                 qWarning("%s", qPrintable(run.err));
-            return QJsonDocument::fromJson(run.out).object()["slides"].toArray()[0].toObject()["focus"];
+            return QJsonDocument::fromJson(run.out).object()["slides"].toArray()[0].toObject();
         };
+        const auto focusOf = [&](const QStringList& arguments) -> QJsonValue { return slideOf(arguments).value("focus"); };
+        // What each box holds: the faces found, or the list line's box; nothing without a box.
+        QCOMPARE(slideOf({"portrait.png"}).value("focusKind"), QJsonValue("faces"));
+        QVERIFY(!slideOf({"portrait.png", "--focus", "none"}).contains("focusKind"));
+        QCOMPARE(slideOf({"--list", "figure.txt"}).value("focusKind"), QJsonValue("given"));
         const QJsonArray found = focusOf({"portrait.png"}).toArray();
         QCOMPARE(found.size(), 4);
         const QRect box(found[0].toInt(), found[1].toInt(), found[2].toInt(), found[3].toInt());

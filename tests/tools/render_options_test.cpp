@@ -9,6 +9,8 @@
 #include "progress_bar.h"
 #include "pacing.h"
 #include "timing.h"
+#include "slide_timing.h"
+#include "steps_made.h"
 
 #include "varcanza_info.h"
 
@@ -193,6 +195,36 @@ TEST(FrameTiming, FractionalRates)
 
 // Easing spreads the steps over the duration: the share of the steps made at
 // each share of the time; it never takes a step back.
+// One rule for the steps a moment shows: an export's frame k of 11 and a
+// slideshow reveal's frame j of 5 at the same share of the run ((2j + 1) / 10)
+// show the same steps, as the frei0r transitions and the page do: whole steps
+// made by then, a tenth squared (0.09, not exact in binary) not lost.
+TEST(FrameTiming, OneRuleForExportAndSlideshow)
+{
+    struct Case {
+        Easing easing;
+        std::int64_t steps[5]; // of 1000, at 0.1, 0.3, 0.5, 0.7 and 0.9 of the run
+    };
+    const Case cases[] = {
+        {Easing::Linear, {100, 300, 500, 700, 900}},
+        {Easing::EaseIn, {10, 90, 250, 490, 810}},
+        {Easing::EaseOut, {190, 510, 750, 910, 990}},
+        {Easing::EaseInOut, {20, 180, 500, 820, 980}},
+    };
+    for (const Case& c : cases) {
+        const FrameTiming exported(1000, 11, 1.0, c.easing);
+        ASSERT_EQ(exported.Frames(), 11);
+        for (int j = 0; j < 5; ++j) {
+            const std::string name = std::string(NameOf(c.easing)) + " at " + std::to_string(2 * j + 1) + "/10";
+            EXPECT_EQ(exported.StepsAt(2 * j + 1), c.steps[j]) << name;
+            EXPECT_EQ(SlideTiming::StepsAt(j, 5, 1000, c.easing), c.steps[j]) << name;
+            EXPECT_EQ(StepsMade(c.easing, (2.0 * j + 1) / 10, 1000), c.steps[j]) << name;
+        }
+        // A step less at a share just before each of those moments.
+        EXPECT_EQ(StepsMade(c.easing, 0.5 - 1e-4, 1000), c.steps[2] - 1) << NameOf(c.easing);
+    }
+}
+
 TEST(FrameTiming, Easing)
 {
     struct Case {
@@ -502,8 +534,8 @@ TEST(RenderOptions, OutputQuality)
         std::string named;
     };
     const Bad bad[] = {
-        {{"x.mp4", "--crf", "52"}, "bad value for --crf: 52; an MP4 takes 0 to 51"},
-        {{"x.webm", "--crf", "64"}, "bad value for --crf: 64; a WebM takes 0 to 63"},
+        {{"x.mp4", "--crf", "52"}, "bad value for --crf: '52'; an MP4 takes 0 to 51"},
+        {{"x.webm", "--crf", "64"}, "bad value for --crf: '64'; a WebM takes 0 to 63"},
         {{"x.mp4", "--crf", "-1"}, "--crf"},
         {{"x.mp4", "--crf", "high"}, "--crf"},
         {{"x.webp", "--crf", "20"}, "--crf applies only to an .mp4 or .webm --out"},

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace varcanza::render {
+namespace varcanza {
 
 // How a cue is named when a test fails.
 void PrintTo(const SubtitleCue& cue, std::ostream* out)
@@ -18,7 +18,7 @@ void PrintTo(const SubtitleCue& cue, std::ostream* out)
     *out << cue.startMs << "-" << cue.endMs << " line " << cue.line << " '" << cue.text << "'";
 }
 
-} // namespace varcanza::render
+} // namespace varcanza
 
 using namespace varcanza::render;
 

@@ -226,14 +226,14 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         const QString many = QStringLiteral("parola ").repeated(150).trimmed();
-        QTest::newRow("title") << QStringList{"p0.png", "--title", many} << 2 << "--title: the text '" + many + "'";
+        QTest::newRow("title") << QStringList{"p0.png", "--title", many} << 2 << "--title: the text '" + many.left(40) + "...'";
         QVERIFY(WriteFile(dir_.filePath("long.txt"), ("p0.png\np1.png caption=" + many + "\n").toUtf8()));
         QTest::newRow("caption") << QStringList{"--list", "long.txt"} << 1
-                                 << "'p1.png' (--list 'long.txt', line 2): the text '" + many + "'";
+                                 << "'p1.png' (--list 'long.txt', line 2): the text '" + many.left(40) + "...'";
         QVERIFY(WriteFile(dir_.filePath("long.srt"), ("1\n00:00:00,000 --> 00:00:01,000\nbreve\n\n2\n00:00:01,000 --> "
                                                       "00:00:02,000\n" + many + "\n").toUtf8()));
         QTest::newRow("subtitle") << QStringList{"p0.png", "--subtitles", "long.srt"} << 1
-                                  << "--subtitles 'long.srt', line 6: the text '" + many + "'";
+                                  << "--subtitles 'long.srt', line 6: the text '" + many.left(40) + "...'";
     }
     void tooLongIsRefused()
     {
@@ -243,7 +243,77 @@ private slots:
         const ToolRun run = RunSlideshow(arguments + QStringList{"--size", "160x90", "-o", "refused.webp"}, dir_.path());
         QCOMPARE(run.exitCode, status);
         QVERIFY2(run.err.startsWith("varcanza-render: " + message), qPrintable(run.err));
+        // One line, however long the words.
+        QVERIFY2(run.err.size() < 300 && run.err.count('\n') == 1, qPrintable(run.err));
         QVERIFY(!QFileInfo::exists(dir_.filePath("refused.webp")));
+    }
+
+    // Subtitles kept to the 2.5-s show: overlapping cues become spans with
+    // every line then shown, the same in the track as on the frames (no cue
+    // shifted), and a cue past the end cut there with a note; the video
+    // lasts the show's 2.5 s, not the cue's 45 s.
+    void subtitlesKeptToTheShow_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::newRow("mp4") << "kept.mp4";
+        QTest::newRow("webm") << "kept.webm";
+    }
+    void subtitlesKeptToTheShow()
+    {
+        QFETCH(QString, out);
+        QVERIFY(WriteFile(dir_.filePath("overlap.srt"), "1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
+                                                         "2\n00:00:01,500 --> 00:00:02,300\nB\n\n"
+                                                         "3\n00:00:02,000 --> 00:00:45,000\nC\n"));
+        const ToolRun run = RunSlideshow({"p0.png", "p1.png", "--size", "160x90", "--fps", "10", "--hold", "1",
+                                          "--transition", "0.5", "--effects", "sweep", "--subtitles", "overlap.srt",
+                                          "--progress", "json", "-o", out},
+                                         dir_.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains("--subtitles 'overlap.srt': 1 cue runs past the show's end at 2.500 s (at line 10): "
+                                  "cut there"),
+                 qPrintable(run.err));
+        std::string codec;
+        const std::vector<TrackCue> cues = SubtitleTrack(dir_.filePath(out), codec);
+        QCOMPARE(cues, (std::vector<TrackCue>{{1000, 1500, "A"}, {1500, 2000, "A\nB"}, {2000, 2300, "B\nC"},
+                                              {2300, 2500, "C"}}));
+        AVFormatContext* format = nullptr;
+        QVERIFY(avformat_open_input(&format, QFile::encodeName(dir_.filePath(out)).constData(), nullptr, nullptr) == 0);
+        avformat_find_stream_info(format, nullptr);
+        const double seconds = double(format->duration) / AV_TIME_BASE;
+        avformat_close_input(&format);
+        QVERIFY2(seconds >= 2.5 && seconds <= 2.55, qPrintable(QString::number(seconds)));
+        QCOMPARE(DecodeVideo(dir_.filePath(out)).frames.size(), std::size_t{25});
+    }
+
+    // On the frames, each span's lines: frames 15-19 (1.5 s to 1.9 s) both A
+    // and B, 20-22 B and C, 23-24 C alone, to the show's end.
+    void overlappingCuesOnTheFrames()
+    {
+        const ToolRun plain = Show({"-o", "plain-overlap/"});
+        QVERIFY2(plain.exitCode == 0, qPrintable(plain.err));
+        QVERIFY(WriteFile(dir_.filePath("overlap-frames.srt"), "1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
+                                                                "2\n00:00:01,500 --> 00:00:02,300\nB\n\n"
+                                                                "3\n00:00:02,000 --> 00:00:45,000\nC\n"));
+        const ToolRun run = Show({"--subtitles", "overlap-frames.srt", "-o", "overlap/"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const std::vector<QImage> without = PngFrames(dir_.filePath("plain-overlap")),
+                                  with = PngFrames(dir_.filePath("overlap"));
+        QCOMPARE(with.size(), std::size_t{25});
+        const auto expected = [&](std::size_t k, const QString& text) {
+            QImage frame = without[k].copy();
+            Caption(text, size_, CaptionRole::Caption).DrawOn(frame, 1);
+            return frame;
+        };
+        for (std::size_t k = 0; k < 10; ++k)
+            QVERIFY2(with[k] == without[k], qPrintable(QStringLiteral("frame %1").arg(k)));
+        for (std::size_t k = 10; k < 15; ++k)
+            QVERIFY2(with[k] == expected(k, "A"), qPrintable(QStringLiteral("frame %1").arg(k)));
+        for (std::size_t k = 15; k < 20; ++k)
+            QVERIFY2(with[k] == expected(k, "A\nB"), qPrintable(QStringLiteral("frame %1").arg(k)));
+        for (std::size_t k = 20; k < 23; ++k)
+            QVERIFY2(with[k] == expected(k, "B\nC"), qPrintable(QStringLiteral("frame %1").arg(k)));
+        for (std::size_t k = 23; k < 25; ++k)
+            QVERIFY2(with[k] == expected(k, "C"), qPrintable(QStringLiteral("frame %1").arg(k)));
     }
 
     // A voice over music: the music (440 Hz) lowered by --duck decibels
@@ -295,6 +365,33 @@ private slots:
         const ToolRun fitted = Show({"--audio", "music.wav", "--voice", voice + "@2.5", "--fit-to-audio", "-o", "fit.mp4"});
         QVERIFY2(fitted.exitCode == 0, qPrintable(fitted.err));
         QCOMPARE(DecodeVideo(dir_.filePath("fit.mp4")).frames.size(), std::size_t{35});
+    }
+
+    // Fitted to its sound, a show is rounded up to a whole frame: a voice
+    // that ends at 3.42 s makes 35 frames at 10 a second (3.5 s), not 34
+    // (3.4 s, which it would outlast); a voice alone, without music, too.
+    void fittedShowRoundedUp_data()
+    {
+        QTest::addColumn<QStringList>("sound");
+        QTest::addColumn<std::size_t>("frames");
+        QTest::newRow("voice past the music") << QStringList{"--audio", "music.wav", "--voice", "short voice.wav@2.42"}
+                                              << std::size_t{35};
+        QTest::newRow("a voice alone") << QStringList{"--voice", "short voice.wav@2.42"} << std::size_t{35};
+        QTest::newRow("a voice alone, ending on a frame") << QStringList{"--voice", "short voice.wav@2.5"}
+                                                         << std::size_t{35};
+        QTest::newRow("a voice alone, just past a frame") << QStringList{"--voice", "short voice.wav@2.51"}
+                                                         << std::size_t{36};
+    }
+    void fittedShowRoundedUp()
+    {
+        QFETCH(QStringList, sound);
+        QFETCH(std::size_t, frames);
+        QVERIFY(WriteWav(dir_.filePath("music.wav"), Tone(3.0, 440, 0.4f), 2));
+        QVERIFY(WriteWav(dir_.filePath("short voice.wav"), Tone(1.0, 880, 0.3f), 2));
+        const QString out = QStringLiteral("rounded-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '-');
+        const ToolRun run = Show(sound + QStringList{"--fit-to-audio", "-o", out});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(DecodeVideo(dir_.filePath(out)).frames.size(), frames);
     }
 
     // A list line's voice= starts with its slide's reveal in: the second

@@ -2,6 +2,8 @@
 
 #include "subcommands.h"
 
+#include "quoted_value.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -60,7 +62,6 @@ void AddReportOptions(CLI::App& command, ReportText& text, bool listed)
               .add_option("--progress", text.progress,
                           "bar (on a terminal, the default) or json: a JSON line on stderr about once a second and one "
                           "with the result, for a machine")
-              ->check(CLI::IsMember({"bar", "json"}).description(""))
               ->type_name("HOW");
     CLI::Option* skip = command.add_flag("--skip-existing", text.skipExisting,
                                          "leave an output that is complete already and of the same show (its "
@@ -71,8 +72,30 @@ void AddReportOptions(CLI::App& command, ReportText& text, bool listed)
     }
 }
 
+void ListOwnLines(CLI::App& command)
+{
+    // The group CLI11 lists an option in when none is given.
+    const std::string group = command.get_option("--out")->get_group();
+    const std::pair<const char*, const char*> lines[] = {
+        {"--progress", "bar (on a terminal, the default) or json: a JSON line on stderr about once a second and one "
+                       "with the result, for a machine"},
+        {"--skip-existing", "leave an output that is complete already and of the same show (its fingerprint) as "
+                            "it is, and end with status 0"},
+        {"--lossless", "a .webp that keeps every pixel (instead of --quality)"},
+        {"--preset", "x264's speed for an .mp4, ultrafast to placebo (default medium); a WebM's speed from 5 "
+                     "(faster and above) to 0 (veryslow)"},
+        {"--zoom", "how far the pictures zoom in a camera move, from 1 to 4 (default 1.15)"},
+    };
+    for (const auto& [name, help] : lines) {
+        if (CLI::Option* option = command.get_option_no_throw(name))
+            option->group(group)->description(help);
+    }
+}
+
 std::string ReadReportOptions(const ReportText& text, OutputOptions& output)
 {
+    if (text.progress != "bar" && text.progress != "json")
+        return "bad value for --progress: '" + QuotedValue(text.progress) + "'; expected bar or json";
     output.jsonProgress = text.progress == "json";
     output.skipExisting = text.skipExisting;
     if (output.skipExisting && (output.out == "-" || !(IsVideo(output.kind) || output.kind == OutputKind::PngFrames)))
@@ -115,12 +138,11 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
     // --lossless and --preset are told in the lines of --quality and --crf,
     // so that the help stays within a screen.
     command
-        .add_option("--quality", quality_, "lossy WebP of quality 0 to 100 (default 90); --lossless keeps every pixel")
-        ->check(CLI::Range(0, 100).description(""))
+        .add_option("--quality", qualityText_, "lossy WebP of quality 0 to 100 (default 90); --lossless keeps every pixel")
         ->type_name("Q");
     command.add_flag("--lossless", lossless_)->group("");
     command
-        .add_option("--crf", crf_,
+        .add_option("--crf", crfText_,
                     "a video's constant rate factor, lower for better and larger: MP4 0 to 51 (default 23; 0 keeps "
                     "every pixel, as RGB), WebM 0 to 63 (default 32); --preset NAME is x264's, ultrafast to placebo "
                     "(default medium), a WebM's speed from 5 (faster and above) to 0 (veryslow)")
@@ -137,6 +159,22 @@ OutputArguments::OutputArguments(CLI::App& command, const std::string& sizeHelp,
 std::string OutputArguments::Read(OutputOptions& output) const
 {
     output = given_;
+    // Whole numbers, read here so that a bad one is told in the tool's words.
+    std::optional<int> quality, crf;
+    if (command_.count("--quality") > 0) {
+        std::int32_t value = 0;
+        if (!ParseInteger(qualityText_, value) || value < 0 || value > 100)
+            return "bad value for --quality: '" + QuotedValue(qualityText_)
+                + "'; expected a whole number from 0 to 100, such as 90";
+        quality = value;
+    }
+    if (command_.count("--crf") > 0) {
+        std::int32_t value = 0;
+        if (!ParseInteger(crfText_, value))
+            return "bad value for --crf: '" + QuotedValue(crfText_)
+                + "'; expected a whole number, such as 23 (an MP4 takes 0 to 51, a WebM 0 to 63)";
+        crf = value;
+    }
     if (command_.count("--size") > 0 || !size_.empty()) {
         if (std::string error = ReadCanvasSize(size_, output.width, output.height); !error.empty())
             return error;
@@ -158,25 +196,25 @@ std::string OutputArguments::Read(OutputOptions& output) const
             return "--format applies only to -o - (standard output); a file's name says its format";
         output.kind = format_ == "webm" ? OutputKind::WebM : OutputKind::Mp4;
     }
-    if (quality_ && output.kind != OutputKind::WebP)
+    if (quality && output.kind != OutputKind::WebP)
         return "--quality applies only to a .webp --out";
     if (lossless_ && output.kind != OutputKind::WebP)
         return "--lossless applies only to a .webp --out (an .mp4 keeps every pixel with --crf 0)";
-    if (lossless_ && quality_)
+    if (lossless_ && quality)
         return "--lossless and --quality do not go together: --quality makes a lossy WebP";
     if (output.kind == OutputKind::WebP && !lossless_)
-        output.quality = quality_.value_or(DefaultWebPQuality);
-    if (crf_ || !preset_.empty()) {
-        const char* option = crf_ ? "--crf" : "--preset";
+        output.quality = quality.value_or(DefaultWebPQuality);
+    if (crf || !preset_.empty()) {
+        const char* option = crf ? "--crf" : "--preset";
         if (!IsVideo(output.kind))
             return std::string(option) + " applies only to an .mp4 or .webm --out";
     }
-    if (crf_) {
+    if (crf) {
         const int most = output.kind == OutputKind::Mp4 ? MaxH264Crf : MaxVp9Crf;
-        if (*crf_ < 0 || *crf_ > most)
-            return "bad value for --crf: " + std::to_string(*crf_) + "; " + (output.kind == OutputKind::Mp4 ? "an MP4" : "a WebM")
+        if (*crf < 0 || *crf > most)
+            return "bad value for --crf: '" + crfText_ + "'; " + (output.kind == OutputKind::Mp4 ? "an MP4" : "a WebM")
                 + " takes 0 to " + std::to_string(most);
-        output.crf = crf_;
+        output.crf = crf;
     }
     if (command_.count("--preset") > 0
         && std::find(std::begin(VideoPresets), std::end(VideoPresets), preset_) == std::end(VideoPresets))

@@ -36,7 +36,7 @@ FinishCommand AddRenderCommand(CLI::App& program)
     auto options = std::make_shared<ShowDocumentOptions>();
     auto text = std::make_shared<RenderText>();
     CLI::App* render = program.add_subcommand("render", "render a show document (JSON, as slideshow --plan prints it)");
-    render->add_option("SHOW", options->document, "the show document, a .json file")->required()->type_name("");
+    render->add_option("SHOW", options->document, "the show document, a .json file")->type_name("");
     auto output = std::make_shared<OutputArguments>(*render, "the show's size (default: the document's)", "", "the document's");
     render->get_option("--out")->required(false);
     render->add_option("--part", text->part,
@@ -49,6 +49,8 @@ FinishCommand AddRenderCommand(CLI::App& program)
 
     return [render, output, options, text](Command& command) {
         ShowDocumentOptions read = *options;
+        if (render->count("SHOW") == 0)
+            return std::string("render needs SHOW, the show document (a .json file, as slideshow --plan prints it)");
         if (read.document.empty())
             return std::string("empty value for SHOW");
         const bool given = render->count("--out") > 0;

@@ -335,6 +335,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
     // A plan writes no output.
     show->get_option("--out")->required(false);
     show->footer(SlideshowExamples);
+    ListOwnLines(*show);
 
     return [show, output, options, text](Command& command) {
         SlideshowOptions read = *options;

@@ -2,6 +2,12 @@
 
 #include "subcommands.h"
 
+#include "quoted_value.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
 namespace varcanza::render {
 
 namespace {
@@ -9,15 +15,33 @@ namespace {
 constexpr double MaxSoundSeconds = 86'400.0;
 constexpr double MaxDuckDb = 60.0;
 
-// "FILE" or "FILE@SECONDS" (a '@' not followed by seconds belongs to the name).
-VoiceSettings ReadVoice(const std::string& text)
+bool Exists(const std::string& path)
 {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path), error);
+}
+
+// "FILE" or "FILE@SECONDS" into `voice`, or what is wrong. A file whose name
+// has a '@' is taken whole when it exists; else what follows the last '@' is
+// the start, and a bad one is named (unless it is plainly part of a name
+// whose file is missing, which the mix names then).
+std::string ReadVoice(const std::string& text, VoiceSettings& voice)
+{
+    voice = {text, 0};
     const std::size_t at = text.rfind('@');
-    double start = 0;
-    if (at != std::string::npos && at > 0 && ParseNumber(std::string_view(text).substr(at + 1), start) && start >= 0
-        && start <= MaxSoundSeconds)
-        return {text.substr(0, at), start};
-    return {text, 0};
+    if (at == std::string::npos || at == 0 || Exists(text))
+        return {};
+    const std::string start = text.substr(at + 1);
+    double seconds = 0;
+    if (ParseNumber(start, seconds) && seconds >= 0 && seconds <= MaxSoundSeconds) {
+        voice = {text.substr(0, at), seconds};
+        return {};
+    }
+    const bool timeLike = start.empty() || std::string_view("0123456789+-.").find(start.front()) != std::string_view::npos;
+    if (!timeLike && !Exists(text.substr(0, at)))
+        return {};
+    return "bad start time for --voice '" + QuotedValue(text) + "': '" + QuotedValue(start)
+        + "'; expected seconds into the show from 0 to 86400, such as 2.5";
 }
 
 } // namespace
@@ -85,7 +109,10 @@ std::string SoundArguments::Read(SlideshowOptions& options) const
     for (const std::string& voice : voices_) {
         if (voice.empty() || voice.front() == '@')
             return "empty value for --voice";
-        sound.voices.push_back(ReadVoice(voice));
+        VoiceSettings read;
+        if (std::string error = ReadVoice(voice, read); !error.empty())
+            return error;
+        sound.voices.push_back(read);
     }
     if (command_.count("--duck") > 0) {
         if (!ParseNumber(duck_, sound.duckDb) || sound.duckDb < 0 || sound.duckDb > MaxDuckDb)
@@ -100,8 +127,11 @@ std::string SoundArguments::Read(SlideshowOptions& options) const
     options.sync = sync_ == "beats" ? BeatSync::Beats : sync_ == "bars" ? BeatSync::Bars : BeatSync::None;
     if (!sound.Empty() && !IsVideo(options.output.kind))
         return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
-    if (sound.Empty() && (loop_ || fit_))
-        return std::string(loop_ ? "--audio-loop" : "--fit-to-audio") + " needs --audio";
+    if (sound.Empty() && loop_)
+        return "--audio-loop needs --audio";
+    // A show may be fitted to its voices alone.
+    if (sound.Empty() && fit_ && sound.voices.empty())
+        return "--fit-to-audio needs --audio or --voice: the show is fitted to the sound";
     if (sound.Empty() && options.sync != BeatSync::None && !options.beats)
         return "--sync needs --audio: the beats are the music's (or --beats FILE's)";
     if (loop_ && fit_)

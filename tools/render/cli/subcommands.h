@@ -79,6 +79,9 @@ struct ReportText {
 };
 // Unless `listed`, the help tells them in another option's line.
 void AddReportOptions(CLI::App& command, ReportText& text, bool listed = true);
+// Gives --progress, --skip-existing, --lossless, --preset and --zoom (those
+// `command` has) lines of their own in its help, for a command with room for them.
+void ListOwnLines(CLI::App& command);
 // Reads them into `output` (its kind read already); returns an error, or "".
 std::string ReadReportOptions(const ReportText& text, OutputOptions& output);
 
@@ -103,7 +106,8 @@ private:
     CLI::App& command_;
     OutputOptions given_; // the values CLI11 stores as they are
     std::string size_, fit_, fps_ = "30", format_, preset_;
-    std::optional<int> quality_, loops_, crf_;
+    std::optional<int> loops_;
+    std::string qualityText_, crfText_; // read by the tool, so that a bad value is told in its words
     bool lossless_ = false;
     ReportText report_;
 };

@@ -2,10 +2,12 @@
 
 #include "output_file.h"
 #include "render_error.h"
+#include "quoted_value.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,14 @@ BeatList ParseBeatList(std::string_view text)
         list.error = "line " + std::to_string(line) + ": " + cause;
         return list;
     };
+    // A picture or a sound given by mistake: said so, and none of its bytes quoted.
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+    });
+    if (control != text.end())
+        return fail(1 + static_cast<std::size_t>(std::count(text.begin(), control, '\n')),
+                    "not text (a picture or a sound?); a beats file has a time in seconds a line, such as 12.345");
     std::size_t line = 0, previousLine = 0;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -52,7 +62,7 @@ BeatList ParseBeatList(std::string_view text)
         double time = 0;
         const auto [stop, problem] = std::from_chars(item.data(), item.data() + item.size(), time, std::chars_format::fixed);
         if (problem != std::errc{} || stop != item.data() + item.size() || !std::isfinite(time))
-            return fail(line, "'" + std::string(item) + "' is not a time in seconds, such as 12.345");
+            return fail(line, "'" + QuotedValue(item) + "' is not a time in seconds, such as 12.345");
         if (time < 0 || time > MaxBeatSeconds)
             return fail(line, TimeText(time) + " is not a time from 0 to 86400 seconds");
         if (!list.times.empty() && time <= list.times.back())

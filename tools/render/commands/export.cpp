@@ -3,7 +3,6 @@
 #include "defaults.h"
 #include "demonstration.h"
 #include "effects.h"
-#include "focus_crop.h"
 #include "focus_finder.h"
 #include "job_frames.h"
 #include "memory_pane.h"
@@ -138,13 +137,9 @@ std::optional<RectF> PairFocus(const QImage& picture, QSize size, Fit fit, const
 {
     if (!options.findFocus)
         return std::nullopt;
-    if (options.motion.kind == MotionKind::None) {
-        if (ChosenFit(fit, picture.size(), size) != Fit::Cover)
-            return std::nullopt;
-        const PixelRect crop = CoverCrop(picture.width(), picture.height(), size.width(), size.height());
-        if (crop.width == picture.width() && crop.height == picture.height())
-            return std::nullopt;
-    }
+    if (!FocusMatters(fit, {picture.width(), picture.height()}, {size.width(), size.height()},
+                      options.motion.kind != MotionKind::None))
+        return std::nullopt;
     const std::optional<Focus> found = FindFocus(picture, note);
     if (!found)
         return std::nullopt;

@@ -105,6 +105,7 @@ void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, cons
 {
     // Each picture's focus, found as the show finds it, on as many threads as there are cores.
     std::vector<std::optional<RectF>> focus(slides.size());
+    std::vector<FocusKind> focusKinds(slides.size());
     {
         std::mutex noteLock;
         const FocusNote focusNote = [&](const std::string& text) {
@@ -114,7 +115,8 @@ void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, cons
         std::atomic<std::size_t> next = 0;
         const auto find = [&] {
             for (std::size_t i = next++; i < slides.size(); i = next++)
-                focus[i] = FocusOf(slides[i], options.findFocus && !slides[i].focusKnown, focusNote);
+                focus[i] = FocusOf(slides[i], options.findFocus && !slides[i].focusKnown,
+                                   {options.output.width, options.output.height}, focusNote, &focusKinds[i]);
         };
         std::vector<std::future<void>> threads;
         for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
@@ -127,6 +129,10 @@ void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, cons
         // Settled for every slide: a box, or none (a clip, a picture shown whole, nothing found).
         document.slides[i].focusSet = true;
         document.slides[i].focus = focus[i];
+        // A box settled already (a document's) keeps what it was said to hold.
+        document.slides[i].focusKind = !focus[i]                ? std::string()
+            : slides[i].focusKnown && !slides[i].focusKind.empty() ? slides[i].focusKind
+                                                                   : std::string(FocusKindName(focusKinds[i]));
     }
     // The beats found in the music, so that the show is cut on them again without a search.
     if (options.sync != BeatSync::None && !options.beats && !beats.found.empty())

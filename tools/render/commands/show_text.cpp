@@ -2,6 +2,7 @@
 
 #include "output_file.h"
 #include "render_error.h"
+#include "subtitle_cues.h"
 #include "subtitles.h"
 
 #include <QFile>
@@ -100,48 +101,39 @@ std::vector<SubtitleCue> ReadSubtitleCues(const std::string& path)
     return std::move(subtitles.cues);
 }
 
-ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps)
+ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps,
+                                std::int64_t frames, const std::function<void(const std::string&)>& note)
 {
     ShowSubtitles shown;
     if (options.subtitles.empty() && !options.subtitleCues)
         return shown;
     const std::string name = "--subtitles '" + options.subtitles + "'";
-    Subtitles subtitles;
-    subtitles.cues = options.subtitleCues ? *options.subtitleCues : ReadSubtitleCues(options.subtitles);
+    const std::vector<SubtitleCue> cues = options.subtitleCues ? *options.subtitleCues : ReadSubtitleCues(options.subtitles);
     // A cue read from a file is named by its line; one of a document by its place in it.
-    const auto nameOf = [&](const SubtitleCue& cue) {
-        if (cue.line > 0 && !options.subtitles.empty())
-            return name + ", line " + std::to_string(cue.line);
-        const auto at = static_cast<std::size_t>(&cue - subtitles.cues.data());
-        return "words.subtitles[" + std::to_string(at) + "]";
+    const auto nameOf = [&](const SubtitleSpan& span) {
+        if (span.line > 0 && !options.subtitles.empty())
+            return name + ", line " + std::to_string(span.line);
+        for (std::size_t i = 0; i < cues.size(); ++i)
+            if (cues[i].startMs <= span.startMs && cues[i].endMs > span.startMs)
+                return "words.subtitles[" + std::to_string(i) + "]";
+        return std::string("words.subtitles");
     };
-    for (const SubtitleCue& cue : subtitles.cues)
-        shown.track.push_back({static_cast<double>(cue.startMs) / 1000.0, static_cast<double>(cue.endMs) / 1000.0, cue.text});
-
-    // The frames between any two times at which a cue starts or ends show
-    // the cues then running, one above the other.
-    std::vector<std::int64_t> cuts;
-    for (const SubtitleCue& cue : subtitles.cues) {
-        cuts.push_back(FirstFrameFrom(cue.startMs, fps));
-        cuts.push_back(FirstFrameFrom(cue.endMs, fps));
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        QStringList lines;
-        const SubtitleCue* first = nullptr;
-        for (const SubtitleCue& cue : subtitles.cues) {
-            if (FirstFrameFrom(cue.startMs, fps) <= cuts[i] && FirstFrameFrom(cue.endMs, fps) > cuts[i]) {
-                lines.append(QString::fromStdString(cue.text));
-                first = first != nullptr ? first : &cue;
-            }
-        }
-        if (lines.isEmpty())
+    // Kept to the show, and in spans that do not overlap: the track shows
+    // exactly what the frames have burned in.
+    const std::int64_t endMs = FrameStartMs(frames, fps);
+    const ShowSubtitleSpans spans = SubtitleSpans(cues, endMs);
+    if (const std::string late = LateCuesNote(spans, endMs); !late.empty() && note)
+        note((options.subtitles.empty() ? std::string("words.subtitles") : name) + ": " + late);
+    for (const SubtitleSpan& span : spans.spans) {
+        shown.track.push_back({static_cast<double>(span.startMs) / 1000.0, static_cast<double>(span.endMs) / 1000.0, span.text});
+        // The frames whose start falls within the span.
+        const std::int64_t first = FirstFrameFrom(span.startMs, fps), end = FirstFrameFrom(span.endMs, fps);
+        if (first >= end)
             continue;
         try {
-            shown.frames.Add(cuts[i], cuts[i + 1], Caption(lines.join(QLatin1Char('\n')), size, CaptionRole::Caption, style));
+            shown.frames.Add(first, end, Caption(QString::fromStdString(span.text), size, CaptionRole::Caption, style));
         } catch (const CaptionTooLong& error) {
-            throw RenderError(nameOf(*first) + ": " + error.what());
+            throw RenderError(nameOf(span) + ": " + error.what());
         }
     }
     return shown;

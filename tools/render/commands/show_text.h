@@ -13,6 +13,9 @@
 
 #include <QSize>
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace varcanza::render {
@@ -44,10 +47,14 @@ struct ShowSubtitles {
 // mistake.
 std::vector<SubtitleCue> ReadSubtitleCues(const std::string& path);
 
-// Lays out the show's subtitles: the cues read already (a document's), else
-// those of the file of --subtitles (SubRip or WebVTT) for a show of `size` at `fps`;
-// nothing without the option. Throws RenderError naming the file (and its
-// line) when it cannot be read, has a mistake, or a cue does not fit.
-ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps);
+// Lays out the show's subtitles for a show of `frames` frames of `size` at
+// `fps`: the cues read already (a document's), else those of the file of
+// --subtitles (SubRip or WebVTT); nothing without either. The cues are kept
+// to the show (SubtitleSpans): those past its end are cut there, with a note;
+// cues that overlap become spans that do not, each with every line then
+// running. Throws RenderError naming the file and line (or the document's
+// cue) when it cannot be read, has a mistake, or a span's words do not fit.
+ShowSubtitles ReadShowSubtitles(const SlideshowOptions& options, const CaptionStyle& style, QSize size, FrameRate fps,
+                                std::int64_t frames, const std::function<void(const std::string&)>& note);
 
 } // namespace varcanza::render

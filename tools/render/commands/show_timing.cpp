@@ -61,6 +61,13 @@ std::vector<double> BeatsCutOn(const std::vector<double>& found, double end)
 
 } // namespace
 
+double UpToFrame(double seconds, FrameRate fps)
+{
+    // A millionth of a frame is taken as none: a length that is whole frames stays as it is.
+    const double frames = std::ceil(seconds * static_cast<double>(fps.num) / static_cast<double>(fps.den) - 1e-6);
+    return std::max(frames, 0.0) * static_cast<double>(fps.den) / static_cast<double>(fps.num);
+}
+
 SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& options,
                      const std::function<void(const std::string&)>& note, ShowBeats* used)
 {
@@ -83,12 +90,15 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
     const bool anyClip = std::find(clips.begin(), clips.end(), true) != clips.end();
     const bool onlyClips = std::find(clips.begin(), clips.end(), false) == clips.end();
     const auto tooShort = [&](double music) {
-        const std::string files = "--audio '" + options.sound.tracks.front() + "'"
-            + (options.sound.tracks.size() > 1 ? " and the files after it" : "");
+        // Fitted to voices alone, without music, the voices are what the show is fitted to.
+        const std::string files = options.sound.tracks.empty()
+            ? std::string(options.sound.voices.size() > 1 ? "the voices" : "the voice")
+            : "--audio '" + options.sound.tracks.front() + "'"
+                + (options.sound.tracks.size() > 1 ? " and the files after it" : "");
         if (onlyClips)
-            return RenderError(files + " lasts " + SecondsText(music) + " s"
+            return RenderError(files + (options.sound.tracks.empty() && options.sound.voices.size() > 1 ? " last " : " lasts ") + SecondsText(music) + " s"
                                + ", and the show has only clips, whose lengths are their own");
-        return RenderError(files + " lasts " + SecondsText(music) + " s" + ", shorter than the reveals" + (anyClip ? " and clips" : "")
+        return RenderError(files + (options.sound.tracks.empty() && options.sound.voices.size() > 1 ? " last " : " lasts ") + SecondsText(music) + " s" + ", shorter than the reveals" + (anyClip ? " and clips" : "")
                            + " alone: give a shorter --transition");
     };
 
@@ -105,6 +115,8 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         }
         if (options.fitToAudio && !music)
             music = AudioLength(options.sound);
+        if (music)
+            music = UpToFrame(*music, fps);
         if (beats.steady) {
             const int unit = options.sync == BeatSync::Bars ? 4 : 1;
             const std::optional<BeatTimes> times = SlideTiming::OnBeats(holds, transition, beats.times, unit, music);
@@ -119,7 +131,7 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
     }
     if (options.fitToAudio) {
         if (!music)
-            music = AudioLength(options.sound);
+            music = UpToFrame(AudioLength(options.sound), fps);
         seconds = SlideTiming::FittedHolds(seconds, transition, *music, clips);
         if (seconds.empty())
             throw tooShort(*music);

@@ -16,6 +16,10 @@ namespace varcanza::render {
 // Seconds to the millisecond, without trailing zeros: "3", "2.5", "0.033".
 std::string SecondsText(double seconds);
 
+// `seconds` rounded up to a whole frame at `fps`: a show fitted to its sound
+// lasts at least as long as the sound, never a part of a frame less.
+double UpToFrame(double seconds, FrameRate fps);
+
 // What a show cut on the beat was cut on.
 struct ShowBeats {
     // The beats found in the music (or read from --beats) up to the show's

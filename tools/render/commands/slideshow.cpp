@@ -300,13 +300,14 @@ struct Words {
     ShowSubtitles subtitles;
 };
 
-Words LayOutWords(const DocumentShow& show, QSize size)
+Words LayOutWords(const DocumentShow& show, QSize size, std::int64_t frames, RenderJob& job)
 {
     const SlideshowOptions& options = show.options;
     const std::vector<Slide>& slides = show.slides;
     CheckShowText(slides, options, size);
     Words words;
-    words.subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, options.output.fps);
+    words.subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, options.output.fps, frames,
+                                          [&](const std::string& note) { job.Note(note); });
     const auto addCaption = [&](const std::string& text, CaptionRole role, const CaptionStyle& style, int slide) {
         const Caption caption(QString::fromStdString(text), size, role, style);
         if (!caption.IsEmpty())
@@ -373,13 +374,9 @@ void Play(const DocumentShow& show, const ShowDocument& document, const Resolved
         } else {
             const QImage picture = ReadPicture(slide.path, slide.shown, DecodeSizeFor(size, slide.motion), slide.fit);
             // The focus is in the file's upright pixels: scaled as the picture was decoded.
-            std::optional<RectF> focus = FocusOf(slide, options.findFocus && !slide.focusKnown, focusNote);
-            if (focus) {
-                const QSize whole = UprightSizeOf(slide.path, slide.shown);
-                const double across = whole.isValid() ? double(picture.width()) / whole.width() : 1.0;
-                const double down = whole.isValid() ? double(picture.height()) / whole.height() : 1.0;
-                focus = RectF{focus->x * across, focus->y * down, focus->width * across, focus->height * down};
-            }
+            std::optional<RectF> focus = FocusOf(slide, options.findFocus && !slide.focusKnown, size, focusNote);
+            if (const QSize whole = focus ? UprightSizeOf(slide.path, slide.shown) : QSize(); whole.isValid())
+                focus = ScaledBox(*focus, {whole.width(), whole.height()}, {picture.width(), picture.height()});
             prepared.picture = ShownPicture(picture, size, slide.fit, background, slide.motion, static_cast<int>(i), focus);
         }
         if (i > 0) {
@@ -440,7 +437,7 @@ void RunShow(const DocumentShow& show, RenderJob& job)
     const OutputOptions& output = show.options.output;
     BackgroundOf(output, "slideshow");
     const Resolved resolved = Resolve(show, job);
-    Words words = LayOutWords(show, QSize(output.width, output.height));
+    Words words = LayOutWords(show, QSize(output.width, output.height), resolved.timing.Frames(), job);
     const Sound sound = SoundOf(show, resolved.timing);
     const ShowDocument document = DocumentOf(show.options, show.slides);
     if (show.options.plan) {

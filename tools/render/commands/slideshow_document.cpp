@@ -101,6 +101,7 @@ ShowDocument DocumentOf(const SlideshowOptions& options, const std::vector<Slide
         written.fit = slide.fit;
         written.focusSet = slide.focusKnown || slide.focus.has_value();
         written.focus = slide.focus;
+        written.focusKind = slide.focus ? slide.focusKind : std::string();
         written.caption = slide.caption;
         written.look = LookOf(slide.look);
         written.voice = slide.voice;
@@ -210,6 +211,7 @@ DocumentShow ShowOf(const ShowDocument& document, const QString& folder, const O
         slide.fit = given.fit ? output.fit.value_or(Fit::Auto) : from.fit.value_or(written.fit);
         slide.focusKnown = from.focusSet;
         slide.focus = from.focus;
+        slide.focusKind = from.focusKind;
         slide.caption = from.caption;
         slide.look = CaptionLookOf(from.look, at + ".look");
         if (!from.voice.empty())

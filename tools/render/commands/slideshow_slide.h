@@ -33,6 +33,8 @@ struct Slide {
     // Whether `focus` is settled (given, or searched already): none then
     // means the middle, without a search.
     bool focusKnown = false;
+    // What a settled `focus` holds: "faces", "salient" or "given"; empty when unknown.
+    std::string focusKind{};
 };
 
 } // namespace varcanza::render

@@ -1,5 +1,7 @@
 #include "subtitles.h"
 
+#include "quoted_value.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -120,11 +122,11 @@ std::string Times(std::string_view line, bool vtt, SubtitleCue& cue)
     const auto start = Time(text, vtt);
     text = Stripped(text);
     if (!start || !text.starts_with("-->"))
-        return "bad times '" + std::string(line) + "': expected START --> END, " + expected;
+        return "bad times '" + QuotedValue(line) + "': expected START --> END, " + expected;
     text = Stripped(text.substr(3));
     const auto end = Time(text, vtt);
     if (!end || (!text.empty() && !IsSpaceOrTab(text.front())))
-        return "bad times '" + std::string(line) + "': expected START --> END, " + expected;
+        return "bad times '" + QuotedValue(line) + "': expected START --> END, " + expected;
     if (*end <= *start)
         return "the cue ends at or before its start: '" + std::string(line) + "'";
     cue.startMs = *start;
@@ -288,7 +290,7 @@ Subtitles ParseSubtitles(std::string_view text)
         if (line.find("-->") == std::string_view::npos) {
             const std::string_view number = Stripped(line);
             if (!vtt && !std::all_of(number.begin(), number.end(), IsDigit))
-                return fail(lines.Number(), "expected a cue's number or its times, found '" + std::string(line) + "'");
+                return fail(lines.Number(), "expected a cue's number or its times, found '" + QuotedValue(line) + "'");
             if (lines.AtEnd())
                 return fail(lines.Number(), "a cue's number without its times");
             line = lines.Next();
@@ -301,6 +303,10 @@ Subtitles ParseSubtitles(std::string_view text)
             const std::string_view words = lines.Next();
             if (IsBlank(words))
                 break;
+            // Times within a cue's text are the next cue's, with no blank line before them.
+            if (SubtitleCue next; words.find("-->") != std::string_view::npos && Times(words, vtt, next).empty())
+                return fail(lines.Number(), "the times of a cue within the text of the cue at line "
+                                                + std::to_string(cue.line) + ": end each cue with a blank line");
             const std::string shown = WithoutMarkup(words, vtt);
             if (shown.empty())
                 continue;

@@ -3,6 +3,8 @@
 // Subtitles read from SubRip (.srt) or WebVTT (.vtt) text: each cue's times
 // and its words. Plain C++, no Qt.
 
+#include "subtitle_cues.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,14 +12,8 @@
 
 namespace varcanza::render {
 
-struct SubtitleCue {
-    std::int64_t startMs = 0;
-    std::int64_t endMs = 0; // after startMs
-    std::string text;       // UTF-8, its lines joined by "\n", without markup
-    int line = 0;           // the line of its times, from 1
-
-    bool operator==(const SubtitleCue&) const = default;
-};
+// A cue: its times, its words and the line of its times (the show engine's).
+using varcanza::SubtitleCue;
 
 // The cues in order of their start, or (with none) what is wrong: "line N: ...".
 struct Subtitles {

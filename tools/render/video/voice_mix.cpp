@@ -10,11 +10,24 @@ namespace {
 
 constexpr int ReadBlock = 4096;
 
-std::string VoiceSeconds(double seconds)
+// Seconds to `decimals` places; at two, without trailing zeros ("5 s", "4.9 s").
+std::string VoiceSeconds(double seconds, int decimals)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g s", seconds);
-    return text;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, seconds);
+    std::string shown = text;
+    while (decimals == 2 && shown.find('.') != std::string::npos && (shown.ends_with('0') || shown.ends_with('.')))
+        shown.pop_back();
+    return shown + " s";
+}
+
+// Decimals enough for a voice's end and the show's to read apart (two, up to six).
+int DecimalsApart(double end, double showEnd)
+{
+    int decimals = 2;
+    while (decimals < 6 && VoiceSeconds(end, decimals) == VoiceSeconds(showEnd, decimals))
+        ++decimals;
+    return decimals;
 }
 
 } // namespace
@@ -38,11 +51,14 @@ VoiceMix::VoiceMix(const VarcanzaVoice* voices, int count, double duckDb, int ra
             throw AudioError("--voice '" + voice.path + "': " + error.what());
         }
         voice.end = voice.first + samples;
-        if (voice.end > length)
-            throw AudioError("--voice '" + voice.path + "': it is heard from " + VoiceSeconds(voices[i].start) + " to "
-                             + VoiceSeconds(static_cast<double>(voice.end) / rate) + ", past the show's end at "
-                             + VoiceSeconds(static_cast<double>(length) / rate)
+        if (voice.end > length) {
+            const double end = static_cast<double>(voice.end) / rate, showEnd = static_cast<double>(length) / rate;
+            const int decimals = DecimalsApart(end, showEnd);
+            throw AudioError("--voice '" + voice.path + "': it is heard from " + VoiceSeconds(voices[i].start, decimals)
+                             + " to " + VoiceSeconds(end, decimals) + ", past the show's end at "
+                             + VoiceSeconds(showEnd, decimals)
                              + "; start it earlier, lengthen the show, or give --fit-to-audio");
+        }
         voices_.push_back(std::move(voice));
     }
 }
