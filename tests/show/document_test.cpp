@@ -136,6 +136,19 @@ TEST(ShowDocument, TheCanonicalFormIsTheShows)
     respelt.erase("plan");
     EXPECT_EQ(CanonicalShowText(Read(respelt.dump()), false), canonical);
 
+    // A frame rate is one fraction however it is written, and the one --fps reads.
+    for (const char* fps : {"30", "30.0", "\"30\"", "\"60/2\"", "\"30/1\""})
+        EXPECT_EQ(Read(std::string(R"({"version": 1, "slides": [{"source": "a.png"}], "output": {"fps": )") + fps + "}}")
+                      .output.fps,
+                  FrameRate(30))
+            << fps;
+    for (const char* fps : {"29.97", "\"30000/1001\"", "\"60000/2002\""})
+        EXPECT_EQ(Read(std::string(R"({"version": 1, "slides": [{"source": "a.png"}], "output": {"fps": )") + fps + "}}")
+                      .output.fps,
+                  FrameRate(30000, 1001))
+            << fps;
+    EXPECT_EQ(Read(R"({"version": 1, "slides": [{"source": "a.png"}], "output": {"fps": 12.5}})").output.fps, FrameRate(25, 2));
+
     // A setting left out is its default written out.
     EXPECT_EQ(CanonicalShowText(Read(R"({"version": 1, "slides": [{"source": "a.png"}]})"), false),
               CanonicalShowText(Read(R"({"version": 1, "slides": [{"source": "a.png", "kind": "picture", "caption": ""}],
@@ -229,6 +242,10 @@ const BadCase BadCases[] = {
      R"(output.fps: expected frames a second from 1 to 240, such as 30 or "30000/1001", got "241/1")"},
     {"fps of no rate", R"("slides": [{"source": "a.png"}], "output": {"fps": "30/0"})",
      R"(output.fps: expected frames a second from 1 to 240, such as 30 or "30000/1001", got "30/0")"},
+    {"fps of more places than a thousandth", R"("slides": [{"source": "a.png"}], "output": {"fps": 29.9701})",
+     R"(output.fps: expected frames a second from 1 to 240, such as 30 or "30000/1001", got 29.9701)"},
+    {"fps negative", R"("slides": [{"source": "a.png"}], "output": {"fps": "-30"})",
+     R"(output.fps: expected frames a second from 1 to 240, such as 30 or "30000/1001", got "-30")"},
     {"width 0", R"("slides": [{"source": "a.png"}], "output": {"size": [0, 36]})",
      "output.size[0]: expected a width from 1 to 16384, got 0"},
     {"height of a wrong type", R"("slides": [{"source": "a.png"}], "output": {"size": [64, "36"]})",
