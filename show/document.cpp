@@ -154,43 +154,14 @@ RectF ReadBox(const Json& value, const std::string& path)
 FrameRate ReadFps(const Json& value, const std::string& path)
 {
     const std::string expected = "frames a second from 1 to 240, such as 30 or \"30000/1001\"";
-    if (value.is_number_integer()) {
-        return FrameRate{Whole(value, path, MinFps, 240, expected), 1};
-    }
-    if (value.is_number()) {
-        // A decimal rate in thousandths: 29.97 is 29970/1000.
-        const double fps = Number(value, path, MinFps, 240, expected);
-        const auto thousandths = static_cast<std::int64_t>(std::llround(fps * 1000));
-        if (std::abs(static_cast<double>(thousandths) - fps * 1000) > 1e-6)
-            Bad(path, expected, value);
-        std::int64_t num = thousandths, den = 1000;
-        while (num % 10 == 0 && den > 1) {
-            num /= 10;
-            den /= 10;
-        }
-        return FrameRate{num, den};
-    }
-    if (!value.is_string())
+    // Read as --fps reads it, so that a rate is one fraction in lowest terms
+    // however it is written: 29.97 is 30000/1001, "60/2" is 30.
+    if (!value.is_string() && !value.is_number())
         Bad(path, expected, value);
-    const std::string text = value.get<std::string>();
-    const auto slash = text.find('/');
-    try {
-        std::size_t used = 0;
-        const std::int64_t num = std::stoll(text.substr(0, slash), &used);
-        if (used != (slash == std::string::npos ? text.size() : slash))
-            Bad(path, expected, value);
-        std::int64_t den = 1;
-        if (slash != std::string::npos) {
-            den = std::stoll(text.substr(slash + 1), &used);
-            if (used != text.size() - slash - 1)
-                Bad(path, expected, value);
-        }
-        if (num < 1 || den < 1 || den > 1'000'000 || num < MinFps * den || num > 240 * den)
-            Bad(path, expected, value);
-        return FrameRate{num, den};
-    } catch (const std::logic_error&) {
+    const std::optional<FrameRate> rate = ParseFrameRate(value.is_string() ? value.get<std::string>() : value.dump());
+    if (!rate || rate->num > 240 * rate->den)
         Bad(path, expected, value);
-    }
+    return *rate;
 }
 
 Json WriteFps(const FrameRate& fps)

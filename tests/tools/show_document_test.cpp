@@ -109,11 +109,13 @@ QJsonObject Patched(QJsonObject document, const QByteArray& patchText)
     return Merged(document, patch);
 }
 
-// The option table's rows: a setting's name, and the base document patched before and after it changes.
+// The option table's rows: a setting's name, the base document patched
+// before and after it changes, and the output's kind (an extension).
 struct SettingRow {
     const char* name;
     const char* before;
     const char* after;
+    const char* kind = "mp4";
 };
 const SettingRow SettingRows[] = {
     {"output.size", "{}", R"({"output": {"size": [48, 28]}})"},
@@ -127,6 +129,9 @@ const SettingRow SettingRows[] = {
     {"output.focus", R"({"output": {"fit": "cover", "focus": "none"}})", R"({"output": {"fit": "cover"}})"},
     {"output.crf", "{}", R"({"output": {"crf": 40}})"},
     {"output.preset", R"({"output": {"crf": 30, "preset": "ultrafast"}})", R"({"output": {"crf": 30, "preset": "veryslow"}})"},
+    {"output.quality", "{}", R"({"output": {"quality": 40}})", "webp"},
+    {"output.loops webp", "{}", R"({"output": {"loops": 3}})", "webp"},
+    {"output.loops gif", "{}", R"({"output": {"loops": 3}})", "gif"},
     {"slides.hold", "{}", R"({"slide0": {"hold": 1.2}})"},
     {"slides.effect", "{}", R"({"slide1": {"effect": "sweep,by-columns"}})"},
     {"slides.motion", "{}", R"({"slide0": {"motion": "pan"}})"},
@@ -156,6 +161,8 @@ const SettingRow SettingRows[] = {
      R"({"sound": {"songs": ["short.wav", "music.wav"], "crossfade": 0}})"},
     {"sound.loop", R"({"sound": {"songs": ["short.wav"]}})", R"({"sound": {"songs": ["short.wav"], "loop": true}})"},
     {"sound.voices", "{}", R"({"sound": {"voices": [{"file": "voice.wav", "start": 0.5}]}})"},
+    {"sound.clips", R"({"slide1": {"source": "clip.mp4", "kind": "clip"}})",
+     R"({"slide1": {"source": "clip.mp4", "kind": "clip"}, "sound": {"clips": true}})"},
     {"sound.duck", R"({"sound": {"songs": ["music.wav"], "voices": [{"file": "voice.wav"}]}})",
      R"({"sound": {"songs": ["music.wav"], "voices": [{"file": "voice.wav"}], "duck": 30}})"},
     {"timing.hold", "{}", R"({"timing": {"hold": 0.8}})"},
@@ -177,19 +184,26 @@ class ShowDocumentTest : public QObject {
     QString Path(const QString& name) const { return dir_.filePath(name); }
     ToolRun Run(const QStringList& arguments) { return RunRender(arguments, {}, dir_.path()); }
 
-    // Renders `document` to NAME.mp4 (lossless), and says what came of it.
+    // Renders `document` to NAME.KIND (an MP4 lossless unless the document
+    // says otherwise), with `options` added, and says what came of it.
     struct Rendered {
-        DecodedVideo video;
+        Decoded video;
         DecodedSound sound;
     };
-    Rendered Render(const QJsonObject& document, const QString& name)
+    Rendered Render(const QJsonObject& document, const QString& name, const QString& kind = "mp4",
+                    const QStringList& options = {})
     {
         if (!Write(Path(name + ".json"), QJsonDocument(document).toJson()))
             return {};
-        const ToolRun run = Run({"render", name + ".json", "-o", name + ".mp4", "-y", "-q"});
+        const QString out = name + "." + kind;
+        const ToolRun run = Run(QStringList{"render", name + ".json", "-o", out, "-y", "-q"} + options);
         if (run.exitCode != 0)
             qWarning("%s", qPrintable(run.err));
-        return {DecodeVideo(Path(name + ".mp4")), DecodeSound(Path(name + ".mp4"))};
+        if (kind == "webp")
+            return {DecodeWebP(Path(out)), {}};
+        if (kind == "gif")
+            return {DecodeGif(Path(out)), {}};
+        return {DecodeVideo(Path(out)), DecodeSound(Path(out))};
     }
 
 private slots:
@@ -214,6 +228,11 @@ private slots:
         QVERIFY(Write(Path("words.srt"), "1\n00:00:00,300 --> 00:00:01,200\nFirst words\n\n"
                                          "2\n00:00:01,500 --> 00:00:02,400\nSecond\nin two lines\n"));
         QVERIFY(QDir(dir_.path()).mkpath("kept"));
+        // A clip with a sound of its own, for the clips' sound.
+        QCOMPARE(Run({"slideshow", "b.png", "c.png", "--size", "64x36", "--fps", "10", "--hold", "0.5", "--transition",
+                      "0.2", "--audio", "music.wav", "--crf", "0", "-o", "clip.mp4", "-y", "-q"})
+                     .exitCode,
+                 0);
     }
 
     // The Done-when of the show document: the arguments' own show, the show
@@ -293,28 +312,32 @@ private:
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("kind");
         for (const SettingRow& row : SettingRows) {
             const std::string_view name = row.name;
             if ((name.starts_with("sound.") || name == "slides.voice" || name == "timing.fitToAudio") == sound)
-                QTest::newRow(row.name) << QByteArray(row.before) << QByteArray(row.after);
+                QTest::newRow(row.name) << QByteArray(row.before) << QByteArray(row.after) << QString(row.kind);
         }
     }
-    // A document patched so, rendered once.
-    const Rendered& RenderedWith(const QByteArray& patch)
+    // A document patched so, rendered once to a KIND.
+    const Rendered& RenderedWith(const QByteArray& patch, const QString& kind)
     {
-        if (!rendered_.contains(patch))
-            rendered_[patch] = Render(Patched(BaseDocument(), patch), QStringLiteral("setting-%1").arg(rendered_.size()));
-        return rendered_[patch];
+        const QByteArray key = kind.toUtf8() + ":" + patch;
+        if (!rendered_.contains(key))
+            rendered_[key] = Render(Patched(BaseDocument(), patch), QStringLiteral("setting-%1").arg(rendered_.size()), kind);
+        return rendered_[key];
     }
     void SettingCounts()
     {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
-        const Rendered& a = RenderedWith(before);
-        const Rendered& b = RenderedWith(after);
+        QFETCH(QString, kind);
+        const Rendered& a = RenderedWith(before, kind);
+        const Rendered& b = RenderedWith(after, kind);
         QVERIFY(!a.video.frames.empty());
         QVERIFY(!b.video.frames.empty());
-        const bool framesDiffer = a.video.frames != b.video.frames || a.video.width != b.video.width;
+        const bool framesDiffer = a.video.frames != b.video.frames || a.video.width != b.video.width
+            || a.video.loops != b.video.loops;
         QVERIFY2(framesDiffer || a.sound.samples != b.sound.samples, "the setting changed nothing");
     }
 
@@ -326,6 +349,20 @@ private slots:
     void everySettingCounts() { SettingCounts(); }
     void everySoundSettingCounts_data() { SettingData(true); }
     void everySoundSettingCounts() { SettingCounts(); }
+
+    // A WebP of a document that gives no quality keeps every pixel, as
+    // --lossless does, whatever the command line's lossy default; one that
+    // gives a quality is made lossy by it (which this small show shows).
+    void webpWithoutQualityIsLossless()
+    {
+        const Rendered plain = Render(BaseDocument(), "webp-plain", "webp");
+        const Rendered lossless = Render(BaseDocument(), "webp-lossless", "webp", {"--lossless"});
+        const Rendered lossy = Render(Patched(BaseDocument(), R"({"output": {"quality": 90}})"), "webp-lossy", "webp");
+        QVERIFY(!plain.video.frames.empty());
+        QVERIFY(plain.video.frames == lossless.video.frames);
+        QCOMPARE(lossy.video.frames.size(), plain.video.frames.size());
+        QVERIFY(lossy.video.frames != plain.video.frames);
+    }
 
     // A document the program cannot take is refused in one line that names
     // the JSON path and the value, with status 2, and nothing is written.

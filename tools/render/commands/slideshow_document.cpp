@@ -183,7 +183,9 @@ DocumentShow ShowOf(const ShowDocument& document, const QString& folder, const O
                               2);
         out.preset = written.preset;
     }
-    if (!given.quality && out.kind == OutputKind::WebP && written.quality)
+    // A WebP's quality is the document's: none there is lossless, not the
+    // command line's lossy default.
+    if (!given.quality && out.kind == OutputKind::WebP)
         out.quality = written.quality;
     if (!given.loops && !HasSteadyRate(out.kind) && written.loops)
         out.loops = *written.loops;
