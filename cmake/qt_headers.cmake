@@ -14,12 +14,11 @@ set(VARCANZA_QT_HEADERS
     <algorithm> <cmath> <cstdint> <functional> <memory> <optional> <string> <string_view> <vector>)
 
 # An object library whose only use is to hold the precompiled headers, built
-# with the flags of the folder it is made in; further arguments are headers
-# it holds besides Qt's.
+# with the flags of the folder it is made in.
 function(varcanza_qt_header_holder holder)
     add_library(${holder} OBJECT ${PROJECT_SOURCE_DIR}/cmake/qt_headers.cpp)
     target_link_libraries(${holder} PRIVATE Qt6::Gui varcanza_warnings)
-    target_precompile_headers(${holder} PRIVATE ${VARCANZA_QT_HEADERS} ${ARGN})
+    target_precompile_headers(${holder} PRIVATE ${VARCANZA_QT_HEADERS})
     set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
 endfunction()
 
@@ -59,11 +58,6 @@ function(varcanza_share_qt_headers holder)
         get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
-            get_target_property(own ${target} PRECOMPILE_HEADERS)
-            get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-            if(own OR reused)
-                continue()
-            endif()
             if(target STREQUAL holder OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
                 continue()
             endif()
@@ -73,34 +67,4 @@ function(varcanza_share_qt_headers holder)
             endif()
         endforeach()
     endwhile()
-endfunction()
-
-# A QTest program that links Qt GUI takes QtTest's headers precompiled with
-# Qt's. Qt's CMake names the program's folder in a macro that qtest.h reads,
-# so each folder of tests has a holder of its own, made with its first such
-# program. Call it once the program's libraries are linked.
-function(varcanza_qtest_headers target)
-    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-    get_target_property(libraries ${target} LINK_LIBRARIES)
-    if(reused OR NOT "Qt6::Test" IN_LIST libraries)
-        return()
-    endif()
-    varcanza_links_qt_gui(${target} gui)
-    if(NOT gui)
-        return()
-    endif()
-    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    string(MAKE_C_IDENTIFIER "${folder}" folder)
-    set(holder varcanza_qtest_headers_${folder})
-    if(NOT TARGET ${holder})
-        varcanza_qt_header_holder(${holder} <QtTest/QTest>)
-        target_link_libraries(${holder} PRIVATE Qt6::Test)
-    endif()
-    target_precompile_headers(${target} REUSE_FROM ${holder})
-endfunction()
-
-# The same, at the end of the folder being read, when the program's libraries
-# are all linked.
-function(varcanza_qtest_headers_later target)
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL varcanza_qtest_headers [[${target}]])")
 endfunction()
