@@ -188,5 +188,43 @@ TEST(Composite, MixPixelWeighsEachByteOnItsOwn)
         EXPECT_EQ(MixPixel(c.lower, c.upper, c.weight), c.mixed) << std::hex << c.lower << ' ' << c.upper << ' ' << std::dec << c.weight;
 }
 
+// The soft ramp to the level, worked out by hand for a sweep along one row of
+// 8 pixels: 16 steps, pixel x first copied at step 2x, so the last first step
+// is 14. With softness s the ramp is 16 s steps and the front stands at
+// k (14 + 16 s) / 16 after k steps; a pixel's weight is 256 (front - 2x) / ramp,
+// clamped and rounded, and black to white shows (255 w + 128) / 256.
+TEST(Composite, SoftRampLevelsWorkedOutByHand)
+{
+    const RevealMap map = RevealMap::Of(EffectSettings(EffectId::Sweep), 8, 1);
+    ASSERT_EQ(map.Steps(), 16);
+    ASSERT_EQ(std::vector<std::uint32_t>(map.FirstSteps().begin(), map.FirstSteps().end()),
+              (std::vector<std::uint32_t>{0, 2, 4, 6, 8, 10, 12, 14}));
+    struct Case {
+        const char* what;
+        std::int64_t steps;
+        double softness;
+        std::vector<std::uint32_t> levels;
+    };
+    const std::vector<Case> cases{
+        // Ramp 8, front 11: weights 256, 256, 224, 160, 96, 32, 0, 0.
+        {"half-way, ramp of 8 steps", 8, 0.5, {255, 255, 223, 159, 96, 32, 0, 0}},
+        // Ramp 8, front 5.5: weights 176, 112, 48, then 0.
+        {"a quarter of the way, ramp of 8", 4, 0.5, {175, 112, 48, 0, 0, 0, 0, 0}},
+        // Ramp 4.8, front 9.4: weights 256 to x = 2, then 181.3 and 74.7, rounded to 181 and 75.
+        {"half-way, ramp of 4.8 steps, rounded to the nearest", 8, 0.3, {255, 255, 255, 180, 75, 0, 0, 0}},
+        // Ramp 16 (the whole run), front 15: weights 240, 208, ..., 16.
+        {"half-way, softness 1", 8, 1.0, {239, 207, 175, 143, 112, 80, 48, 16}},
+    };
+    std::vector<std::uint32_t> lower(8, 0xFF000000u), upper(8, 0xFFFFFFFFu), out(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Composite({lower.data(), 8}, {upper.data(), 8}, map, {c.steps, c.softness}, {out.data(), 8});
+        std::vector<std::uint32_t> levels;
+        for (const std::uint32_t pixel : out)
+            levels.push_back(pixel & 0xFFu);
+        EXPECT_EQ(levels, c.levels);
+    }
+}
+
 } // namespace
 } // namespace varcanza::test
