@@ -189,16 +189,17 @@ TEST(Composite, MixPixelWeighsEachByteOnItsOwn)
 }
 
 // The soft ramp to the level, worked out by hand for a sweep along one row of
-// 8 pixels: 16 steps, pixel x first copied at step 2x, so the last first step
-// is 14. With softness s the ramp is 16 s steps and the front stands at
-// k (14 + 16 s) / 16 after k steps; a pixel's weight is 256 (front - 2x) / ramp,
-// clamped and rounded, and black to white shows (255 w + 128) / 256.
+// 8 pixels: 16 steps (the row below the grid is visited too), pixel x first
+// copied at step x, so the last first step is 7. With softness s the ramp is
+// 16 s steps and the front stands at k (7 + 16 s) / 16 after k steps; a
+// pixel's weight is 256 (front - x) / ramp, clamped and rounded, and black to
+// white shows (255 w + 128) / 256.
 TEST(Composite, SoftRampLevelsWorkedOutByHand)
 {
     const RevealMap map = RevealMap::Of(EffectSettings(EffectId::Sweep), 8, 1);
     ASSERT_EQ(map.Steps(), 16);
     ASSERT_EQ(std::vector<std::uint32_t>(map.FirstSteps().begin(), map.FirstSteps().end()),
-              (std::vector<std::uint32_t>{0, 2, 4, 6, 8, 10, 12, 14}));
+              (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
     struct Case {
         const char* what;
         std::int64_t steps;
@@ -206,14 +207,14 @@ TEST(Composite, SoftRampLevelsWorkedOutByHand)
         std::vector<std::uint32_t> levels;
     };
     const std::vector<Case> cases{
-        // Ramp 8, front 11: weights 256, 256, 224, 160, 96, 32, 0, 0.
-        {"half-way, ramp of 8 steps", 8, 0.5, {255, 255, 223, 159, 96, 32, 0, 0}},
-        // Ramp 8, front 5.5: weights 176, 112, 48, then 0.
-        {"a quarter of the way, ramp of 8", 4, 0.5, {175, 112, 48, 0, 0, 0, 0, 0}},
-        // Ramp 4.8, front 9.4: weights 256 to x = 2, then 181.3 and 74.7, rounded to 181 and 75.
-        {"half-way, ramp of 4.8 steps, rounded to the nearest", 8, 0.3, {255, 255, 255, 180, 75, 0, 0, 0}},
-        // Ramp 16 (the whole run), front 15: weights 240, 208, ..., 16.
-        {"half-way, softness 1", 8, 1.0, {239, 207, 175, 143, 112, 80, 48, 16}},
+        // Ramp 8, front 7.5: weights 240, 208, ..., 16.
+        {"half-way, ramp of 8 steps", 8, 0.5, {239, 207, 175, 143, 112, 80, 48, 16}},
+        // Ramp 8, front 3.75: weights 120, 88, 56, 24, then 0.
+        {"a quarter of the way, ramp of 8", 4, 0.5, {120, 88, 56, 24, 0, 0, 0, 0}},
+        // Ramp 4.8, front 5.9: weights 256 to x = 1, then 208, 154.7 (rounded to 155), 101.3, 48, 0.
+        {"half-way, ramp of 4.8 steps, rounded to the nearest", 8, 0.3, {255, 255, 207, 154, 101, 48, 0, 0}},
+        // Ramp 16 (the whole run), front 11.5: weights 184, 168, ..., 72.
+        {"half-way, softness 1", 8, 1.0, {183, 167, 151, 135, 120, 104, 88, 72}},
     };
     std::vector<std::uint32_t> lower(8, 0xFF000000u), upper(8, 0xFFFFFFFFu), out(8);
     for (const Case& c : cases) {
