@@ -227,5 +227,27 @@ TEST(Composite, SoftRampLevelsWorkedOutByHand)
     }
 }
 
+// Mixes of see-through pixels worked out by hand: the alpha is the alphas
+// weighted, each colour the alpha-weighted mean of the two, both rounded.
+TEST(Composite, MixSeeThroughPixelWorkedOutByHand)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t lower, upper, weight, mixed;
+    };
+    const std::vector<Case> cases{
+        // Shares 0 and 255 x 128 = 32640: alpha 32640 / 256 = 127.5, rounded up; the red whole.
+        {"opaque red half over nothing", 0x00000000u, 0xFF0000FFu, 128, 0x800000FFu},
+        // Shares 255 x 192 and 255 x 64: red 255 x 64 / 256 = 63.75, rounded to 64.
+        {"opaque red a quarter over opaque black", 0xFF000000u, 0xFF0000FFu, 64, 0xFF000040u},
+        // Shares 128 x 128 and 255 x 128: alpha (16384 + 32640) / 256 = 191.5, rounded
+        // up; white weighs 16384 of 49024: 85.2, where a straight mix would give 128.
+        {"half-clear white half under opaque black", 0x80FFFFFFu, 0xFF000000u, 128, 0xC0555555u},
+        {"nothing with nothing", 0x00123456u, 0x00ABCDEFu, 100, 0x00000000u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MixSeeThroughPixel(c.lower, c.upper, c.weight), c.mixed) << c.what;
+}
+
 } // namespace
 } // namespace varcanza::test

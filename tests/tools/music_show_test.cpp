@@ -176,6 +176,23 @@ private slots:
         QCOMPARE(times, QString::fromUtf8(lines.out).split('\n', Qt::SkipEmptyParts));
     }
 
+    // beats --audio-start: the times count from the start given. Clicks at
+    // 0.25 s and every half second after; from 2.1 s the first is at 2.25 s,
+    // so every time printed is 0.15 s past a half second.
+    void beatsFromAStart()
+    {
+        Write("late.wav", Clicks(BeatTimes(120, 10, 0.25), 10));
+        const ToolRun run = Render({"beats", "late.wav", "--audio-start", "2.1"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 12, qPrintable(run.out));
+        QVERIFY2(std::abs(lines[0].toDouble() - 0.15) <= 0.010, qPrintable(lines[0]));
+        for (const QString& line : lines) {
+            const double past = std::fmod(line.toDouble() - 0.15 + 0.25, 0.5) - 0.25;
+            QVERIFY2(std::abs(past) <= 0.010, qPrintable(line));
+        }
+    }
+
     // --sync beats: every reveal starts within one frame of a click, on
     // click tracks at three tempos; with --fit-to-audio the video ends with
     // the track, to a frame.
