@@ -132,5 +132,19 @@ TEST(PlacedPicture, BlurredFillSoftensAnEdge)
     }
 }
 
+// A see-through pixel over the background, worked out by hand: level 1 at
+// alpha 128 premultiplies to 1 x 128 / 255 = 0.502, rounded to 1, and the
+// background's grey 50 shows through by 127 / 255: 24.9, rounded to 25; 26
+// in all. A clear pixel leaves the background as it is.
+TEST(PlacedPicture, SeeThroughLevelsRoundedByHand)
+{
+    PixelImage picture({2, 1});
+    picture.View().Row(0)[0] = 0x80010101u;
+    picture.View().Row(0)[1] = 0x00FFFFFFu;
+    const PixelImage placed = PlacedPicture(picture.View(), {2, 1}, Fit::None, Grey(50));
+    EXPECT_EQ(placed.View().Row(0)[0], Grey(26));
+    EXPECT_EQ(placed.View().Row(0)[1], Grey(50));
+}
+
 } // namespace
 } // namespace varcanza
