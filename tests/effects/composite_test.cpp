@@ -188,5 +188,66 @@ TEST(Composite, MixPixelWeighsEachByteOnItsOwn)
         EXPECT_EQ(MixPixel(c.lower, c.upper, c.weight), c.mixed) << std::hex << c.lower << ' ' << c.upper << ' ' << std::dec << c.weight;
 }
 
+// The soft ramp to the level, worked out by hand for a sweep along one row of
+// 8 pixels: 16 steps (the row below the grid is visited too), pixel x first
+// copied at step x, so the last first step is 7. With softness s the ramp is
+// 16 s steps and the front stands at k (7 + 16 s) / 16 after k steps; a
+// pixel's weight is 256 (front - x) / ramp, clamped and rounded, and black to
+// white shows (255 w + 128) / 256.
+TEST(Composite, SoftRampLevelsWorkedOutByHand)
+{
+    const RevealMap map = RevealMap::Of(EffectSettings(EffectId::Sweep), 8, 1);
+    ASSERT_EQ(map.Steps(), 16);
+    ASSERT_EQ(std::vector<std::uint32_t>(map.FirstSteps().begin(), map.FirstSteps().end()),
+              (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    struct Case {
+        const char* what;
+        std::int64_t steps;
+        double softness;
+        std::vector<std::uint32_t> levels;
+    };
+    const std::vector<Case> cases{
+        // Ramp 8, front 7.5: weights 240, 208, ..., 16.
+        {"half-way, ramp of 8 steps", 8, 0.5, {239, 207, 175, 143, 112, 80, 48, 16}},
+        // Ramp 8, front 3.75: weights 120, 88, 56, 24, then 0.
+        {"a quarter of the way, ramp of 8", 4, 0.5, {120, 88, 56, 24, 0, 0, 0, 0}},
+        // Ramp 4.8, front 5.9: weights 256 to x = 1, then 208, 154.7 (rounded to 155), 101.3, 48, 0.
+        {"half-way, ramp of 4.8 steps, rounded to the nearest", 8, 0.3, {255, 255, 207, 154, 101, 48, 0, 0}},
+        // Ramp 16 (the whole run), front 11.5: weights 184, 168, ..., 72.
+        {"half-way, softness 1", 8, 1.0, {183, 167, 151, 135, 120, 104, 88, 72}},
+    };
+    std::vector<std::uint32_t> lower(8, 0xFF000000u), upper(8, 0xFFFFFFFFu), out(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Composite({lower.data(), 8}, {upper.data(), 8}, map, {c.steps, c.softness}, {out.data(), 8});
+        std::vector<std::uint32_t> levels;
+        for (const std::uint32_t pixel : out)
+            levels.push_back(pixel & 0xFFu);
+        EXPECT_EQ(levels, c.levels);
+    }
+}
+
+// Mixes of see-through pixels worked out by hand: the alpha is the alphas
+// weighted, each colour the alpha-weighted mean of the two, both rounded.
+TEST(Composite, MixSeeThroughPixelWorkedOutByHand)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t lower, upper, weight, mixed;
+    };
+    const std::vector<Case> cases{
+        // Shares 0 and 255 x 128 = 32640: alpha 32640 / 256 = 127.5, rounded up; the red whole.
+        {"opaque red half over nothing", 0x00000000u, 0xFF0000FFu, 128, 0x800000FFu},
+        // Shares 255 x 192 and 255 x 64: red 255 x 64 / 256 = 63.75, rounded to 64.
+        {"opaque red a quarter over opaque black", 0xFF000000u, 0xFF0000FFu, 64, 0xFF000040u},
+        // Shares 128 x 128 and 255 x 128: alpha (16384 + 32640) / 256 = 191.5, rounded
+        // up; white weighs 16384 of 49024: 85.2, where a straight mix would give 128.
+        {"half-clear white half under opaque black", 0x80FFFFFFu, 0xFF000000u, 128, 0xC0555555u},
+        {"nothing with nothing", 0x00123456u, 0x00ABCDEFu, 100, 0x00000000u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MixSeeThroughPixel(c.lower, c.upper, c.weight), c.mixed) << c.what;
+}
+
 } // namespace
 } // namespace varcanza::test

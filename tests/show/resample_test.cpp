@@ -96,5 +96,55 @@ TEST(PlacedPicture, BlurredFillIsTheDarkenedPicture)
     EXPECT_EQ(placed.View().Row(20)[45], Grey(200));
 }
 
+// The fill is blurred, not the picture scaled: a picture white on its left
+// half and black on its right, 64 x 32, contained in a 64 x 64 frame, fills
+// the bands above and below with itself covering the frame (the edge on the
+// frame's middle column) and blurred by three boxes of 9 pixels: far from the
+// edge the darkened white (255 x 150 / 256 = 149) and black, and between a
+// fall about 24 columns wide (the three boxes' reach, less the tails that
+// round away); the picture itself stays sharp.
+TEST(PlacedPicture, BlurredFillSoftensAnEdge)
+{
+    PixelImage halves({64, 32});
+    for (std::int32_t y = 0; y < 32; ++y)
+        for (std::int32_t x = 0; x < 64; ++x)
+            halves.View().Row(y)[x] = x < 32 ? Grey(255) : Grey(0);
+    const PixelImage placed = PlacedPicture(halves.View(), {64, 64}, Fit::Blur, 0xFF000000u);
+    for (const std::int32_t y : {0, 8, 15, 48, 63}) {
+        SCOPED_TRACE(testing::Message() << "row " << y);
+        const std::uint32_t* row = placed.View().Row(y);
+        for (std::int32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(row[x], Grey(149)) << x;
+        for (std::int32_t x = 48; x < 64; ++x)
+            ASSERT_EQ(row[x], Grey(0)) << x;
+        int between = 0;
+        for (std::int32_t x = 1; x < 64; ++x) {
+            ASSERT_LE(row[x] & 0xFFu, row[x - 1] & 0xFFu) << "the fall goes one way, at " << x;
+            between += (row[x] & 0xFFu) != 0 && (row[x] & 0xFFu) != 149;
+        }
+        EXPECT_GE(between, 18);
+        EXPECT_LE(between, 24);
+    }
+    // The picture between the bands: white, then black, sharp.
+    for (const std::int32_t y : {16, 31, 47}) {
+        EXPECT_EQ(placed.View().Row(y)[31], Grey(255)) << y;
+        EXPECT_EQ(placed.View().Row(y)[32], Grey(0)) << y;
+    }
+}
+
+// A see-through pixel over the background, worked out by hand: level 1 at
+// alpha 128 premultiplies to 1 x 128 / 255 = 0.502, rounded to 1, and the
+// background's grey 50 shows through by 127 / 255: 24.9, rounded to 25; 26
+// in all. A clear pixel leaves the background as it is.
+TEST(PlacedPicture, SeeThroughLevelsRoundedByHand)
+{
+    PixelImage picture({2, 1});
+    picture.View().Row(0)[0] = 0x80010101u;
+    picture.View().Row(0)[1] = 0x00FFFFFFu;
+    const PixelImage placed = PlacedPicture(picture.View(), {2, 1}, Fit::None, Grey(50));
+    EXPECT_EQ(placed.View().Row(0)[0], Grey(26));
+    EXPECT_EQ(placed.View().Row(0)[1], Grey(50));
+}
+
 } // namespace
 } // namespace varcanza

@@ -106,5 +106,24 @@ TEST(ShowTimeline, WordsFadeOutOverTheFirstHalfOfARevealAndInOverTheSecond)
     }
 }
 
+// A reveal's frame shows the steps due at its middle, after the easing,
+// worked out by hand: 64 steps over 4 frames, the middles at 1/8, 3/8, 5/8
+// and 7/8 of the run; ease-in squares them (1/64, 9/64, 25/64, 49/64),
+// ease-out is its mirror, ease-in-out twice the square up to the half.
+TEST(SlideTiming, EasedStepsWorkedOutByHand)
+{
+    struct Case {
+        Easing easing;
+        std::vector<std::int64_t> steps;
+    };
+    for (const Case& c : {Case{Easing::Linear, {8, 24, 40, 56}}, Case{Easing::EaseIn, {1, 9, 25, 49}},
+                          Case{Easing::EaseOut, {15, 39, 55, 63}}, Case{Easing::EaseInOut, {2, 18, 46, 62}}}) {
+        std::vector<std::int64_t> found;
+        for (std::int64_t frame = 0; frame < 4; ++frame)
+            found.push_back(SlideTiming::StepsAt(frame, 4, 64, c.easing));
+        EXPECT_EQ(found, c.steps) << NameOf(c.easing);
+    }
+}
+
 } // namespace
 } // namespace varcanza

@@ -176,6 +176,23 @@ private slots:
         QCOMPARE(times, QString::fromUtf8(lines.out).split('\n', Qt::SkipEmptyParts));
     }
 
+    // beats --audio-start: the times count from the start given. Clicks at
+    // 0.25 s and every half second after; from 2.1 s the first is at 2.25 s,
+    // so every time printed is 0.15 s past a half second.
+    void beatsFromAStart()
+    {
+        Write("late.wav", Clicks(BeatTimes(120, 10, 0.25), 10));
+        const ToolRun run = Render({"beats", "late.wav", "--audio-start", "2.1"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 12, qPrintable(run.out));
+        QVERIFY2(std::abs(lines[0].toDouble() - 0.15) <= 0.010, qPrintable(lines[0]));
+        for (const QString& line : lines) {
+            const double past = std::fmod(line.toDouble() - 0.15 + 0.25, 0.5) - 0.25;
+            QVERIFY2(std::abs(past) <= 0.010, qPrintable(line));
+        }
+    }
+
     // --sync beats: every reveal starts within one frame of a click, on
     // click tracks at three tempos; with --fit-to-audio the video ends with
     // the track, to a frame.
@@ -248,6 +265,16 @@ private slots:
         QTest::newRow("fades in and out")
             << QStringList{"--hold", "2", "--transition", "1", "--audio", "tone10.wav", "--fade-in", "1", "--fade-out", "2"}
             << std::vector<Probe>{{0, 0.25, 0, 0, 0.12}, {1.2, 5.8, 0, 0.3, 0.4}, {7.4, 7.7, 0, 0.02, 0.15}};
+        // Two 2-s files crossfaded over half a second: from 1.5 s the first
+        // falls as the second rises (each about half its 0.5 amplitude over
+        // 1.6 to 1.9 s), and the music ends at 2 + 2 - 0.5 = 3.5 s, in a show
+        // of 5.75 s; butt-joined, the first would play whole to 2 s and the
+        // second on to 4 s.
+        QTest::newRow("two files crossfaded")
+            << QStringList{"--hold", "1.25", "--transition", "1", "--audio", "a440.wav", "--audio", "b880.wav",
+                           "--fade-out", "0"}
+            << std::vector<Probe>{{0.1, 1.4, 440, 0.45, 0.55}, {1.6, 1.9, 440, 0.1, 0.4}, {1.6, 1.9, 880, 0.1, 0.4},
+                                  {2.1, 3.4, 880, 0.45, 0.55}, {3.6, 5.7, 0, 0, 0.005}};
     }
     void soundAsAsked()
     {

@@ -199,6 +199,22 @@ private slots:
         QCOMPARE(decoded.loops, storedLoops);
     }
 
+    // --quality reaches the WebP encoder: at 5 the file is smaller and further
+    // from the pictures than at 95 (the default, 90, would give one file twice).
+    void webpQuality()
+    {
+        QTemporaryDir out;
+        const auto write = [&](const QString& quality) {
+            const QString file = out.filePath("q" + quality + ".webp");
+            const ToolRun run = RunRender({"export", "curtain", "--from", Path("small.png"), "--to", Path("other.png"),
+                                           "--size", "64x48", "--fps", "10", "--duration", "0.3", "--quality", quality,
+                                           "-q", "-o", file});
+            return run.exitCode == 0 ? QFileInfo(file).size() : -1;
+        };
+        const qint64 low = write("5"), high = write("95");
+        QVERIFY2(low > 0 && high > low, qPrintable(QStringLiteral("%1 %2").arg(low).arg(high)));
+    }
+
     // A pair with --motion in PNG frames: every frame, the hold's included, is
     // the compositing step at the frame's steps over both pictures at the
     // middle of the frame's share of the animation (the --from picture as a

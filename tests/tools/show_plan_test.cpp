@@ -456,6 +456,25 @@ private slots:
         QVERIFY2(run.err.startsWith("varcanza-render: " + error), qPrintable(run.err));
         QVERIFY(!QFile::exists(dir_.filePath("x.mp4")));
     }
+
+    // A list's hold in beats counts the beats listed: at one every half
+    // second, hold=8b keeps the first picture 8 x 0.5 = 4 s, and the second's
+    // hold of 1 s and reveal of 0.5 s make a turn of 3 beats, to 5.5 s. Read
+    // as seconds, the first reveal would wait until 8 s.
+    void holdInBeatsOfAList()
+    {
+        QByteArray beats;
+        for (int k = 0; k <= 40; ++k)
+            beats += QByteArray::number(0.5 * k, 'f', 1) + "\n";
+        QVERIFY(Write(dir_.filePath("half-seconds.txt"), beats));
+        QVERIFY(Write(dir_.filePath("beats-list.txt"), "p0.png hold=8b\np1.png hold=1\np2.png\n"));
+        const QJsonObject plan = Plan({"--list", "beats-list.txt", "--size", "48x27", "--fps", "10", "--hold", "1",
+                                       "--transition", "0.5", "--sync", "beats", "--beats", "half-seconds.txt"});
+        const QJsonArray slides = plan["slides"].toArray();
+        QCOMPARE(slides.size(), 3);
+        QCOMPARE(Number(slides[1].toObject()["start"]), 4.0);
+        QCOMPARE(Number(slides[2].toObject()["start"]), 5.5);
+    }
 };
 
 QTEST_MAIN(ShowPlanTest)

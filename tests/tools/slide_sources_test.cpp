@@ -446,6 +446,39 @@ private slots:
         const QStringList made = cut ? QStringList{"a.png", "broken.mp4", "whole.mp4"} : QStringList{"a.png", "broken.mp4"};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), made);
     }
+
+    // The tool with --recursive: the photo in the sub-folder joins the show
+    // in the order taken (first, as it was taken the day before the rest);
+    // without it, the sub-folder is left out.
+    void folderShowRecursive_data()
+    {
+        QTest::addColumn<bool>("recursive");
+        QTest::newRow("sub-folders read") << true;
+        QTest::newRow("sub-folders left out") << false;
+    }
+    void folderShowRecursive()
+    {
+        QFETCH(bool, recursive);
+        Holiday holiday;
+        QStringList arguments{"holiday", "--size", "64x36", "--fps", "5", "--hold", "1", "--transition", "0", "-q",
+                              "-o", "frames/"};
+        if (recursive)
+            arguments << "--recursive";
+        const ToolRun run = RunSlideshow(arguments, holiday.dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QDir frames(holiday.dir.filePath("frames"));
+        const QStringList names = frames.entryList({"*.png"}, QDir::Files, QDir::Name);
+        std::vector<QRgb> expected;
+        if (recursive)
+            expected.push_back(qRgb(128, 0, 128)); // more/img3.jpg
+        for (const auto& [name, colour] : holiday.taken)
+            expected.push_back(colour);
+        QCOMPARE(names.size(), 5 * static_cast<qsizetype>(expected.size()));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const QRgb found = Mean(QImage(frames.filePath(names[static_cast<qsizetype>(5 * i + 2)])));
+            QVERIFY2(Distance(found, expected[i]) < 12, qPrintable(QString("picture %1: %2").arg(i).arg(found, 0, 16)));
+        }
+    }
 };
 
 QTEST_MAIN(SlideSourcesTest)
