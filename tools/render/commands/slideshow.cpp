@@ -1,6 +1,7 @@
 #include "slideshow.h"
 
 #include "clip_slide.h"
+#include "editor_project.h"
 #include "image_pixels.h"
 #include "job_frames.h"
 #include "memory_pane.h"
@@ -280,7 +281,7 @@ int RunSlideshow(const SlideshowOptions& options)
         const SlideTiming timing = TimeShow(slides, options, [&](const std::string& note) { job.Note(note); });
         if (timing.Frames() < 1)
             throw RenderError("the show would last no frame: give a --hold or --transition above 0");
-        if (!IsVideo(output.kind) && timing.Frames() > MaxFrames)
+        if (!IsVideo(output.kind) && !options.editor && timing.Frames() > MaxFrames)
             throw RenderError("the show would have " + std::to_string(timing.Frames())
                               + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
         const std::vector<EffectSettings> reveals = RevealsOf(slides, options.reveals);
@@ -288,6 +289,18 @@ int RunSlideshow(const SlideshowOptions& options)
         CheckShowText(slides, options, size);
         // Subtitles drawn over the frames, and in a video a track of their own; the voices.
         const ShowSubtitles subtitles = ReadShowSubtitles(options, SubtitleStyle(options, slides), size, output.fps);
+        if (options.editor) {
+            // A project for a video editor instead of frames: the voices placed as a video's would be.
+            OutputOptions asVideo = output;
+            asVideo.kind = OutputKind::Mp4;
+            const SoundSettings voiced = WithSlideVoices(options.sound, slides, timing, asVideo);
+            WriteEditorProject(slides, options, timing, reveals, voiced, subtitles.track, background,
+                               [&](const std::string& note) { job.Note(note); });
+            job.Summary(output.out + ": " + CountText(slides) + ", " + std::to_string(timing.Frames()) + " frames, "
+                        + std::to_string(output.width) + " x " + std::to_string(output.height) + ", for "
+                        + (*options.editor == EditorFlavour::Kdenlive ? "Kdenlive" : "Shotcut"));
+            return;
+        }
         OutputOptions written = output;
         written.subtitles = subtitles.track;
         const SoundSettings sound = WithSlideVoices(options.sound, slides, timing, output);
