@@ -154,6 +154,11 @@ void EditorProjectTest::initTestCase()
     QVERIFY(WriteWav(dir_.filePath("low.wav"), Tone(3.0, 440, 0.4f)));
     QVERIFY(WriteWav(dir_.filePath("high.wav"), Tone(3.0, 660, 0.4f)));
     QVERIFY(WriteWav(dir_.filePath("voice.wav"), Tone(1.0, 1000, 0.3f)));
+    // A cover kept on a box of the picture, from a list line.
+    QFile focus(dir_.filePath("focus.txt"));
+    QVERIFY(focus.open(QIODevice::WriteOnly));
+    focus.write("wide.png focus=190,10,40,40\nb.png\n");
+    focus.close();
     QFile subtitles(dir_.filePath("words.srt"));
     QVERIFY(subtitles.open(QIODevice::WriteOnly));
     subtitles.write("1\n00:00:00,000 --> 00:00:00,600\nBONJOUR\n");
@@ -289,8 +294,12 @@ void EditorProjectTest::roundTrip_data()
         QTest::addRow("blur fill %s", f.data())
             << flavour
             << QStringList{"tall.png", "--size", "160x90", "--fps", "25", "--hold", "0.2", "--fit", "blur"} << 40.0
-            << QRect(58, 0, 45, 90);
+            << QRect(57, 0, 45, 90);
     }
+    QTest::addRow("focus") << "kdenlive"
+                           << QStringList{"--list", "focus.txt", "--size", "160x90", "--fps", "25", "--hold", "0.2",
+                                          "--transition", "0.2", "--fit", "cover"}
+                           << 40.0 << QRect();
     QTest::addRow("background") << "shotcut" << scaled + QStringList{"--fit", "contain", "--background", "#336699"}
                                 << 40.0 << QRect();
 }

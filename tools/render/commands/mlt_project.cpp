@@ -385,7 +385,10 @@ void ProjectWriter::PictureProducers()
         // Where the picture lies on the frame, and how it moves: the editor's own transform.
         const std::string rect = RectKeyframes(picture, static_cast<int>(i), frame);
         xml_.Open("filter", {{"id", id + "_transform"}, {"in", "0"}, {"out", std::to_string(length - 1)}});
-        if (Kdenlive()) {
+        // Kdenlive's Transform leaves what the picture does not cover
+        // see-through, which shows as black: a picture that leaves room takes
+        // its Position and Zoom instead, over the show's background.
+        if (Kdenlive() && picture.fit == Fit::Cover) {
             xml_.Property("mlt_service", "qtblend");
             xml_.Property("kdenlive_id", "qtblend");
             xml_.Property("rect", rect);
@@ -394,7 +397,7 @@ void ProjectWriter::PictureProducers()
             xml_.Property("rotate_center", 1);
         } else {
             xml_.Property("mlt_service", "affine");
-            xml_.Property("shotcut:filter", "affineSizePosition");
+            xml_.Property(Kdenlive() ? "kdenlive_id" : "shotcut:filter", Kdenlive() ? "pan_zoom" : "affineSizePosition");
             xml_.Property("background", "color:" + Hex(show_.background));
             xml_.Property("transition.fill", 1);
             xml_.Property("transition.distort", 0);
