@@ -221,7 +221,9 @@ QString EditorProjectTest::Melt(const QString& project, const QString& folder, c
     for (int attempt = 0; attempt < 4; ++attempt) {
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        failure = Run(melt_, {"-silent", project, "-consumer", "avformat:" + target, "vcodec=png", "real_time=-1"},
+        // Frames as PNG; a sound file alone, without its video.
+        const QStringList codecs = consumer.isEmpty() ? QStringList{"vcodec=png"} : QStringList{"vn=1", "acodec=pcm_s16le"};
+        failure = Run(melt_, QStringList{"-silent", project, "-consumer", "avformat:" + target, "real_time=-1"} + codecs,
                       Environment(), 120'000);
         const bool wrote = consumer.isEmpty() ? QFile::exists(folder + "/f00001.png") : QFile::exists(consumer);
         if (failure.isEmpty() && wrote)
@@ -349,9 +351,9 @@ void EditorProjectTest::words()
     QFETCH(QString, flavour);
     QFile list(dir_.filePath("words_" + flavour + ".txt"));
     QVERIFY(list.open(QIODevice::WriteOnly));
-    list.write("dark.png caption=\"HELLO THERE\"\ndark.png\n");
+    list.write("dark.png caption=HELLO THERE\ndark.png\n");
     list.close();
-    const QStringList arguments{"--list", list.fileName(), "--size", "160x90", "--fps", "25", "--hold", "0.6",
+    const QStringList arguments{"--list", list.fileName(), "--size", "320x180", "--fps", "25", "--hold", "0.6",
                                 "--transition", "0.2", "--title", "BIG", "--subtitles", dir_.filePath("words.srt")};
     const QString project = dir_.filePath("words." + QString(flavour == "kdenlive" ? "kdenlive" : "mlt"));
     QCOMPARE(Export(arguments, flavour, project), QString());

@@ -185,7 +185,7 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
     options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
     options.clipAudio = text.clipAudio == "mix";
     options.findFocus = text.focus == "auto";
-    if (options.clipAudio && !IsVideo(options.output.kind))
+    if (options.clipAudio && !IsVideo(options.output.kind) && options.output.kind != OutputKind::EditorProject)
         return "--clip-audio mix needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (command.count("--part") > 0) {
         if (std::string error = ReadPart(text.part, options.output); !error.empty())

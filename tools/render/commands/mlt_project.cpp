@@ -104,7 +104,7 @@ private:
 };
 
 // The tracks of the main tractor, bottom up.
-constexpr int BackgroundTrack = 0, FirstPictureTrack = 1, TextTrack = 3;
+constexpr int FirstPictureTrack = 1, FirstWordsTrack = 3;
 
 // The track a picture is on: they take turns, so that a reveal's two
 // pictures overlap on tracks of their own.
@@ -243,6 +243,8 @@ private:
         bool audio;
     };
     std::vector<Track> tracks_; // the main tractor's, bottom up
+    std::vector<int> textLane_;  // each text's words track, from 0
+    int wordTracks_ = 1;
 
     // A song played over frames [at, at + length) from `in` frames into it,
     // and its fades.
@@ -366,7 +368,7 @@ void ProjectWriter::PictureProducers()
         xml_.Open("producer", {{"id", id}, {"in", "0"}, {"out", std::to_string(length - 1)}});
         xml_.Property("resource", PathOf(picture.path));
         if (picture.clip) {
-            xml_.Property("mlt_service", "avformat-novalidate");
+            xml_.Property("mlt_service", "avformat");
             xml_.Property("seekable", 1);
             // The clip's sound is on a track of its own.
             xml_.Property("audio_index", -1);
@@ -423,7 +425,7 @@ void ProjectWriter::PictureProducers()
             const std::string sound = id + "_sound";
             xml_.Open("producer", {{"id", sound}});
             xml_.Property("resource", PathOf(picture.path));
-            xml_.Property("mlt_service", "avformat-novalidate");
+            xml_.Property("mlt_service", "avformat");
             xml_.Property("video_index", -1);
             xml_.Close();
             clipSoundIds_.push_back(sound);
@@ -477,7 +479,7 @@ void ProjectWriter::TextProducers()
                   << band.height << "\" font-outline-color=\"0,0,0,255\" font=\""
                   << XmlEscaped(text.family.empty() ? "DejaVu Sans" : text.family)
                   << "\" letter-spacing=\"0\" font-pixel-size=\"" << text.pixelSize
-                  << "\" font-italic=\"0\" typewriter=\"0;2;1;0;0\" alignment=\"132\" font-weight=\"50\" "
+                  << "\" font-italic=\"0\" typewriter=\"0;2;1;0;0\" alignment=\"132\" font-weight=\"63\" "
                      "font-outline=\"0\" box-width=\""
                   << band.width << "\" font-color=\"" << RgbaList(text.colour) << "\">" << XmlEscaped(text.text)
                   << "</content>\n </item>\n"
@@ -504,7 +506,7 @@ void ProjectWriter::TextProducers()
                                           + " 1");
             xml_.Property("family", text.family.empty() ? "DejaVu Sans" : text.family);
             xml_.Property("size", text.pixelSize);
-            xml_.Property("weight", 400);
+            xml_.Property("weight", 600); // the show's letters are demibold
             xml_.Property("style", "normal");
             xml_.Property("fgcolour", Hex(text.colour));
             xml_.Property("bgcolour", "#8c000000");
@@ -535,28 +537,46 @@ void ProjectWriter::TextProducers()
 
 void ProjectWriter::WordsTrack()
 {
-    xml_.Open("playlist", {{"id", "words"}});
-    PlaylistName("Words");
-    // Entries in order of their start; words that overlap others (a cue over a caption) are left to the first.
+    // Words that show at once (a title over a caption, a subtitle) take
+    // tracks of their own: each on the lowest words track free at its start.
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < show_.texts.size(); ++i)
         if (!(Kdenlive() && show_.texts[i].role == EditorTextRole::Subtitle))
             order.push_back(i);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return show_.texts[a].in < show_.texts[b].in; });
-    std::int64_t at = 0;
+    std::vector<std::vector<std::size_t>> lanes(1);
+    std::vector<std::int64_t> free(1, 0);
+    textLane_.assign(show_.texts.size(), 0);
     for (const std::size_t i : order) {
         const EditorText& text = show_.texts[i];
-        if (text.in < at) {
-            notes_.push_back("words at frame " + std::to_string(text.in) + " overlap others on the words track: left out");
-            continue;
+        std::size_t lane = 0;
+        while (lane < lanes.size() && free[lane] > text.in)
+            ++lane;
+        if (lane == lanes.size()) {
+            lanes.emplace_back();
+            free.push_back(0);
         }
-        if (text.in > at)
-            xml_.Empty("blank", {{"length", std::to_string(text.in - at)}});
-        Entry("text" + std::to_string(i), 0, text.out - text.in - 1);
-        at = text.out;
+        lanes[lane].push_back(i);
+        free[lane] = text.out;
+        textLane_[i] = static_cast<int>(lane);
     }
-    EndTrack("words", "Words", false);
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+        const std::string id = lane == 0 ? "words" : "words" + std::to_string(lane + 1);
+        const std::string name = lane == 0 ? "Words" : "Words " + std::to_string(lane + 1);
+        xml_.Open("playlist", {{"id", id}});
+        PlaylistName(name);
+        std::int64_t at = 0;
+        for (const std::size_t i : lanes[lane]) {
+            const EditorText& text = show_.texts[i];
+            if (text.in > at)
+                xml_.Empty("blank", {{"length", std::to_string(text.in - at)}});
+            Entry("text" + std::to_string(i), 0, text.out - text.in - 1);
+            at = text.out;
+        }
+        EndTrack(id, name, false);
+    }
+    wordTracks_ = static_cast<int>(lanes.size());
 }
 
 void ProjectWriter::MusicProducers()
@@ -605,7 +625,7 @@ void ProjectWriter::MusicProducers()
         const EditorSound& sound = music.songs[entry.song];
         xml_.Open("producer", {{"id", entry.id}});
         xml_.Property("resource", PathOf(sound.path));
-        xml_.Property("mlt_service", "avformat-novalidate");
+        xml_.Property("mlt_service", "avformat");
         xml_.Property("video_index", -1);
         xml_.Property("seekable", 1);
         BinProperties(entry.id, fs::path(sound.path).filename().string(), 1);
@@ -624,7 +644,7 @@ void ProjectWriter::MusicProducers()
     for (std::size_t i = 0; i < music.voices.size(); ++i) {
         xml_.Open("producer", {{"id", "voice" + std::to_string(i)}});
         xml_.Property("resource", PathOf(music.voices[i].sound.path));
-        xml_.Property("mlt_service", "avformat-novalidate");
+        xml_.Property("mlt_service", "avformat");
         xml_.Property("video_index", -1);
         xml_.Property("seekable", 1);
         BinProperties("voice" + std::to_string(i), fs::path(music.voices[i].sound.path).filename().string(), 1);
@@ -743,13 +763,14 @@ void ProjectWriter::Transitions()
                 shown = static_cast<int>(i);
         return shown;
     };
-    for (const EditorText& text : show_.texts) {
+    for (std::size_t i = 0; i < show_.texts.size(); ++i) {
+        const EditorText& text = show_.texts[i];
         if (Kdenlive() && text.role == EditorTextRole::Subtitle)
             continue;
         const int picture = text.role == EditorTextRole::Subtitle ? pictureAt(text.in) : text.picture;
         xml_.Open("transition", {{"in", std::to_string(text.in)}, {"out", std::to_string(text.out - 1)}});
         xml_.Property("a_track", TrackOf(picture));
-        xml_.Property("b_track", TextTrack);
+        xml_.Property("b_track", FirstWordsTrack + textLane_[i]);
         xml_.Property("mlt_service", "qtblend");
         xml_.Property(Kdenlive() ? "kdenlive_id" : "shotcut:transition", "qtblend");
         xml_.Property("compositing", 0);
@@ -803,7 +824,7 @@ void ProjectWriter::Transitions()
     for (int k = 0; k < soundTracks; ++k) {
         xml_.Open("transition", {{"id", "sound" + std::to_string(k + 1)}});
         xml_.Property("a_track", 0);
-        xml_.Property("b_track", TextTrack + 1 + k);
+        xml_.Property("b_track", FirstWordsTrack + wordTracks_ + k);
         xml_.Property("mlt_service", "mix");
         xml_.Property("always_active", 1);
         xml_.Property("sum", 1);
