@@ -485,6 +485,7 @@ void EditorProjectTest::kdenliveDocument()
     std::vector<QString> entries, mainTracks, transitionIds;
     QString element, property, owner, rootProducer, lastTractor;
     std::vector<QString> owners;
+    std::map<QString, std::vector<QString>> tractorTracks;
     bool profileRate = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -508,8 +509,8 @@ void EditorProjectTest::kdenliveDocument()
                 else
                     entries.push_back(attributes.value("producer").toString());
             }
-            if (name == "track" && owners.back() == "tractor:" + lastTractor)
-                mainTracks.push_back(attributes.value("producer").toString());
+            if (name == "track")
+                tractorTracks[owners.back()].push_back(attributes.value("producer").toString());
             if (name == "property") {
                 const QString key = attributes.value("name").toString();
                 const QString value = xml.readElementText();
@@ -527,6 +528,8 @@ void EditorProjectTest::kdenliveDocument()
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    // The main tractor is the last one.
+    mainTracks = tractorTracks["tractor:" + lastTractor];
     QCOMPARE(rootProducer, QString("main_bin"));
     QVERIFY(profileRate);
     QCOMPARE(binProperties["kdenlive:docproperties.version"], QString("1.00"));

@@ -506,7 +506,7 @@ void ProjectWriter::TextProducers()
                                           + " 1");
             xml_.Property("family", text.family.empty() ? "DejaVu Sans" : text.family);
             xml_.Property("size", text.pixelSize);
-            xml_.Property("weight", 600); // the show's letters are demibold
+            xml_.Property("weight", 700); // bold: the nearest the text filter draws to the show's demibold
             xml_.Property("style", "normal");
             xml_.Property("fgcolour", Hex(text.colour));
             xml_.Property("bgcolour", "#8c000000");
