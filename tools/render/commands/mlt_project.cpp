@@ -215,6 +215,9 @@ private:
     void Background();
     void PictureProducers();
     void PictureTracks();
+    // The producer `id` of picture i, `length` frames, every one its frame `frozen` if given.
+    void PictureProducer(std::size_t i, const std::string& id, std::int64_t length,
+                         std::optional<std::int64_t> frozen);
     void TextProducers();
     void WordsTrack();
     void MusicProducers();
@@ -360,11 +363,39 @@ void ProjectWriter::EndTrack(const std::string& playlist, const std::string& nam
 
 void ProjectWriter::PictureProducers()
 {
-    const Size frame{show_.width, show_.height};
     for (std::size_t i = 0; i < show_.pictures.size(); ++i) {
         const EditorPicture& picture = show_.pictures[i];
-        const std::int64_t length = picture.end - picture.start;
+        // A clip stands still on its first frame in the reveal that brings
+        // it in (a producer of its own, frozen) and plays from its start
+        // when its hold does. (Frozen on its last frame, melt 7.12 stalls
+        // seeking to the clip's end: the reveal that takes it away starts
+        // from where the clip ends.)
         const std::string id = "picture" + std::to_string(i);
+        if (!picture.clip) {
+            PictureProducer(i, id, picture.end - picture.start, std::nullopt);
+        } else {
+            if (picture.holdStart > picture.start)
+                PictureProducer(i, id + "_first", picture.holdStart - picture.start, 0);
+            PictureProducer(i, id, picture.end - picture.holdStart, std::nullopt);
+        }
+        if (picture.clip && picture.clipSound) {
+            const std::string sound = "picture" + std::to_string(i) + "_sound";
+            xml_.Open("producer", {{"id", sound}});
+            xml_.Property("resource", PathOf(picture.path));
+            xml_.Property("mlt_service", "avformat");
+            xml_.Property("video_index", -1);
+            xml_.Close();
+            clipSoundIds_.push_back(sound);
+        }
+    }
+}
+
+void ProjectWriter::PictureProducer(std::size_t i, const std::string& id, std::int64_t length,
+                                    std::optional<std::int64_t> frozen)
+{
+    const Size frame{show_.width, show_.height};
+    {
+        const EditorPicture& picture = show_.pictures[i];
         xml_.Open("producer", {{"id", id}, {"in", "0"}, {"out", std::to_string(length - 1)}});
         xml_.Property("resource", PathOf(picture.path));
         if (picture.clip) {
@@ -420,16 +451,16 @@ void ProjectWriter::PictureProducers()
             xml_.Property("blur", 4.0);
             xml_.Close();
         }
-        xml_.Close();
-        if (picture.clip && picture.clipSound) {
-            const std::string sound = id + "_sound";
-            xml_.Open("producer", {{"id", sound}});
-            xml_.Property("resource", PathOf(picture.path));
-            xml_.Property("mlt_service", "avformat");
-            xml_.Property("video_index", -1);
+        if (frozen) {
+            xml_.Open("filter", {{"id", id + "_freeze"}, {"in", "0"}, {"out", std::to_string(length - 1)}});
+            xml_.Property("mlt_service", "freeze");
+            xml_.Property("kdenlive_id", "freeze");
+            xml_.Property("frame", std::max<std::int64_t>(*frozen, 0));
+            xml_.Property("freeze_after", 1);
+            xml_.Property("freeze_before", 0);
             xml_.Close();
-            clipSoundIds_.push_back(sound);
         }
+        xml_.Close();
     }
 }
 
@@ -443,7 +474,14 @@ void ProjectWriter::PictureTracks()
             const EditorPicture& picture = show_.pictures[i];
             if (picture.start > at)
                 xml_.Empty("blank", {{"length", std::to_string(picture.start - at)}});
-            Entry("picture" + std::to_string(i), 0, picture.end - picture.start - 1);
+            const std::string id = "picture" + std::to_string(i);
+            if (!picture.clip) {
+                Entry(id, 0, picture.end - picture.start - 1);
+            } else {
+                if (picture.holdStart > picture.start)
+                    Entry(id + "_first", 0, picture.holdStart - picture.start - 1);
+                Entry(id, 0, picture.end - picture.holdStart - 1);
+            }
             at = picture.end;
         }
         EndTrack("pictures" + std::to_string(track + 1), track == 0 ? "V1" : "V2", false);
