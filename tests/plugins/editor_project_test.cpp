@@ -116,6 +116,7 @@ private slots:
     void words();
     void sound_data();
     void sound();
+    void clip();
     void missingPlugin();
     void kdenliveDocument();
     void refusals();
@@ -422,6 +423,31 @@ void EditorProjectTest::sound()
         const double b = Decibels(Strength(editor, SoundRate, window.hz, window.from, window.to));
         QVERIFY2(std::abs(a - b) <= 0.5, qPrintable(QStringLiteral("%1: %2 dB in the editor, %3 dB in the show")
                                                         .arg(window.what).arg(b).arg(a)));
+    }
+}
+
+// A clip between two pictures: still on its first frame in the reveal that
+// brings it in, playing from its start with its hold (the editor decodes it
+// to YUV as the show does, within 40 dB).
+void EditorProjectTest::clip()
+{
+    QCOMPARE(Run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-pix_fmt",
+                            "yuv420p", "-c:v", "libx264", "-crf", "0", dir_.filePath("clip.mp4")},
+                 Environment()),
+             QString());
+    const QStringList arguments{"a.png", "clip.mp4", "b.png", "--size", "160x90", "--fps", "25", "--hold", "0.2",
+                                "--transition", "0.2", "--effects", "sweep"};
+    const QString project = dir_.filePath("clip.kdenlive");
+    QCOMPARE(Export(arguments, "kdenlive", project), QString());
+    QCOMPARE(Show(arguments, dir_.filePath("clip_show")), QString());
+    QCOMPARE(Melt(project, dir_.filePath("clip_melt")), QString());
+    const std::vector<QImage> show = Frames(dir_.filePath("clip_show"));
+    const std::vector<QImage> editor = Frames(dir_.filePath("clip_melt"));
+    QCOMPARE(editor.size(), show.size());
+    QCOMPARE(show.size(), std::size_t(45)); // 5 + 5 + 25 (the clip's second) + 5 + 5
+    for (std::size_t i = 0; i < 35; ++i) {
+        const double psnr = Psnr(editor[i], show[i], QRect(0, 0, Width, Height));
+        QVERIFY2(psnr >= 40, qPrintable(QStringLiteral("frame %1: PSNR %2 dB").arg(i).arg(psnr)));
     }
 }
 
