@@ -565,8 +565,9 @@ void ProjectWriter::TextProducers()
                 level += ";" + std::to_string(text.fadeIn) + "=1";
             if (text.fadeOut > 0)
                 level += ";" + std::to_string(length - 1 - text.fadeOut) + "=1;" + std::to_string(length - 1) + "=0";
-            xml_.Property("level", level);
-            xml_.Property("alpha", 1);
+            // The letters' opacity fades, not their brightness.
+            xml_.Property("level", 1);
+            xml_.Property("alpha", level);
             xml_.Close();
         }
         xml_.Close();
