@@ -610,6 +610,31 @@ TEST(RenderOptions, SlideshowWordsAndVoices)
     EXPECT_NE(gif.error.find("--voice needs an .mp4 or .webm --out"), std::string::npos) << gif.error;
 }
 
+// --to: a project for Shotcut or Kdenlive, named .mlt or .kdenlive, sound
+// and all; a project's name without --to, or --to without one, refused.
+TEST(RenderOptions, EditorProjects)
+{
+    const auto shotcut = Parse({"slideshow", "a.jpg", "--to", "shotcut", "-o", "s.mlt", "--audio", "a.wav", "--voice", "v.wav"});
+    ASSERT_TRUE(shotcut.command) << shotcut.error;
+    EXPECT_EQ(Showing(shotcut).output.kind, OutputKind::EditorProject);
+    EXPECT_EQ(Showing(shotcut).editor, EditorFlavour::Shotcut);
+    const auto kdenlive = Parse({"slideshow", "a.jpg", "--to", "kdenlive", "-o", "s.kdenlive"});
+    ASSERT_TRUE(kdenlive.command) << kdenlive.error;
+    EXPECT_EQ(Showing(kdenlive).editor, EditorFlavour::Kdenlive);
+    EXPECT_FALSE(Showing(Parse({"slideshow", "a.jpg", "-o", "s.mp4"})).editor);
+    const std::vector<std::vector<std::string_view>> refused{
+        {"slideshow", "a.jpg", "-o", "s.mlt"},
+        {"slideshow", "a.jpg", "--to", "shotcut", "-o", "s.mp4"},
+        {"slideshow", "a.jpg", "--to", "premiere", "-o", "s.mlt"},
+        {"export", "sweep", "-o", "s.kdenlive"},
+    };
+    for (const auto& args : refused) {
+        const auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.command) << args.back();
+        EXPECT_FALSE(parsed.error.empty()) << args.back();
+    }
+}
+
 // With a picture of one's own, a photo's length; else the window's pace.
 TEST(RenderOptions, DurationDefaults)
 {

@@ -112,6 +112,8 @@ FinishCommand AddExportCommand(CLI::App& program)
             return error;
         if (std::string error = output->Read(read.output); !error.empty())
             return error;
+        if (read.output.kind == OutputKind::EditorProject)
+            return "bad --out '" + read.output.out + "': a project for a video editor comes from slideshow --to";
         if (std::string error = ReadExportOptions(*exporting, *text, read); !error.empty())
             return error;
         command = std::move(read);

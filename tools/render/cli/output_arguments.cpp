@@ -27,7 +27,8 @@ std::string ReadOutputKind(OutputOptions& output)
     // A file by its ending, a folder or a pattern, in that order: so that
     // "100%.webp" and a folder named "a%d" are what they look like.
     static const std::pair<std::string_view, OutputKind> endings[]{
-        {".webp", OutputKind::WebP}, {".gif", OutputKind::Gif}, {".mp4", OutputKind::Mp4}, {".webm", OutputKind::WebM}};
+        {".webp", OutputKind::WebP}, {".gif", OutputKind::Gif}, {".mp4", OutputKind::Mp4}, {".webm", OutputKind::WebM},
+        {".mlt", OutputKind::EditorProject}, {".kdenlive", OutputKind::EditorProject}};
     for (const auto& [ending, kind] : endings) {
         if (EndsWithNoCase(out, ending)) {
             output.kind = kind;

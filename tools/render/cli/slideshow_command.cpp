@@ -25,6 +25,7 @@ struct SlideshowText {
     std::string part;
     std::string bpm, beats, plan;
     std::string textPosition, textSize, textColour;
+    std::string editor; // --to
 };
 
 // --text-position, --text-size and --text-colour into `look`.
@@ -133,10 +134,17 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
             return "--plan prints the plan on standard output: leave out -o -";
         options.plan = text.plan == "text" ? PlanFormat::Text : PlanFormat::Json;
     }
+    if (command.count("--to") > 0) {
+        if (options.output.kind != OutputKind::EditorProject)
+            return "--to writes a project for a video editor: give -o a name ending in .mlt (Shotcut) or .kdenlive";
+        options.editor = text.editor == "kdenlive" ? EditorFlavour::Kdenlive : EditorFlavour::Shotcut;
+    } else if (options.output.kind == OutputKind::EditorProject && !options.plan) {
+        return "--out '" + options.output.out + "' is a project for a video editor: say which with --to shotcut or --to kdenlive";
+    }
     options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
     options.clipAudio = text.clipAudio == "mix";
     options.findFocus = text.focus == "auto";
-    if (options.clipAudio && !IsVideo(options.output.kind))
+    if (options.clipAudio && !IsVideo(options.output.kind) && options.output.kind != OutputKind::EditorProject)
         return "--clip-audio mix needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (command.count("--part") > 0) {
         if (std::string error = ReadPart(text.part, options.output); !error.empty())
@@ -329,6 +337,11 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
                      "cut on the times in FILE (seconds, one a line, as `beats` prints them) instead of the music's "
                      "beats; --sync beats unless --sync says bars")
         ->type_name("FILE");
+    show->add_option("--to", text->editor,
+                     "write a project for a video editor instead of the show: shotcut (-o show.mlt) or kdenlive "
+                     "(-o show.kdenlive), with Varcanza's own reveals as its transitions")
+        ->check(CLI::IsMember({"shotcut", "kdenlive"}).description(""))
+        ->type_name("EDITOR");
     show->add_flag("--plan", text->plan,
                    "print the show's plan on stdout instead of writing it: JSON, or a table with --plan=text");
     auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");

@@ -120,12 +120,12 @@ std::string SoundArguments::Read(SlideshowOptions& options) const
         if (sound.voices.empty() && options.list.empty())
             return "--duck needs --voice (or a list's voice=): it lowers the music under a voice";
     }
-    if (!sound.voices.empty() && !IsVideo(options.output.kind))
+    if (!sound.voices.empty() && !IsVideo(options.output.kind) && options.output.kind != OutputKind::EditorProject)
         return "--voice needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     sound.loop = loop_;
     options.fitToAudio = fit_;
     options.sync = sync_ == "beats" ? BeatSync::Beats : sync_ == "bars" ? BeatSync::Bars : BeatSync::None;
-    if (!sound.Empty() && !IsVideo(options.output.kind))
+    if (!sound.Empty() && !IsVideo(options.output.kind) && options.output.kind != OutputKind::EditorProject)
         return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (sound.Empty() && loop_)
         return "--audio-loop needs --audio";

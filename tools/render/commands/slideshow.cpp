@@ -1,6 +1,7 @@
 #include "slideshow.h"
 
 #include "clip_slide.h"
+#include "editor_project.h"
 #include "image_pixels.h"
 #include "job_frames.h"
 #include "memory_pane.h"
@@ -287,7 +288,7 @@ Resolved Resolve(const DocumentShow& show, RenderJob& job)
     SlideTiming timing = TimeShow(show.slides, show.options, [&](const std::string& note) { job.Note(note); }, &beats);
     if (timing.Frames() < 1)
         throw RenderError("the show would last no frame: give a --hold or --transition above 0");
-    if (!IsVideo(output.kind) && timing.Frames() > MaxFrames)
+    if (!IsVideo(output.kind) && !show.options.editor && timing.Frames() > MaxFrames)
         throw RenderError("the show would have " + std::to_string(timing.Frames())
                           + " frames, more than 100000 for an animation or frames: lower --fps or write a video");
     return {std::move(timing), std::move(beats), RevealsOf(show.slides, show.options.reveals)};
@@ -440,6 +441,18 @@ void RunShow(const DocumentShow& show, RenderJob& job)
     Words words = LayOutWords(show, QSize(output.width, output.height), resolved.timing.Frames(), job);
     const Sound sound = SoundOf(show, resolved.timing);
     const ShowDocument document = DocumentOf(show.options, show.slides);
+    if (show.options.editor && !show.options.plan) {
+        // A project for a video editor instead of frames: the voices placed as a video's would be.
+        OutputOptions asVideo = output;
+        asVideo.kind = OutputKind::Mp4;
+        const SoundSettings voiced = WithSlideVoices(show.options.sound, show.slides, resolved.timing, asVideo);
+        WriteEditorProject(show.slides, show.options, resolved.timing, resolved.reveals, voiced, words.subtitles.track,
+                           BackgroundOf(output, "slideshow"), [&](const std::string& note) { job.Note(note); });
+        job.Summary(output.out + ": " + CountText(show.slides) + ", " + std::to_string(resolved.timing.Frames())
+                    + " frames, " + std::to_string(output.width) + " x " + std::to_string(output.height) + ", for "
+                    + (*show.options.editor == EditorFlavour::Kdenlive ? "Kdenlive" : "Shotcut"));
+        return;
+    }
     if (show.options.plan) {
         PrintShowPlan(document, show.slides, show.options, resolved.beats,
                       PlanOf(resolved.timing, resolved.beats, output.fps, sound.music),
@@ -468,6 +481,7 @@ int RunSlideshow(const SlideshowOptions& options)
             show.slides[i].sound = slides[i].sound;
         }
         show.options.plan = options.plan;
+        show.options.editor = options.editor;
         RunShow(show, job);
     });
 }
@@ -483,6 +497,7 @@ int RunShowDocument(const ShowDocumentOptions& options)
         // A document names its files itself: one that cannot be read is a mistake in it.
         show.slides = ReadableSlides(std::move(show.slides), options.skipBad, 2, job);
         show.options.plan = options.plan;
+        show.options.editor = options.editor;
         RunShow(show, job);
     });
 }

@@ -5,6 +5,7 @@
 #include "catalogue.h"
 #include "easing.h"
 #include "motion.h"
+#include "mlt_project.h"
 #include "output_options.h"
 #include "picture_folder.h"
 #include "slide_list.h"
@@ -77,6 +78,8 @@ struct SlideshowOptions {
     std::optional<std::vector<double>> beats;
     // The show's plan printed instead of the show (--plan).
     std::optional<PlanFormat> plan;
+    // A project for this video editor written instead of the show (--to).
+    std::optional<EditorFlavour> editor;
 };
 
 // Which of a document's output settings the command line gives instead.
@@ -92,6 +95,8 @@ struct ShowDocumentOptions {
     GivenOutput given;
     bool skipBad = false;
     std::optional<PlanFormat> plan;
+    // A project for this video editor written instead of the show (--to).
+    std::optional<EditorFlavour> editor;
 };
 
 // An effect read from text that takes a seed and was not given one takes

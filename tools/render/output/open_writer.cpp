@@ -34,6 +34,8 @@ std::unique_ptr<FrameWriter> OpenWriter(const OutputOptions& output, QSize size,
         video.subtitles = output.subtitles;
         return OpenVideoWriter(video);
     }
+    case OutputKind::EditorProject:
+        break; // written by the slideshow's exporter, never frame by frame
     case OutputKind::PngFrames:
         return std::make_unique<PngFramesWriter>(output.out, output.pattern, frames, output.overwrite,
                                                  output.firstNumber, output.part.has_value(), output.tags);

@@ -19,8 +19,9 @@ namespace varcanza::render {
 
 // Where the frames go, by the name of --out: one animated WebP or GIF, an
 // H.264 MP4 or a VP9 WebM video, or a PNG a frame named by a pattern (a folder
-// given alone means FOLDER/%04d.png).
-enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames };
+// given alone means FOLDER/%04d.png); or a project for a video editor
+// (.mlt, .kdenlive: slideshow --to), which has no frames of its own.
+enum class OutputKind { WebP, Gif, Mp4, WebM, PngFrames, EditorProject };
 
 // Words shown over a span of a video, in a subtitle track of its own.
 struct TimedText {
