@@ -4,6 +4,7 @@
 
 #include "render_error.h"
 #include "show_timing.h"
+#include "storyboard.h"
 #include "slide_timing.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <thread>
 
 namespace varcanza::render {
@@ -38,6 +40,7 @@ struct Plan {
     double length = 0;
     std::string fps; // a JSON number, or a fraction's text as a JSON string
     std::vector<double> beats;
+    std::vector<double> downbeats, phrases; // the music's bars and phrases
     std::vector<PlannedSlide> slides;
 };
 
@@ -92,6 +95,11 @@ std::string Json(const Plan& plan)
         + ",\n  \"fps\": " + plan.fps + ",\n  \"beats\": [";
     for (std::size_t i = 0; i < plan.beats.size(); ++i)
         json += (i > 0 ? ", " : "") + SecondsText(plan.beats[i]);
+    for (const auto& [name, times] : {std::pair{"downbeats", &plan.downbeats}, std::pair{"phrases", &plan.phrases}}) {
+        json += std::string("],\n  \"") + name + "\": [";
+        for (std::size_t i = 0; i < times->size(); ++i)
+            json += (i > 0 ? ", " : "") + SecondsText((*times)[i]);
+    }
     json += "],\n  \"slides\": [";
     for (std::size_t i = 0; i < plan.slides.size(); ++i) {
         const PlannedSlide& slide = plan.slides[i];
@@ -133,7 +141,15 @@ std::string Table(const Plan& plan)
     const auto numeric = [](std::size_t c) { return c <= 4; };
     std::string table = "length " + SecondsText(plan.length) + " s, " + std::to_string(plan.frames) + " frames at "
         + (plan.fps.starts_with('"') ? plan.fps.substr(1, plan.fps.size() - 2) : plan.fps) + " fps"
-        + (synced ? ", " + std::to_string(plan.beats.size()) + " beats" : "") + "\n";
+        + (synced ? ", " + std::to_string(plan.beats.size()) + " beats" : "")
+        + (plan.downbeats.empty() ? "" : ", " + std::to_string(plan.downbeats.size()) + " bars")
+        + (plan.phrases.empty() ? "" : ", " + std::to_string(plan.phrases.size()) + " phrases") + "\n";
+    if (!plan.phrases.empty()) {
+        table += "phrases at";
+        for (const double phrase : plan.phrases)
+            table += " " + SecondsText(phrase);
+        table += " s\n";
+    }
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < columns; ++c) {
@@ -179,6 +195,8 @@ void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& opt
     plan.length = at(timing.Frames());
     plan.fps = FpsJson(fps);
     plan.beats = beats.times;
+    plan.downbeats = beats.downbeats;
+    plan.phrases = beats.phrases;
     // Each picture's focus, found as the show finds it, on as many threads as there are cores.
     std::vector<std::optional<RectF>> focus(slides.size());
     {
@@ -223,6 +241,8 @@ void PrintShowPlan(const std::vector<Slide>& slides, const SlideshowOptions& opt
         planned.focus = focus[static_cast<std::size_t>(i)];
         plan.slides.push_back(std::move(planned));
     }
+    if (options.plan == PlanFormat::Sheet)
+        return WriteShowStoryboard(slides, options, timing, beats, focus);
     const std::string text = options.plan == PlanFormat::Text ? Table(plan) : Json(plan);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw RenderError("cannot write the plan to standard output");

@@ -1,5 +1,6 @@
 #include "show_timing.h"
 
+#include "music_timing.h"
 #include "render_error.h"
 #include "video_module.h"
 
@@ -66,7 +67,7 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
 {
     const double transition = options.reveals.seconds;
     const FrameRate& fps = options.output.fps;
-    const bool synced = options.sync != BeatSync::None;
+    const bool synced = options.sync != BeatSync::None || options.fitToMusic;
     std::vector<SlideHold> holds;
     std::vector<double> seconds; // a hold in beats counts as --hold when there is no beat to count
     for (const Slide& slide : slides) {
@@ -98,24 +99,36 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         if (options.beats) {
             beats.times = *options.beats;
             beats.steady = true;
+            if (options.fitToMusic)
+                beats.end = AudioLength(options.sound);
         } else {
-            beats = FindMusicBeats(options.sound, MusicNeeded(seconds, transition, options.fitToAudio), options.bpm);
+            beats = MusicBeatsOnce(options.sound, MusicNeeded(seconds, transition, options.fitToAudio || options.fitToMusic),
+                                   options.bpm);
             if (options.fitToAudio)
                 music = beats.seconds;
         }
         if (options.fitToAudio && !music)
             music = AudioLength(options.sound);
         if (beats.steady) {
-            const int unit = options.sync == BeatSync::Bars ? 4 : 1;
-            const std::optional<BeatTimes> times = SlideTiming::OnBeats(holds, transition, beats.times, unit, music);
+            const std::optional<BeatTimes> times = CutOnMusic(holds, transition, beats, options, music, note);
             if (!times)
                 throw tooShort(*music);
             if (used != nullptr)
-                *used = {BeatsCutOn(beats.times, times->end), times->reveals};
+                *used = {BeatsCutOn(beats.times, times->end), times->reveals, MarksUpTo(DownbeatTimes(beats), times->end),
+                         MarksUpTo(PhraseTimes(beats), times->end)};
             return SlideTiming(*times, transition, fps.num, fps.den);
         }
         note("no steady beat found in the music (speech, silence or noise?): the pictures change as timed, not on "
              "the beat");
+        if (options.fitToMusic && beats.end > 0)
+            music = beats.end;
+    }
+    if (options.fitToMusic && !options.fitToAudio) {
+        if (!music)
+            music = AudioLength(options.sound);
+        seconds = SlideTiming::FittedHolds(seconds, transition, *music, clips);
+        if (seconds.empty())
+            throw tooShort(*music);
     }
     if (options.fitToAudio) {
         if (!music)

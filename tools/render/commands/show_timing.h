@@ -23,6 +23,10 @@ struct ShowBeats {
     std::vector<double> times;
     // The second at which each reveal starts, on one of them.
     std::vector<double> reveals;
+    // The first beat of each bar and the downbeats phrases start on, found
+    // in the music, up to the show's end.
+    std::vector<double> downbeats;
+    std::vector<double> phrases;
 };
 
 // The timing of `slides` (read, in order) as `options` ask. With --sync, the

@@ -17,6 +17,7 @@
 #include "slide_list.h"
 #include "show_plan.h"
 #include "slide_focus.h"
+#include "music_timing.h"
 #include "show_timing.h"
 #include "slide_timing.h"
 #include "slide_voices.h"
@@ -272,6 +273,7 @@ int RunSlideshow(const SlideshowOptions& options)
         slides = std::move(readable);
         if (slides.empty())
             throw RenderError("no picture of the show could be read");
+        slides = LoopedToMusic(std::move(slides), options);
         if (options.plan) {
             PrintShowPlan(slides, options, [&](const std::string& note) { job.Note(note); });
             return;

@@ -35,11 +35,12 @@ struct SlideReveals {
     std::optional<std::int32_t> effectSeed;
 };
 
-// Whether the reveals start on the music's beats, or on the first of each bar of four.
-enum class BeatSync { None, Beats, Bars };
+// Whether the reveals start on the music's beats, on the first of each bar,
+// or on bars with a new picture on each phrase.
+enum class BeatSync { None, Beats, Bars, Phrases };
 
-// How --plan prints the show: JSON, or a table to read.
-enum class PlanFormat { Json, Text };
+// How --plan prints the show: JSON, a table to read, or a storyboard picture.
+enum class PlanFormat { Json, Text, Sheet };
 
 struct SlideshowOptions {
     OutputOptions output; // its size always given (1920 x 1080 by default); fit: Auto by default
@@ -59,6 +60,10 @@ struct SlideshowOptions {
     SoundSettings sound; // the video's music, or none
     BeatSync sync = BeatSync::None;
     bool fitToAudio = false;
+    // The show ends with the music's last sound, the last reveal on its last phrase (--fit-to-music).
+    bool fitToMusic = false;
+    // The pictures again, as often as the music has room for (--loop-pictures).
+    bool loopPictures = false;
     bool skipBad = false;
     // What a folder given as a picture brings in, and in what order.
     FolderOrder folderOrder = FolderOrder::Taken;
@@ -74,6 +79,7 @@ struct SlideshowOptions {
     std::optional<std::vector<double>> beats;
     // The show's plan printed instead of the show (--plan).
     std::optional<PlanFormat> plan;
+    std::string sheet; // with PlanFormat::Sheet, the PNG the storyboard is written to
 };
 
 // An effect read from text that takes a seed and was not given one takes

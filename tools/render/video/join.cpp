@@ -4,6 +4,7 @@
 #include "module_entry.h"
 #include "output_file.h"
 #include "render_error.h"
+#include "loudness.h"
 #include "show_sound.h"
 #include "video_writer.h"
 
@@ -148,7 +149,11 @@ private:
         const std::int64_t rate = VideoWriter::AudioRate;
         const std::int64_t scaled = total_ * settings_.fps_den * rate;
         samples_ = (2 * scaled + settings_.fps_num) / (2 * std::int64_t{settings_.fps_num});
-        sound_ = std::make_unique<ShowSound>(PlanOf(settings_.sound), VideoWriter::AudioRate, 2, samples_);
+        // Brought to its loudness over the whole show, as the show made whole is.
+        SoundPlan plan = PlanOf(settings_.sound);
+        if (plan.normalise)
+            plan.gains = MatchLoudness(plan, nullptr, 0, 0, VideoWriter::AudioRate, samples_, plan.loudness, plan.truePeak).tracks;
+        sound_ = std::make_unique<ShowSound>(plan, VideoWriter::AudioRate, 2, samples_);
         audioCodec_.reset(avcodec_alloc_context3(encoder));
         block_.reset(av_frame_alloc());
         if (audioCodec_ == nullptr || block_ == nullptr)
