@@ -150,10 +150,8 @@ private:
         const std::int64_t scaled = total_ * settings_.fps_den * rate;
         samples_ = (2 * scaled + settings_.fps_num) / (2 * std::int64_t{settings_.fps_num});
         // Brought to its loudness over the whole show, as the show made whole is.
-        SoundPlan plan = PlanOf(settings_.sound);
-        if (plan.normalise)
-            plan.gains = MatchLoudness(plan, nullptr, 0, 0, VideoWriter::AudioRate, samples_, plan.loudness, plan.truePeak).tracks;
-        sound_ = std::make_unique<ShowSound>(plan, VideoWriter::AudioRate, 2, samples_);
+        const SoundPlan plan = PlanOf(settings_.sound);
+        sound_ = ShowMix::Made(&plan, nullptr, 0, 0, VideoWriter::AudioRate, samples_);
         audioCodec_.reset(avcodec_alloc_context3(encoder));
         block_.reset(av_frame_alloc());
         if (audioCodec_ == nullptr || block_ == nullptr)
@@ -300,7 +298,7 @@ private:
     AvPointer<AVFormatContext> format_;
     AVStream* video_ = nullptr; // the muxer's
     AvPointer<AVPacket> packet_;
-    std::unique_ptr<ShowSound> sound_;
+    std::unique_ptr<ShowMix> sound_;
     AvPointer<AVCodecContext> audioCodec_;
     AVStream* audio_ = nullptr; // the muxer's
     AvPointer<AVFrame> block_;

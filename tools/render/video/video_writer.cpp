@@ -132,19 +132,14 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         // The sound lasts as long as the pictures: frames / fps seconds, to a sample.
         const std::int64_t scaled = settings.frames * fpsDen_ * AudioRate;
         audioSamples_ = (2 * scaled + fpsNum_) / (2 * std::int64_t{fpsNum_});
-        // Brought to its loudness: each song and voice matched, and the whole mix measured once.
-        LoudnessGains gains;
-        if (settings.sound != nullptr) {
-            SoundPlan plan = PlanOf(settings.sound);
-            if (plan.normalise)
-                gains = MatchLoudness(plan, voices ? settings.voices : nullptr, voices ? settings.voice_count : 0,
-                                      settings.duck_db, AudioRate, audioSamples_, plan.loudness, plan.truePeak);
-            plan.gains = gains.tracks;
-            audio_ = std::make_unique<ShowSound>(plan, AudioRate, 2, audioSamples_);
+        // The music and the voices, brought to the show's loudness if it asks (each song and voice
+        // matched, and the whole mix measured once).
+        if (settings.sound != nullptr || voices) {
+            const std::optional<SoundPlan> plan
+                = settings.sound != nullptr ? std::optional<SoundPlan>(PlanOf(settings.sound)) : std::nullopt;
+            mix_ = ShowMix::Made(plan ? &*plan : nullptr, voices ? settings.voices : nullptr,
+                                 voices ? settings.voice_count : 0, settings.duck_db, AudioRate, audioSamples_);
         }
-        if (voices)
-            voices_ = std::make_unique<VoiceMix>(settings.voices, settings.voice_count, settings.duck_db, AudioRate, 2,
-                                                 audioSamples_, gains.voices);
     }
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = file_ ? "file:" + file_->TemporaryPath() : "pipe:1";
@@ -153,7 +148,7 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         Fail("cannot start the muxer", error);
     format_.reset(format);
     OpenVideo(settings);
-    if (audio_ || clipSounds_ || voices_)
+    if (mix_ || clipSounds_)
         OpenAudio(mp4);
     if (settings.subtitle_count > 0 && settings.subtitles != nullptr)
         subtitles_ = std::make_unique<SubtitleTrack>(format_.get(), mp4, settings.subtitles, settings.subtitle_count, what_);
@@ -369,14 +364,12 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
                 planes.push_back(channel.data());
             }
         }
-        if (audio_) {
-            audio_->Read(planes.data(), count);
+        if (mix_) {
+            mix_->Read(planes.data(), count);
         } else {
             for (float* plane : planes)
                 std::fill(plane, plane + count, 0.0f);
         }
-        if (voices_)
-            voices_->MixInto(planes.data(), audioWritten_, count);
         if (!planar) {
             float* samples = reinterpret_cast<float*>(sound_->extended_data[0]);
             for (int i = 0; i < count; ++i) {
