@@ -65,12 +65,17 @@ void AddHat(Samples& samples, double at, float level, std::mt19937& random)
 {
     std::normal_distribution<float> noise(0.0f, 1.0f);
     const auto start = static_cast<std::size_t>(std::llround(at * SoundRate));
-    float last = 0;
+    float last = 0, before = 0, hissed = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(0.06 * SoundRate) && start + i < samples.size(); ++i) {
         const float white = noise(random);
-        // The difference of white noise: its highs.
-        samples[start + i] += 0.5f * level * (white - last) * static_cast<float>(std::exp(-static_cast<double>(i) / SoundRate / 0.015));
+        // The difference of white noise (its highs), its very top smoothed
+        // away as a cymbal's is (most of it from 5 to 15 kHz).
+        const float high = white - last;
+        const float hiss = 0.25f * (high + 2 * before + hissed);
+        hissed = before;
+        before = high;
         last = white;
+        samples[start + i] += level * hiss * static_cast<float>(std::exp(-static_cast<double>(i) / SoundRate / 0.015));
     }
 }
 
@@ -212,7 +217,6 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(WriteWav(Path("song.wav"), BarSong()));
-        QFile::copy(Path("song.wav"), "/tmp/mf/song.wav"); // DEBUG
         for (int i = 0; i < 3; ++i) {
             QImage picture(64, 36, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv(i * 120, 200, 220));
@@ -388,8 +392,9 @@ private slots:
             QVERIFY(render(name, target == -14 ? QStringList{} : QStringList{"--loudness", QString::number(target)}));
             const Measured whole = MeasureWithFfmpeg(Path(name));
             QVERIFY(whole.ok);
-            QVERIFY2(std::abs(whole.integrated - target) <= 0.5, qPrintable(QString::number(whole.integrated)));
-            QVERIFY2(whole.truePeak <= -1.0, qPrintable(QString::number(whole.truePeak)));
+            const QString measured = QStringLiteral("%1 LUFS, true peak %2 dBTP for %3 LUFS").arg(whole.integrated).arg(whole.truePeak).arg(target);
+            QVERIFY2(std::abs(whole.integrated - target) <= 0.5, qPrintable(measured));
+            QVERIFY2(whole.truePeak <= -1.0, qPrintable(measured));
             const Measured first = MeasureWithFfmpeg(Path(name), 1, 17), second = MeasureWithFfmpeg(Path(name), 21, 17);
             QVERIFY(first.ok && second.ok);
             QVERIFY2(std::abs(first.integrated - second.integrated) <= 0.5,
