@@ -8,6 +8,7 @@
 // sound (--loudness) as ffmpeg's EBU R128 meter measures it.
 
 #include "beat_tracker.h"
+#include "storyboard.h"
 #include "render_tool.h"
 #include "test_sounds.h"
 
@@ -405,6 +406,73 @@ private slots:
         QVERIFY(first.ok && second.ok);
         QVERIFY2(std::abs(first.integrated - second.integrated - 10) <= 0.5,
                  qPrintable(QStringLiteral("%1 and %2 LUFS").arg(first.integrated).arg(second.integrated)));
+    }
+
+    // --plan=sheet: the thumbnails in the show's order; on a wide picture
+    // that a cover cuts, the yellow box where the render's frame cuts it:
+    // just inside the box's left and right edges, the colours of the
+    // frame's first and last columns.
+    void storyboard()
+    {
+        // A wide picture whose every column has its own hue, and two plain ones.
+        QImage wide(800, 200, QImage::Format_RGB32);
+        for (int x = 0; x < wide.width(); ++x)
+            for (int y = 0; y < wide.height(); ++y)
+                wide.setPixelColor(x, y, QColor::fromHsv(x * 300 / wide.width(), 255, 255));
+        QVERIFY(wide.save(Path("wide.png")));
+        const QColor plain[] = {QColor(40, 200, 60), QColor(60, 60, 220)};
+        for (int i = 0; i < 2; ++i) {
+            QImage picture(320, 180, QImage::Format_RGB32);
+            picture.fill(plain[i]);
+            QVERIFY(picture.save(Path(QStringLiteral("plain%1.png").arg(i))));
+        }
+        const QStringList show{"slideshow", Path("wide.png"), Path("plain0.png"), Path("plain1.png"), "--fit", "cover",
+                               "--focus", "none", "--motion", "none", "--size", "320x180", "--audio", Path("song.wav"),
+                               "--sync", "bars"};
+        const ToolRun drawn = RunRender(show + QStringList{"--plan=sheet", "-o", Path("sheet.png")});
+        QVERIFY2(drawn.exitCode == 0, qPrintable(drawn.err));
+        const QImage sheet(Path("sheet.png"));
+        QVERIFY(!sheet.isNull());
+        // Without --plan=sheet's own -o, the sheet is refused, and a file there is kept.
+        QCOMPARE(RunRender(show + QStringList{"--plan=sheet", "-o", Path("sheet.png")}).exitCode, 1);
+        QCOMPARE(QImage(Path("sheet.png")), sheet);
+
+        const QSize canvas(320, 180);
+        for (int i = 0; i < 2; ++i) {
+            const QRect cell = varcanza::render::StoryboardCell(static_cast<std::size_t>(i + 1), 3, canvas);
+            const QColor middle = sheet.pixelColor(cell.center());
+            QVERIFY2(std::abs(middle.red() - plain[i].red()) + std::abs(middle.green() - plain[i].green())
+                         + std::abs(middle.blue() - plain[i].blue()) < 30,
+                     qPrintable(QStringLiteral("slide %1's thumbnail is %2").arg(i + 2).arg(middle.name())));
+        }
+
+        // The render's first frame: the part of the picture it shows.
+        QDir().mkpath(Path("frames"));
+        const ToolRun rendered = RunRender(QStringList{"slideshow", Path("wide.png"), Path("plain0.png"), "--fit", "cover",
+                                                       "--focus", "none", "--motion", "none", "--size", "320x180",
+                                                       "--hold", "0.2", "--transition", "0.2", "--fps", "5", "-o",
+                                                       Path("frames/%04d.png")});
+        QVERIFY2(rendered.exitCode == 0, qPrintable(rendered.err));
+        const QImage frame(Path("frames/0000.png"));
+        QVERIFY(!frame.isNull());
+        const int frameLeft = frame.pixelColor(0, 90).hsvHue(), frameRight = frame.pixelColor(319, 90).hsvHue();
+
+        const QRect cell = varcanza::render::StoryboardCell(0, 3, canvas);
+        const int row = cell.center().y();
+        std::vector<int> yellow;
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = sheet.pixelColor(x, row);
+            if (c.red() > 230 && c.green() > 190 && c.green() < 235 && c.blue() < 40)
+                yellow.push_back(x);
+        }
+        QVERIFY2(yellow.size() >= 2, "no framing box drawn");
+        const int boxLeft = sheet.pixelColor(yellow.front() + 3, row).hsvHue();
+        const int boxRight = sheet.pixelColor(yellow.back() - 3, row).hsvHue();
+        // A hue step of the picture is 300/800 of a degree a column; the thumbnail's columns are 10/3 of them.
+        QVERIFY2(std::abs(boxLeft - frameLeft) <= 8, qPrintable(QStringLiteral("%1 and %2").arg(boxLeft).arg(frameLeft)));
+        QVERIFY2(std::abs(boxRight - frameRight) <= 8, qPrintable(QStringLiteral("%1 and %2").arg(boxRight).arg(frameRight)));
+        // The box is the cover's, not the whole picture: it leaves much of the thumbnail outside.
+        QVERIFY(yellow.back() - yellow.front() < cell.width() / 2);
     }
 
     void refused_data()

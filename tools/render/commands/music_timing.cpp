@@ -114,10 +114,11 @@ std::optional<BeatTimes> OnPhrases(const BeatTimes& onBars, std::span<const doub
     const double end = onBars.end;
     const std::vector<double> grid = BarsTo(bars, end);
     // The phrase starts within the show, each leaving room for its reveal.
+    // The first phrase is the first picture's, which the show starts with.
     std::vector<double> starts;
-    for (const double phrase : phrases) {
-        if (phrase >= transition - 1e-9 && phrase + transition <= end + 1e-9)
-            starts.push_back(phrase);
+    for (std::size_t i = 1; i < phrases.size(); ++i) {
+        if (phrases[i] >= transition - 1e-9 && phrases[i] + transition <= end + 1e-9)
+            starts.push_back(phrases[i]);
     }
     const std::vector<double>& reveals = onBars.reveals;
     BeatTimes times{{}, end};

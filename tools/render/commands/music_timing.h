@@ -31,7 +31,7 @@ std::vector<double> MarksUpTo(std::vector<double> times, double end);
 
 // A new picture on each phrase: the reveals of `onBars` (a show cut on the
 // bars `bars`, rising) moved so that one starts on each phrase start that
-// falls within the show (each as near as may be to where it was, in
+// falls within the show after the first phrase, the first picture's (each as near as may be to where it was, in
 // order), and the others spread evenly over the bars of their phrase. With
 // fewer reveals than phrases, each moves to the phrase start nearest it.
 // Empty when a phrase has more pictures than bars, or a reveal would not

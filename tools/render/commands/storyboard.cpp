@@ -80,6 +80,15 @@ QImage Thumbnail(const QString& path, QSize bounds, Size& size)
 
 } // namespace
 
+QRect StoryboardCell(std::size_t index, std::size_t count, QSize canvas)
+{
+    const int columns = Columns(count);
+    const int thumbHeight = std::max(1, ThumbWidth * canvas.height() / std::max(1, canvas.width()));
+    const int cellHeight = thumbHeight + 8 + TextLines * LineHeight;
+    const int column = static_cast<int>(index) % columns, row = static_cast<int>(index) / columns;
+    return {Margin + column * (ThumbWidth + Gap), Margin + row * (cellHeight + Gap), ThumbWidth, thumbHeight};
+}
+
 RectF ShownPart(const StoryboardSlide& slide, Size picture, QSize canvas)
 {
     const Size frame{canvas.width(), canvas.height()};
@@ -113,8 +122,7 @@ QImage DrawStoryboard(const std::vector<StoryboardSlide>& slides, QSize canvas, 
 
     for (std::size_t i = 0; i < slides.size(); ++i) {
         const StoryboardSlide& slide = slides[i];
-        const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
-        const QRect cell(Margin + column * (ThumbWidth + Gap), Margin + row * (cellHeight + Gap), ThumbWidth, thumbHeight);
+        const QRect cell = StoryboardCell(i, slides.size(), canvas);
         painter.fillRect(cell, Cell);
         Size own{};
         const QImage thumb = slide.clip ? QImage() : Thumbnail(slide.path, cell.size(), own);

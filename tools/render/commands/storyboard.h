@@ -11,6 +11,7 @@
 #include "slideshow_options.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -43,6 +44,10 @@ struct StoryboardMusic {
 // cut by the frame: the part of the picture a frame of `canvas`'s size
 // shows, as the render places it (PlacementOf), in the picture's pixels.
 RectF ShownPart(const StoryboardSlide& slide, Size picture, QSize canvas);
+
+// Where the thumbnail of slide `index` of `count` lies on their storyboard,
+// for a show of `canvas`'s shape.
+QRect StoryboardCell(std::size_t index, std::size_t count, QSize canvas);
 
 // The storyboard: a grid of the slides in turn, each its whole picture
 // (dimmed outside the part the frame shows, that part outlined in yellow,

@@ -48,12 +48,12 @@ struct MarkedTime {
 // The beats of a show's music (see varcanza_audio_beats).
 struct MusicBeats {
     std::vector<double> times; // seconds from the music's start, rising
-    std::vector<MarkedTime> downbeats; // the first beat of each bar, rising
-    std::vector<MarkedTime> phrases;   // the downbeats a phrase starts on, rising
+    std::vector<MarkedTime> downbeats{}; // the first beat of each bar, rising
+    std::vector<MarkedTime> phrases{};   // the downbeats a phrase starts on, rising
     double bpm = 0;
     double seconds = 0; // the music's length
     double end = 0;     // where its last sound has died away (its silent end left out)
-    std::vector<float> levels; // its level (root mean square) every levelStep seconds: its waveform
+    std::vector<float> levels{}; // its level (root mean square) every levelStep seconds: its waveform
     double levelStep = 0;
     bool steady = false;
 };
