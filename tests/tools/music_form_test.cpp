@@ -311,15 +311,18 @@ private slots:
         QVERIFY(!plan.value("phrases").toArray().isEmpty());
     }
 
-    // --sync phrases: a new picture on each phrase, the others on bars between.
+    // --sync phrases: a new picture on each phrase after the first, the others on bars between.
     void newPictureOnEachPhrase()
     {
         const QJsonObject plan = Plan({"--sync", "phrases", "--hold", "5", "--transition", "1", "--fps", "25"});
         const std::vector<double> reveals = Reveals(plan);
         QVERIFY(!reveals.empty());
+        // The first phrase is the first picture's; each later one brings in a picture.
         const double end = plan.value("length").toDouble();
-        for (const double change : TruePhrases()) {
-            if (change > 1 && change + 1 < end)
+        const std::vector<double> phrases = TruePhrases();
+        const std::vector<double> later(phrases.begin() + 1, phrases.end());
+        for (const double change : later) {
+            if (change + 1 < end)
                 QVERIFY2(Off(reveals, change) <= 1.0 / Fps, qPrintable(QStringLiteral("no reveal on the phrase at %1 s").arg(change)));
         }
         for (const double reveal : reveals)
@@ -327,8 +330,8 @@ private slots:
         // On bars alone, the same show does not start a picture on each phrase.
         const std::vector<double> onBars = Reveals(Plan({"--sync", "bars", "--hold", "5", "--transition", "1", "--fps", "25"}));
         bool missed = false;
-        for (const double change : TruePhrases())
-            missed = missed || (change > 1 && change + 1 < end && Off(onBars, change) > 1.0 / Fps);
+        for (const double change : later)
+            missed = missed || (change + 1 < end && Off(onBars, change) > 1.0 / Fps);
         QVERIFY(missed);
     }
 
