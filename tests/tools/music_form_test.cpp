@@ -201,7 +201,8 @@ class MusicFormTest : public QObject {
         const ToolRun run = RunRender(arguments);
         if (run.exitCode != 0)
             qWarning("%s", qPrintable(run.err));
-        return QJsonDocument::fromJson(run.out).object();
+        // The plan printed with the show's document: what the show came to.
+        return QJsonDocument::fromJson(run.out).object().value("plan").toObject();
     }
 
     static std::vector<double> Reveals(const QJsonObject& plan)
@@ -365,9 +366,11 @@ private slots:
         QCOMPARE(fit, 1 + static_cast<int>(std::lround(TruePhrases().back() / 4.0)));
         const ToolRun looped = RunRender(arguments << "--loop-pictures");
         QCOMPARE(looped.exitCode, 0);
-        const QJsonArray slides = QJsonDocument::fromJson(looped.out).object().value("slides").toArray();
-        QCOMPARE(slides.size(), fit);
-        QCOMPARE(slides[2].toObject().value("source").toString(), Path(pictures_[0]));
+        // The document keeps the two pictures given; the show plays them again in turn.
+        const QJsonObject document = QJsonDocument::fromJson(looped.out).object();
+        QCOMPARE(document.value("slides").toArray().size(), 2);
+        QVERIFY(document.value("timing").toObject().value("loopPictures").toBool());
+        QCOMPARE(document.value("plan").toObject().value("slides").toArray().size(), fit);
     }
 
     // --loudness: a loud song and one 10 dB quieter play at one loudness,

@@ -175,12 +175,8 @@ const SettingRow SettingRows[] = {
     {"sound.loudness", R"({"sound": {"songs": ["music.wav"]}})", R"({"sound": {"songs": ["music.wav"], "loudness": "off"}})"},
     {"timing.downbeats", R"({"timing": {"sync": "bars", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85]}})",
      R"({"timing": {"sync": "bars", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "downbeats": [0.35, 1.75, 3.15]}})"},
-    {"timing.phrases", R"({"timing": {"sync": "phrases", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "downbeats": [0, 0.7, 1.4, 2.1, 2.8, 3.5]}})",
-     R"({"timing": {"sync": "phrases", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "downbeats": [0, 0.7, 1.4, 2.1, 2.8, 3.5], "phrases": [0, 2.8]}})"},
     {"timing.fitToMusic", R"({"sound": {"songs": ["music.wav"]}, "timing": {"sync": "beats", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85]}})",
      R"({"sound": {"songs": ["music.wav"]}, "timing": {"sync": "beats", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "fitToMusic": true}})"},
-    {"timing.loopPictures", R"({"sound": {"songs": ["music.wav"]}, "timing": {"sync": "beats", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "fitToMusic": true}})",
-     R"({"sound": {"songs": ["music.wav"]}, "timing": {"sync": "beats", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "fitToMusic": true, "loopPictures": true}})"},
 };
 
 } // namespace

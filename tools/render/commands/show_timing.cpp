@@ -131,11 +131,10 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
                 throw tooShort(*music);
             if (used != nullptr)
                 *used = {BeatsCutOn(beats.times, times->end), times->reveals, beats.times, MarksUpTo(DownbeatTimes(beats), times->end),
-                         MarksUpTo(PhraseTimes(beats), times->end)};
+                         MarksUpTo(PhraseTimes(beats), times->end), {}, PhraseTimes(beats)};
             if (used != nullptr) {
                 for (const MarkedTime& downbeat : beats.downbeats)
                     used->foundDownbeats.push_back(downbeat.time);
-                used->foundPhrases = PhraseTimes(beats);
             }
             return SlideTiming(*times, transition, fps.num, fps.den);
         }
