@@ -39,7 +39,7 @@ export function dueAt(now) {
     if (!state.clock.easing)
         return state.clock.step + Math.floor(seconds * state.catalogue.stepsPerSecond * state.clock.speed);
     const t = state.clock.from + seconds * state.catalogue.stepsPerSecond * state.clock.speed / state.total;
-    return t >= 1 ? state.total : Math.floor(state.player.ease(state.clock.easing, t) * state.total);
+    return state.player.stepsMade(state.clock.easing, t, state.total);
 }
 
 // A clock for the gallery that goes on from the step shown.
@@ -51,7 +51,7 @@ export function galleryClock() {
     let [low, high] = [0, 1];
     for (let i = 0; i < 40; i++) {
         const middle = (low + high) / 2;
-        if (Math.floor(state.player.ease(easing, middle) * state.total) >= state.shown)
+        if (state.player.stepsMade(easing, middle, state.total) >= state.shown)
             high = middle;
         else
             low = middle;

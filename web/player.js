@@ -105,6 +105,11 @@ class VarcanzaPlayer {
      * @param {number} t
      * @returns {number}
      */
+    // The steps of a run of `steps` made at share `t` of its time along `easing`.
+    stepsMade(easing, t, steps) {
+        return this.module._vz_steps_made(this.catalogue.easings.indexOf(easing), t, steps);
+    }
+
     ease(easing, t) {
         return this.module._vz_ease(this.catalogue.easings.indexOf(easing), t);
     }

@@ -25,6 +25,7 @@
 #include "memory_pane.h"
 #include "pacing.h"
 #include "reveal_map.h"
+#include "steps_made.h"
 #include "timing.h"
 
 #include <emscripten/emscripten.h>
@@ -306,6 +307,16 @@ EMSCRIPTEN_KEEPALIVE double vz_ease(int easing, double t)
     if (easing < 0 || static_cast<std::size_t>(easing) >= EasingNames.size())
         return Ease(Easing::Linear, t);
     return Ease(static_cast<Easing>(easing), t);
+}
+
+// The steps of a run of `steps` made at share `t` of its time along the
+// easing at `easing` (as vz_ease numbers it): the rule the export, the
+// slideshow and the editors' transitions follow, for the gallery's clock.
+EMSCRIPTEN_KEEPALIVE double vz_steps_made(int easing, double t, double steps)
+{
+    const Easing shaped = easing < 0 || static_cast<std::size_t>(easing) >= EasingNames.size() ? Easing::Linear
+                                                                                               : static_cast<Easing>(easing);
+    return static_cast<double>(StepsMade(shaped, t, static_cast<std::int64_t>(steps)));
 }
 
 // Reads an effect as "NAME,OPTION[=VALUE],...": its name and the value of

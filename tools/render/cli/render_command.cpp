@@ -43,11 +43,7 @@ FinishCommand AddRenderCommand(CLI::App& program)
                        "write only the I-th of N parts of the show (from 1), silent, for varcanza-render join; auto/N "
                        "takes I from JOB_COMPLETION_INDEX or SLURM_ARRAY_TASK_ID (from 0)")
         ->type_name("I/N");
-    render->add_option("--to", text->editor,
-                       "write a project for a video editor instead of the show: shotcut (-o show.mlt) or kdenlive "
-                       "(-o show.kdenlive), with Varcanza's own reveals as its transitions")
-        ->check(CLI::IsMember({"shotcut", "kdenlive"}).description(""))
-        ->type_name("EDITOR");
+    AddEditorOption(*render, text->editor);
     render->add_flag("--skip-bad", options->skipBad, "leave out a slide that cannot be read, with a note, instead of stopping");
     render->add_flag("--plan", text->plan, "print the show's plan on stdout instead of writing it: JSON, or a table with --plan=text");
     render->footer(RenderExamples);
@@ -81,13 +77,9 @@ FinishCommand AddRenderCommand(CLI::App& program)
                 return std::string("--plan prints the plan on standard output: leave out -o -");
             read.plan = text->plan == "text" ? PlanFormat::Text : PlanFormat::Json;
         }
-        if (render->count("--to") > 0) {
-            if (read.output.kind != OutputKind::EditorProject)
-                return std::string("--to writes a project for a video editor: give -o a name ending in .mlt (Shotcut) or .kdenlive");
-            read.editor = text->editor == "kdenlive" ? EditorFlavour::Kdenlive : EditorFlavour::Shotcut;
-        } else if (read.output.kind == OutputKind::EditorProject && !read.plan) {
-            return "--out '" + read.output.out + "' is a project for a video editor: say which with --to shotcut or --to kdenlive";
-        }
+        if (std::string error = ReadEditor(*render, text->editor, read.output, read.plan.has_value(), read.editor);
+            !error.empty())
+            return error;
         if (render->count("--part") > 0) {
             if (std::string error = ReadPart(text->part, read.output); !error.empty())
                 return error;

@@ -135,13 +135,9 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
             return "--plan prints the plan on standard output: leave out -o -";
         options.plan = text.plan == "text" ? PlanFormat::Text : text.plan == "sheet" ? PlanFormat::Sheet : PlanFormat::Json;
     }
-    if (command.count("--to") > 0) {
-        if (options.output.kind != OutputKind::EditorProject)
-            return "--to writes a project for a video editor: give -o a name ending in .mlt (Shotcut) or .kdenlive";
-        options.editor = text.editor == "kdenlive" ? EditorFlavour::Kdenlive : EditorFlavour::Shotcut;
-    } else if (options.output.kind == OutputKind::EditorProject && !options.plan) {
-        return "--out '" + options.output.out + "' is a project for a video editor: say which with --to shotcut or --to kdenlive";
-    }
+    if (std::string error = ReadEditor(command, text.editor, options.output, options.plan.has_value(), options.editor);
+        !error.empty())
+        return error;
     options.folderOrder = text.sort == "name" ? FolderOrder::Name : FolderOrder::Taken;
     options.clipAudio = text.clipAudio == "mix";
     options.findFocus = text.focus == "auto";
@@ -207,6 +203,29 @@ the show is planned as an MP4).
 // I from a batch system's array index, which counts from 0: Kubernetes'
 // JOB_COMPLETION_INDEX (an Indexed Job) or Slurm's SLURM_ARRAY_TASK_ID
 // (an array given as 0-(N-1)).
+void AddEditorOption(CLI::App& command, std::string& text)
+{
+    command
+        .add_option("--to", text,
+                    "write a project for a video editor instead of the show: shotcut (-o show.mlt) or kdenlive "
+                    "(-o show.kdenlive), with Varcanza's own reveals as its transitions")
+        ->check(CLI::IsMember({"shotcut", "kdenlive"}).description(""))
+        ->type_name("EDITOR");
+}
+
+std::string ReadEditor(const CLI::App& command, const std::string& text, const OutputOptions& output, bool planned,
+                       std::optional<EditorFlavour>& editor)
+{
+    if (command.count("--to") > 0) {
+        if (output.kind != OutputKind::EditorProject)
+            return "--to writes a project for a video editor: give -o a name ending in .mlt (Shotcut) or .kdenlive";
+        editor = text == "kdenlive" ? EditorFlavour::Kdenlive : EditorFlavour::Shotcut;
+    } else if (output.kind == OutputKind::EditorProject && !planned) {
+        return "--out '" + output.out + "' is a project for a video editor: say which with --to shotcut or --to kdenlive";
+    }
+    return {};
+}
+
 std::string ReadPart(const std::string& text, OutputOptions& output)
 {
     const auto slash = text.find('/');
@@ -338,11 +357,7 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
                      "cut on the times in FILE (seconds, one a line, as `beats` prints them) instead of the music's "
                      "beats; --sync beats unless --sync says bars")
         ->type_name("FILE");
-    show->add_option("--to", text->editor,
-                     "write a project for a video editor instead of the show: shotcut (-o show.mlt) or kdenlive "
-                     "(-o show.kdenlive), with Varcanza's own reveals as its transitions")
-        ->check(CLI::IsMember({"shotcut", "kdenlive"}).description(""))
-        ->type_name("EDITOR");
+    AddEditorOption(*show, text->editor);
     show->add_flag("--plan", text->plan,
                    "print the show's plan on stdout instead of writing it: JSON, a table with --plan=text, or with "
                    "--plan=sheet -o NAME.png a storyboard picture");

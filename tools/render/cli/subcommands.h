@@ -37,6 +37,14 @@ FinishCommand AddRenderCommand(CLI::App& program);
 // and render read it (slideshow_command.cpp). Returns an error, or "".
 std::string ReadPart(const std::string& text, OutputOptions& output);
 
+// --to EDITOR, as slideshow and render declare it (slideshow_command.cpp).
+void AddEditorOption(CLI::App& command, std::string& text);
+
+// --to read into `editor` for an output of `kind` (an .mlt or .kdenlive -o
+// needs it, unless the show is only planned). Returns an error, or "".
+std::string ReadEditor(const CLI::App& command, const std::string& text, const OutputOptions& output, bool planned,
+                       std::optional<EditorFlavour>& editor);
+
 // Reads "--effects": effect names with their options, all separated by
 // commas ("sweep,by-columns,interlace,passes=3" is two effects: an item that
 // is not an effect's name is an option of the effect before it); a dissolve
