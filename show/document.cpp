@@ -525,12 +525,14 @@ DocumentPlan ReadPlan(const Json& value)
     Members members(value, "plan");
     Optional(members, "length", [&](const Json& v, const std::string& p) { plan.length = Number(v, p, 0, 1e9, "seconds"); });
     Optional(members, "frames", [&](const Json& v, const std::string& p) { plan.frames = Whole(v, p, 0, INT64_MAX, "frames"); });
-    for (const auto& [name, into] : {std::pair{"beats", &plan.beats}, std::pair{"downbeats", &plan.downbeats},
-                                     std::pair{"phrases", &plan.phrases}})
-        Optional(members, name, [&](const Json& v, const std::string& p) {
+    for (const auto& times : {std::pair{"beats", &plan.beats}, std::pair{"downbeats", &plan.downbeats},
+                              std::pair{"phrases", &plan.phrases}}) {
+        std::vector<double>* into = times.second;
+        Optional(members, times.first, [&](const Json& v, const std::string& p) {
             for (std::size_t i = 0; v.is_array() && i < v.size(); ++i)
                 into->push_back(Number(v[i], p + "[" + std::to_string(i) + "]", -1e9, 1e9, "seconds"));
         });
+    }
     Optional(members, "slides", [&](const Json& v, const std::string& p) {
         for (std::size_t i = 0; v.is_array() && i < v.size(); ++i) {
             Members slide(v[i], p + "[" + std::to_string(i) + "]");
