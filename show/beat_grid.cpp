@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace varcanza {
 
@@ -320,6 +321,195 @@ FittedBeats FitBeatGrid(const BeatEvidence& evidence)
     fitted.bpm = 60 * static_cast<double>(count - 1) / (fitted.times.back() - fitted.times.front());
     fitted.steady = true;
     return fitted;
+}
+
+} // namespace varcanza
+
+namespace varcanza {
+
+namespace {
+
+// A phrase's change must reach this (a sum of distances, each 0 to 1) and this share of the song's largest.
+constexpr double LeastChange = 0.05;
+constexpr double LeastChangeShare = 0.25;
+// How many bars on either side of a bar line are compared.
+constexpr int CompareBars = 4;
+// The slots of a bar its rhythm is told by: its half beats.
+constexpr int RhythmSlots = 2 * BeatsPerBar;
+
+using Chroma = std::array<double, 12>;
+
+double Mean(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+// 1 - the cosine of the angle between two vectors of 0 or more: 0 alike, 1 nothing in common.
+template <std::size_t N>
+double Distance(const std::array<double, N>& a, const std::array<double, N>& b)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < N; ++i)
+        ab += a[i] * b[i], aa += a[i] * a[i], bb += b[i] * b[i];
+    if (aa <= 0 && bb <= 0)
+        return 0;
+    if (aa <= 0 || bb <= 0)
+        return 1;
+    return std::clamp(1 - ab / std::sqrt(aa * bb), 0.0, 1.0);
+}
+
+// Values every `hop` seconds from `start`, read over stretches of time.
+template <class Value>
+struct Series {
+    const std::vector<Value>& values;
+    double hop;
+    double start;
+
+    // The indices of the values centred in [from, to), at least one where any lie near.
+    std::pair<std::size_t, std::size_t> Range(double from, double to) const
+    {
+        if (values.empty() || hop <= 0)
+            return {0, 0};
+        const auto index = [&](double t) {
+            return static_cast<std::size_t>(std::clamp(std::ceil((t - start) / hop), 0.0, static_cast<double>(values.size())));
+        };
+        std::size_t a = index(from), b = index(to);
+        if (b <= a)
+            b = std::min(values.size(), a + 1), a = b > 0 ? b - 1 : 0;
+        return {a, b};
+    }
+};
+
+} // namespace
+
+MusicForm FindMusicForm(const FormEvidence& evidence, std::span<const double> beats)
+{
+    MusicForm form;
+    const std::size_t count = beats.size();
+    if (count < 2 * BeatsPerBar)
+        return form;
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < count; ++i)
+        intervals.push_back(beats[i] - beats[i - 1]);
+    const double period = Median(intervals);
+    const Series<float> low{evidence.low, evidence.hop, evidence.start};
+    const Series<float> whole{evidence.strength, evidence.hop, evidence.start};
+    const Series<std::array<float, 12>> harmony{evidence.chroma, evidence.chromaHop, evidence.chromaStart};
+    const auto peak = [](const Series<float>& series, double from, double to) {
+        const auto [a, b] = series.Range(from, to);
+        double most = 0;
+        for (std::size_t i = a; i < b; ++i)
+            most = std::max(most, static_cast<double>(series.values[i]));
+        return most;
+    };
+    const auto chroma = [&](double from, double to) {
+        Chroma sum{};
+        const auto [a, b] = harmony.Range(from, to);
+        for (std::size_t i = a; i < b; ++i)
+            for (std::size_t k = 0; k < 12; ++k)
+                sum[k] += harmony.values[i][k];
+        return sum;
+    };
+
+    // Each beat's accent: its low band's onset and the harmony's change on
+    // it, each against its mean over the song.
+    const double near = 2 * evidence.hop;
+    std::vector<double> lows, changes;
+    for (std::size_t i = 0; i < count; ++i) {
+        lows.push_back(peak(low, beats[i] - near, beats[i] + near + 1e-9));
+        changes.push_back(Distance(chroma(beats[i] - period, beats[i]), chroma(beats[i], beats[i] + period)));
+    }
+    const double meanLow = Mean(lows), meanChange = Mean(changes);
+    std::vector<double> accent(count);
+    for (std::size_t i = 0; i < count; ++i)
+        accent[i] = (meanLow > 0 ? lows[i] / meanLow : 0) + (meanChange > 0 ? changes[i] / meanChange : 0);
+    std::size_t phase = 0;
+    double best = -1;
+    for (std::size_t p = 0; p < BeatsPerBar; ++p) {
+        std::vector<double> ones;
+        for (std::size_t i = p; i < count; i += BeatsPerBar)
+            ones.push_back(accent[i]);
+        if (const double mean = Mean(ones); mean > best + 1e-12)
+            best = mean, phase = p;
+    }
+    std::vector<std::size_t> bars; // the beat each bar starts on
+    for (std::size_t i = phase; i < count; i += BeatsPerBar) {
+        bars.push_back(i);
+        std::vector<double> others;
+        for (std::size_t j = i + 1; j < std::min(count, i + BeatsPerBar); ++j)
+            others.push_back(accent[j]);
+        if (others.empty() && i > 0)
+            others.push_back(accent[i - 1]);
+        const double total = accent[i] + Mean(others);
+        form.downbeats.push_back({beats[i], total > 0 ? accent[i] / total : 0.5});
+    }
+    if (bars.size() < 2)
+        return form;
+
+    // What each bar sounds like: its harmony, its rhythm (the onsets of its
+    // half beats) and its level.
+    struct Bar {
+        Chroma harmony{};
+        std::array<double, RhythmSlots> rhythm{};
+        double level = 0;
+    };
+    std::vector<Bar> sounds;
+    for (const std::size_t i : bars) {
+        const double from = beats[i];
+        const double to = i + BeatsPerBar < count ? beats[i + BeatsPerBar] : from + BeatsPerBar * period;
+        Bar bar;
+        bar.harmony = chroma(from, to);
+        const double slot = (to - from) / RhythmSlots;
+        for (int s = 0; s < RhythmSlots; ++s)
+            bar.rhythm[static_cast<std::size_t>(s)] = peak(whole, from + s * slot - near, from + s * slot + near + 1e-9);
+        const auto [a, b] = whole.Range(from, to);
+        for (std::size_t k = a; k < b; ++k)
+            bar.level += whole.values[k];
+        bar.level /= static_cast<double>(std::max<std::size_t>(1, b - a));
+        sounds.push_back(bar);
+    }
+    const auto meanOf = [&](std::size_t from, std::size_t to) {
+        Bar mean;
+        for (std::size_t b = from; b < to; ++b) {
+            for (std::size_t k = 0; k < 12; ++k)
+                mean.harmony[k] += sounds[b].harmony[k];
+            for (std::size_t k = 0; k < RhythmSlots; ++k)
+                mean.rhythm[k] += sounds[b].rhythm[k];
+            mean.level += sounds[b].level / static_cast<double>(to - from);
+        }
+        return mean;
+    };
+    const std::size_t barCount = bars.size();
+    std::vector<double> novelty(barCount, 0.0);
+    for (std::size_t b = 2; b + 2 <= barCount; ++b) {
+        const std::size_t w = std::min<std::size_t>({CompareBars, b, barCount - b});
+        const Bar before = meanOf(b - w, b), after = meanOf(b, b + w);
+        const double quieter = std::min(before.level, after.level), louder = std::max(before.level, after.level);
+        // A fourfold change of level (12 dB of onset strength) counts as much as another harmony.
+        const double level = louder <= 0 ? 0 : quieter <= 0 ? 1 : std::min(1.0, std::log(louder / quieter) / std::log(4.0));
+        novelty[b] = Distance(before.harmony, after.harmony) + Distance(before.rhythm, after.rhythm) + level;
+    }
+    const double largest = *std::max_element(novelty.begin(), novelty.end());
+    std::vector<std::size_t> candidates;
+    for (std::size_t b = MinPhraseBars; b + MinPhraseBars <= barCount; ++b) {
+        const bool rises = novelty[b] > novelty[b - 1];
+        const bool falls = b + 1 == barCount || novelty[b] >= novelty[b + 1];
+        if (rises && falls && novelty[b] >= LeastChange && novelty[b] >= LeastChangeShare * largest)
+            candidates.push_back(b);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) { return novelty[a] > novelty[b]; });
+    std::vector<std::size_t> starts{0};
+    for (const std::size_t b : candidates) {
+        const bool apart = std::all_of(starts.begin(), starts.end(), [&](std::size_t s) {
+            return (b > s ? b - s : s - b) >= static_cast<std::size_t>(MinPhraseBars);
+        });
+        if (apart)
+            starts.push_back(b);
+    }
+    std::sort(starts.begin(), starts.end());
+    for (const std::size_t b : starts)
+        form.phrases.push_back({beats[bars[b]], b == 0 ? 1.0 : novelty[b] / largest});
+    return form;
 }
 
 } // namespace varcanza

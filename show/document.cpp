@@ -447,6 +447,15 @@ void ReadSound(const Json& value, ShowDocument::Sound& sound)
         sound.duck = Number(v, p, 0, 60, "decibels from 0 to 60");
     });
     Optional(members, "clips", [&](const Json& v, const std::string& p) { sound.clips = Flag(v, p); });
+    Optional(members, "loudness", [&](const Json& v, const std::string& p) {
+        const char* const expected = "LUFS from -70 to -5, such as -14, or \"off\"";
+        if (v.is_string() && v.get<std::string>() == "off")
+            sound.loudness.reset();
+        else if (v.is_number())
+            sound.loudness = Number(v, p, -70, -5, expected);
+        else
+            Bad(p, expected, v);
+    });
     members.Finish();
 }
 
@@ -457,26 +466,42 @@ void ReadTiming(const Json& value, ShowDocument::Timing& timing)
         timing.hold = Number(v, p, 0, MaxDocumentSeconds, "seconds from 0 to 86400");
     });
     Optional(members, "sync", [&](const Json& v, const std::string& p) {
-        timing.sync = Text(v, p, "\"none\", \"beats\" or \"bars\"");
-        if (timing.sync != "none" && timing.sync != "beats" && timing.sync != "bars")
-            Bad(p, "\"none\", \"beats\" or \"bars\"", v);
+        const char* const expected = "\"none\", \"beats\", \"bars\" or \"phrases\"";
+        timing.sync = Text(v, p, expected);
+        if (timing.sync != "none" && timing.sync != "beats" && timing.sync != "bars" && timing.sync != "phrases")
+            Bad(p, expected, v);
     });
-    Optional(members, "beats", [&](const Json& v, const std::string& p) {
-        if (!v.is_array() || v.size() < 2)
-            Bad(p, "a list of at least two beats in seconds, rising", v);
-        std::vector<double> beats;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const std::string at = p + "[" + std::to_string(i) + "]";
-            beats.push_back(Number(v[i], at, -MaxDocumentSeconds, MaxDocumentSeconds, "seconds"));
-            if (i > 0 && beats[i] <= beats[i - 1])
-                Bad(at, "a time after the beat before (" + Quoted(v[i - 1]) + ")", v[i]);
-        }
-        timing.beats = std::move(beats);
-    });
+    // A list of times in seconds, rising, of at least `least`; null: none.
+    const auto times = [&](const char* name, const char* one, std::size_t least,
+                           std::optional<std::vector<double>>& into) {
+        Optional(members, name, [&](const Json& v, const std::string& p) {
+            if (v.is_null()) {
+                into.reset();
+                return;
+            }
+            if (!v.is_array() || v.size() < least)
+                Bad(p, std::string("a list of ") + (least > 0 ? "at least " + std::to_string(least) + " " : "") + one
+                        + "s in seconds, rising",
+                    v);
+            std::vector<double> list;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const std::string at = p + "[" + std::to_string(i) + "]";
+                list.push_back(Number(v[i], at, -MaxDocumentSeconds, MaxDocumentSeconds, "seconds"));
+                if (i > 0 && list[i] <= list[i - 1])
+                    Bad(at, std::string("a time after the ") + one + " before (" + Quoted(v[i - 1]) + ")", v[i]);
+            }
+            into = std::move(list);
+        });
+    };
+    times("beats", "beat", 2, timing.beats);
+    times("downbeats", "downbeat", 0, timing.downbeats);
+    times("phrases", "phrase", 0, timing.phrases);
     Optional(members, "bpm", [&](const Json& v, const std::string& p) {
         timing.bpm = Number(v, p, 0, 400, "beats a minute from 0 (as found) to 400");
     });
     Optional(members, "fitToAudio", [&](const Json& v, const std::string& p) { timing.fitToAudio = Flag(v, p); });
+    Optional(members, "fitToMusic", [&](const Json& v, const std::string& p) { timing.fitToMusic = Flag(v, p); });
+    Optional(members, "loopPictures", [&](const Json& v, const std::string& p) { timing.loopPictures = Flag(v, p); });
     members.Finish();
 }
 
@@ -489,6 +514,7 @@ Json WritePlan(const DocumentPlan& plan)
                           {"transition", slide.transition},
                           {"beat", slide.beat ? Json(*slide.beat) : Json(nullptr)}});
     return {{"length", plan.length}, {"frames", plan.frames}, {"beats", plan.beats},
+            {"downbeats", plan.downbeats}, {"phrases", plan.phrases},
             {"slides", slides},      {"voices", WriteVoices(plan.voices)}};
 }
 
@@ -499,10 +525,14 @@ DocumentPlan ReadPlan(const Json& value)
     Members members(value, "plan");
     Optional(members, "length", [&](const Json& v, const std::string& p) { plan.length = Number(v, p, 0, 1e9, "seconds"); });
     Optional(members, "frames", [&](const Json& v, const std::string& p) { plan.frames = Whole(v, p, 0, INT64_MAX, "frames"); });
-    Optional(members, "beats", [&](const Json& v, const std::string& p) {
-        for (std::size_t i = 0; v.is_array() && i < v.size(); ++i)
-            plan.beats.push_back(Number(v[i], p + "[" + std::to_string(i) + "]", -1e9, 1e9, "seconds"));
-    });
+    for (const auto& times : {std::pair{"beats", &plan.beats}, std::pair{"downbeats", &plan.downbeats},
+                              std::pair{"phrases", &plan.phrases}}) {
+        std::vector<double>* into = times.second;
+        Optional(members, times.first, [&](const Json& v, const std::string& p) {
+            for (std::size_t i = 0; v.is_array() && i < v.size(); ++i)
+                into->push_back(Number(v[i], p + "[" + std::to_string(i) + "]", -1e9, 1e9, "seconds"));
+        });
+    }
     Optional(members, "slides", [&](const Json& v, const std::string& p) {
         for (std::size_t i = 0; v.is_array() && i < v.size(); ++i) {
             Members slide(v[i], p + "[" + std::to_string(i) + "]");
@@ -581,13 +611,18 @@ Json WriteJson(const ShowDocument& document, bool withPlan, bool withoutFiles)
         voice.file = file(voice.file);
     json["sound"] = {{"songs", songs},         {"start", sound.start}, {"fadeIn", sound.fadeIn},
                      {"fadeOut", sound.fadeOut}, {"crossfade", sound.crossfade}, {"loop", sound.loop},
-                     {"voices", WriteVoices(voices)}, {"duck", sound.duck}, {"clips", sound.clips}};
+                     {"voices", WriteVoices(voices)}, {"duck", sound.duck}, {"clips", sound.clips},
+                     {"loudness", sound.loudness ? Json(*sound.loudness) : Json("off")}};
     const ShowDocument::Timing& timing = document.timing;
     json["timing"] = {{"hold", timing.hold},
                       {"sync", timing.sync},
                       {"beats", timing.beats ? Json(*timing.beats) : Json(nullptr)},
+                      {"downbeats", timing.downbeats ? Json(*timing.downbeats) : Json(nullptr)},
+                      {"phrases", timing.phrases ? Json(*timing.phrases) : Json(nullptr)},
                       {"bpm", timing.bpm},
-                      {"fitToAudio", timing.fitToAudio}};
+                      {"fitToAudio", timing.fitToAudio},
+                      {"fitToMusic", timing.fitToMusic},
+                      {"loopPictures", timing.loopPictures}};
     if (withPlan && document.plan)
         json["plan"] = WritePlan(*document.plan);
     return json;

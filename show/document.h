@@ -84,6 +84,8 @@ struct DocumentPlan {
     double length = 0;
     std::int64_t frames = 0;
     std::vector<double> beats;             // the beats cut on
+    std::vector<double> downbeats;         // the first beat of each bar, up to the show's end
+    std::vector<double> phrases;           // the downbeats a phrase starts on, up to the show's end
     std::vector<Slide> slides;
     std::vector<DocumentVoice> voices;     // every voice, placed in the show's time
 };
@@ -133,14 +135,20 @@ struct ShowDocument {
         std::vector<DocumentVoice> voices;
         double duck = 12; // dB the music is lowered under a voice
         bool clips = false; // the clips' own sound mixed in
+        std::optional<double> loudness = -14; // LUFS the show's sound is brought to; none: as the files are
     } sound;
 
     struct Timing {
         double hold = 3; // seconds, for slides that do not say
-        std::string sync = "none"; // "none", "beats" or "bars"
+        std::string sync = "none"; // "none", "beats", "bars" or "phrases"
         std::optional<std::vector<double>> beats; // seconds from the show's start; none: found in the songs
+        // The bars' and phrases' first beats, found with `beats`; none: found in the songs (or,
+        // with `beats` given, every fourth beat a bar and no phrase).
+        std::optional<std::vector<double>> downbeats, phrases;
         double bpm = 0;
         bool fitToAudio = false;
+        bool fitToMusic = false;   // the show ends with the music's last sound
+        bool loopPictures = false; // with fitToMusic, the slides again in turn as the music has room for
     } timing;
 
     std::optional<DocumentPlan> plan;

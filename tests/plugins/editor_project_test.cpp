@@ -399,7 +399,9 @@ void EditorProjectTest::sound()
     QFETCH(QString, flavour);
     const QStringList arguments{"a.png", "b.png", "c.png", "--size", "160x90", "--fps", "25", "--hold", "1.2",
                                 "--transition", "0.4", "--audio", "low.wav", "--audio", "high.wav", "--audio-start",
-                                "0.5", "--fade-in", "0.2", "--fade-out", "0.4", "--voice", "voice.wav@1.2", "--duck", "9"};
+                                "0.5", "--fade-in", "0.2", "--fade-out", "0.4", "--voice", "voice.wav@1.2", "--duck", "9",
+                                // The project plays the songs at their files' own level: so does the show here.
+                                "--loudness", "off"};
     const QString project = dir_.filePath("sound." + QString(flavour == "kdenlive" ? "kdenlive" : "mlt"));
     QCOMPARE(Export(arguments, flavour, project), QString());
     QCOMPARE(Run(VARCANZA_RENDER, QStringList{"slideshow"} + arguments + QStringList{"-o", dir_.filePath("sound.mp4"), "-y", "-q"},

@@ -168,7 +168,7 @@ private slots:
         QJsonParseError error{};
         const QJsonObject json = QJsonDocument::fromJson(run.out, &error).object();
         QVERIFY2(error.error == QJsonParseError::NoError, run.out.constData());
-        QCOMPARE(json.keys(), (QStringList{"beats", "bpm"}));
+        QCOMPARE(json.keys(), (QStringList{"beats", "bpm", "downbeats", "phrases"}));
         QCOMPARE(json["bpm"].toDouble(), 120.0);
         QStringList times;
         for (const QJsonValue& beat : json["beats"].toArray())
@@ -286,7 +286,8 @@ private slots:
         Write("b880.wav", Tone(2, 880));
         const ToolRun run = Render(QStringList{"slideshow"} + pictures_.mid(0, 3)
                                    + QStringList{"--size", "32x18", "--fps", "5", "-q", "-y", "-o", dir_.filePath("sound.mp4")}
-                                   + arguments);
+                                   // The levels are the files' own: not brought to a loudness.
+                                   + arguments + QStringList{"--loudness", "off"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const DecodedSound sound = DecodeSound(dir_.filePath("sound.mp4"));
         QVERIFY(!sound.samples.empty());

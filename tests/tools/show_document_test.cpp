@@ -172,6 +172,11 @@ const SettingRow SettingRows[] = {
      R"({"timing": {"sync": "beats", "beats": [0, 0.9, 1.8, 2.7, 3.6, 4.5]}})"},
     {"timing.fitToAudio", R"({"sound": {"songs": ["music.wav"]}})",
      R"({"sound": {"songs": ["music.wav"]}, "timing": {"fitToAudio": true}})"},
+    {"sound.loudness", R"({"sound": {"songs": ["music.wav"]}})", R"({"sound": {"songs": ["music.wav"], "loudness": "off"}})"},
+    {"timing.downbeats", R"({"timing": {"sync": "bars", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85]}})",
+     R"({"timing": {"sync": "bars", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "downbeats": [0.35, 1.75, 3.15]}})"},
+    {"timing.fitToMusic", R"({"sound": {"songs": ["music.wav"]}, "timing": {"sync": "beats", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85]}})",
+     R"({"sound": {"songs": ["music.wav"]}, "timing": {"sync": "beats", "beats": [0, 0.35, 0.7, 1.05, 1.4, 1.75, 2.1, 2.45, 2.8, 3.15, 3.5, 3.85], "fitToMusic": true}})"},
 };
 
 } // namespace

@@ -371,7 +371,9 @@ private slots:
         QVERIFY(MakeClip(dir.filePath("clip.mp4"), 20, 10, true));
         QVERIFY(varcanza::testing::WriteWav(dir.filePath("music.wav"), varcanza::testing::Tone(6.0, 880, 0.1f)));
         const QStringList show{"a.png", "clip.mp4", "a.png", "--size", "64x36", "--fps", "10", "--transition", "0",
-                               "--audio", "music.wav", "--fit-to-audio", "--clip-audio", "mix", "-q"};
+                               "--audio", "music.wav", "--fit-to-audio", "--clip-audio", "mix", "-q",
+                               // The music at its own level, the clip's sound against it.
+                               "--loudness", "off"};
         const ToolRun run = RunSlideshow(show + QStringList{"-o", "show.mp4"}, dir.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const DecodedVideo video = DecodeVideo(dir.filePath("show.mp4"));

@@ -11,8 +11,11 @@ namespace {
 constexpr const char* BeatsExamples = R"(
 Prints each beat's time in seconds, one a line, and the tempo on stderr
 ("120.0 BPM"); with --json, one object on stdout instead:
-{"bpm": 120.0, "beats": [0.512, 1.012, ...]}. The beats keep one steady
-grid through the song. Music with no steady beat (speech, silence, noise)
+{"bpm": 120.0, "beats": [0.512, 1.012, ...], "downbeats": [{"time": 0.512,
+"strength": 0.71}, ...], "phrases": [{"time": 0.512, "strength": 1}, ...]}:
+the first beat of each bar of four, and the downbeats where a phrase starts
+(the harmony, the rhythm or the level changes), each with how clearly it
+does, 0 to 1. The beats keep one steady grid through the song. Music with no steady beat (speech, silence, noise)
 prints nothing but "no steady beat found" on stderr, with status 1.
 
 A file of these times, edited by hand if need be, is what a slideshow's

@@ -128,11 +128,12 @@ std::string ReadSlideshowOptions(const CLI::App& command, const SlideshowText& t
         return "--bpm needs --sync: it sets the tempo of the beats the show is cut on";
     if (command.count("--plan") > 0) {
         // CLI11 gives a flag without a value as "true".
-        if (text.plan != "true" && text.plan != "json" && text.plan != "text")
-            return "bad value for --plan: '" + text.plan + "'; expected json (the default) or text, as --plan=text";
+        if (text.plan != "true" && text.plan != "json" && text.plan != "text" && text.plan != "sheet")
+            return "bad value for --plan: '" + text.plan
+                + "'; expected json (the default), text or sheet, as --plan=text";
         if (options.output.out == "-")
             return "--plan prints the plan on standard output: leave out -o -";
-        options.plan = text.plan == "text" ? PlanFormat::Text : PlanFormat::Json;
+        options.plan = text.plan == "text" ? PlanFormat::Text : text.plan == "sheet" ? PlanFormat::Sheet : PlanFormat::Json;
     }
     if (std::string error = ReadEditor(command, text.editor, options.output, options.plan.has_value(), options.editor);
         !error.empty())
@@ -358,7 +359,8 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
         ->type_name("FILE");
     AddEditorOption(*show, text->editor);
     show->add_flag("--plan", text->plan,
-                   "print the show's plan on stdout instead of writing it: JSON, or a table with --plan=text");
+                   "print the show's plan on stdout instead of writing it: JSON, a table with --plan=text, or with "
+                   "--plan=sheet -o NAME.png a storyboard picture");
     auto output = std::make_shared<OutputArguments>(*show, "the show's size (default 1920x1080)", "1920x1080", "auto");
     // A plan writes no output.
     show->get_option("--out")->required(false);
@@ -367,6 +369,15 @@ FinishCommand AddSlideshowCommand(CLI::App& program)
 
     return [show, output, options, text](Command& command) {
         SlideshowOptions read = *options;
+        // A storyboard's -o is its picture, not the show's output.
+        if (show->count("--plan") > 0 && text->plan == "sheet") {
+            if (show->count("--out") == 0)
+                return std::string("--plan=sheet draws the show's storyboard: give -o NAME.png");
+            read.sheet = show->get_option("--out")->as<std::string>();
+            if (!QString::fromStdString(read.sheet).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+                return "--plan=sheet draws a PNG picture: give -o NAME.png, not '" + read.sheet + "'";
+            show->get_option("--out")->clear();
+        }
         const bool given = show->count("--out") > 0;
         if (!given && show->count("--plan") == 0)
             return std::string("--out is required");

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double MaxSoundSeconds = 86'400.0;
 constexpr double MaxDuckDb = 60.0;
+// The loudness --loudness may ask for, in LUFS.
+constexpr double MinLoudness = -70;
+constexpr double MaxLoudness = -5;
 
 bool Exists(const std::string& path)
 {
@@ -65,11 +68,20 @@ SoundArguments::SoundArguments(CLI::App& command) : command_(command)
         ->type_name("SECONDS");
     command.add_flag("--audio-loop", loop_, "play music shorter than the show again, crossfaded at the seam");
     command.add_flag("--fit-to-audio", fit_, "stretch the holds so that the show lasts as long as the music");
+    command.add_flag("--fit-to-music", fitMusic_,
+                     "end the show with the music's last sound, the last picture coming in on its last phrase and "
+                     "the others on its bars (or beats, with --sync beats)");
+    command.add_flag("--loop-pictures", loopPictures_,
+                     "with --fit-to-music, show the pictures again in turn for as many as the music has room for");
     command.add_option("--sync", sync_,
-                       "start every reveal on the music's beats, or on the first beat of each bar of four; holds "
-                       "are rounded to them, and a list's hold=8b counts beats")
-        ->check(CLI::IsMember({"beats", "bars"}).description(""))
-        ->type_name("beats|bars");
+                       "start every reveal on the music's beats, on the first beat of each bar, or on bars with a "
+                       "new picture on each phrase; holds are rounded to them, and a list's hold=8b counts beats")
+        ->check(CLI::IsMember({"beats", "bars", "phrases"}).description(""))
+        ->type_name("beats|bars|phrases");
+    command.add_option("--loudness", loudness_,
+                       "the loudness the show's sound is brought to, in LUFS (EBU R128; default -14), its true peak "
+                       "kept under -1 dBTP, each song first matched to the others; off: as the files are")
+        ->type_name("LUFS|off");
     command.add_option("--voice", voices_,
                        "a sound spoken over the music (or alone), from SECONDS into the show (default 0), the music "
                        "lowered under it; give --voice again for more; it must end within the show")
@@ -124,7 +136,25 @@ std::string SoundArguments::Read(SlideshowOptions& options) const
         return "--voice needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     sound.loop = loop_;
     options.fitToAudio = fit_;
-    options.sync = sync_ == "beats" ? BeatSync::Beats : sync_ == "bars" ? BeatSync::Bars : BeatSync::None;
+    options.sync = sync_ == "beats"   ? BeatSync::Beats
+                 : sync_ == "bars"    ? BeatSync::Bars
+                 : sync_ == "phrases" ? BeatSync::Phrases
+                                      : BeatSync::None;
+    options.fitToMusic = fitMusic_;
+    options.loopPictures = loopPictures_;
+    if (command_.count("--loudness") > 0) {
+        if (loudness_ == "off")
+            sound.loudness.reset();
+        else if (!ParseNumber(loudness_, *sound.loudness) || *sound.loudness < MinLoudness || *sound.loudness > MaxLoudness)
+            return "bad value for --loudness: '" + loudness_ + "'; expected LUFS from -70 to -5, such as -14, or off";
+    }
+    if (fitMusic_ && sound.Empty())
+        return "--fit-to-music needs --audio";
+    if (fitMusic_ && (fit_ || loop_))
+        return std::string("--fit-to-music and ") + (fit_ ? "--fit-to-audio" : "--audio-loop")
+            + " do not go together: the show already ends with the music";
+    if (loopPictures_ && !fitMusic_)
+        return "--loop-pictures needs --fit-to-music: the music says how many pictures there are room for";
     if (!sound.Empty() && !IsVideo(options.output.kind) && options.output.kind != OutputKind::EditorProject)
         return "--audio needs an .mp4 or .webm --out: a GIF, a WebP or PNG frames cannot carry sound";
     if (sound.Empty() && loop_)

@@ -17,7 +17,8 @@ class SoundArguments {
 public:
     // Adds --audio (again for each further file), --audio-start, --fade-in,
     // --fade-out, --audio-loop, --fit-to-audio, --sync, --voice (again for
-    // each further voice) and --duck to `command`.
+    // each further voice), --duck, --fit-to-music, --loop-pictures and
+    // --loudness to `command`.
     explicit SoundArguments(CLI::App& command);
     SoundArguments(const SoundArguments&) = delete;
     SoundArguments& operator=(const SoundArguments&) = delete;
@@ -29,9 +30,11 @@ public:
 private:
     CLI::App& command_;
     std::vector<std::string> tracks_, voices_;
-    std::string start_, fadeIn_, fadeOut_, sync_, duck_;
+    std::string start_, fadeIn_, fadeOut_, sync_, duck_, loudness_;
     bool loop_ = false;
     bool fit_ = false;
+    bool fitMusic_ = false;
+    bool loopPictures_ = false;
 };
 
 } // namespace varcanza::render

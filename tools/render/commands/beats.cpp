@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace varcanza::render {
 
@@ -35,6 +36,14 @@ int RunBeats(const BeatsOptions& options)
             text = "{\"bpm\": " + Formatted("%.1f", beats.bpm) + ", \"beats\": [";
             for (std::size_t i = 0; i < beats.times.size(); ++i)
                 text += (i > 0 ? ", " : "") + Formatted("%.3f", beats.times[i]);
+            const auto marked = [&](const char* name, const std::vector<MarkedTime>& marks) {
+                text += std::string("], \"") + name + "\": [";
+                for (std::size_t i = 0; i < marks.size(); ++i)
+                    text += (i > 0 ? ", " : "") + ("{\"time\": " + Formatted("%.3f", marks[i].time))
+                          + (", \"strength\": " + Formatted("%.2f", marks[i].strength) + "}");
+            };
+            marked("downbeats", beats.downbeats);
+            marked("phrases", beats.phrases);
             text += "]}\n";
         } else {
             for (const double time : beats.times)

@@ -20,7 +20,9 @@ struct BeatsOptions {
 
 // Prints the beat times on stdout, one "%.3f" a line, and the tempo on
 // stderr; or with `json` one JSON object on stdout, {"bpm": N, "beats":
-// [S, ...]}. Returns the exit status: 0, or after one line on stderr 1 for
+// [S, ...], "downbeats": [{"time": S, "strength": X}, ...], "phrases": [...]}
+// (the first beat of each bar, and the downbeats phrases start on, each with
+// how clearly, 0 to 1). Returns the exit status: 0, or after one line on stderr 1 for
 // music with no steady beat and for a file that is not sound this program
 // reads. Needs a QCoreApplication (the video module is found beside the
 // program).

@@ -5,6 +5,7 @@
 
 #include "render_error.h"
 #include "show_timing.h"
+#include "storyboard.h"
 #include "slide_timing.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <thread>
 
 namespace varcanza::render {
@@ -50,7 +52,15 @@ std::string Table(const ShowDocument& document, const DocumentPlan& plan)
     const auto numeric = [](std::size_t c) { return c <= 4; };
     std::string table = "length " + SecondsText(plan.length) + " s, " + std::to_string(plan.frames) + " frames at "
         + document.output.fps.Text() + " fps"
-        + (synced ? ", " + std::to_string(plan.beats.size()) + " beats" : "") + "\n";
+        + (synced ? ", " + std::to_string(plan.beats.size()) + " beats" : "")
+        + (plan.downbeats.empty() ? "" : ", " + std::to_string(plan.downbeats.size()) + " bars")
+        + (plan.phrases.empty() ? "" : ", " + std::to_string(plan.phrases.size()) + " phrases") + "\n";
+    if (!plan.phrases.empty()) {
+        table += "phrases at";
+        for (const double phrase : plan.phrases)
+            table += " " + SecondsText(phrase);
+        table += " s\n";
+    }
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < columns; ++c) {
@@ -78,6 +88,8 @@ DocumentPlan PlanOf(const SlideTiming& timing, const ShowBeats& beats, FrameRate
     plan.frames = timing.Frames();
     plan.length = at(timing.Frames());
     plan.beats = beats.times;
+    plan.downbeats = beats.downbeats;
+    plan.phrases = beats.phrases;
     for (int i = 0; i < timing.Pictures(); ++i) {
         DocumentPlan::Slide planned;
         planned.hold = at(timing.RevealStart(i) - timing.HoldStart(i));
@@ -100,8 +112,9 @@ DocumentPlan PlanOf(const SlideTiming& timing, const ShowBeats& beats, FrameRate
     return plan;
 }
 
-void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, const SlideshowOptions& options,
-                   const ShowBeats& beats, DocumentPlan plan, const std::function<void(const std::string&)>& note)
+void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, const std::vector<Slide>& shown,
+                   const SlideTiming& timing, const SlideshowOptions& options, const ShowBeats& beats, DocumentPlan plan,
+                   const std::function<void(const std::string&)>& note)
 {
     // Each picture's focus, found as the show finds it, on as many threads as there are cores.
     std::vector<std::optional<RectF>> focus(slides.size());
@@ -134,9 +147,20 @@ void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, cons
             : slides[i].focusKnown && !slides[i].focusKind.empty() ? slides[i].focusKind
                                                                    : std::string(FocusKindName(focusKinds[i]));
     }
+    if (options.plan == PlanFormat::Sheet) {
+        // The slides as shown (looped to the music, each again with its focus).
+        std::vector<std::optional<RectF>> shownFocus;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            shownFocus.push_back(focus.empty() ? std::nullopt : focus[i % focus.size()]);
+        WriteShowStoryboard(shown, options, timing, beats, shownFocus);
+        return;
+    }
     // The beats found in the music, so that the show is cut on them again without a search.
-    if (options.sync != BeatSync::None && !options.beats && !beats.found.empty())
+    if (options.sync != BeatSync::None && !options.beats && !beats.found.empty()) {
         document.timing.beats = beats.found;
+        document.timing.downbeats = beats.foundDownbeats;
+        document.timing.phrases = beats.foundPhrases;
+    }
     document.plan = std::move(plan);
     const std::string text = options.plan == PlanFormat::Text ? Table(document, *document.plan)
                                                               : WriteShowDocument(WithAbsolutePaths(document));

@@ -26,7 +26,10 @@ DocumentPlan PlanOf(const SlideTiming& timing, const ShowBeats& beats, FrameRate
 // it (unless given) and the beats found in the music, so that rendering the
 // document again searches nothing, every file name absolute; as JSON, or as
 // an aligned table with --plan=text. Opens no output and writes no file.
-void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, const SlideshowOptions& options,
-                   const ShowBeats& beats, DocumentPlan plan, const std::function<void(const std::string&)>& note);
+// With --plan=sheet, draws instead the storyboard of `shown` (the slides as
+// the show plays them, `slides` looped to the music) as `timing` places them.
+void PrintShowPlan(ShowDocument document, const std::vector<Slide>& slides, const std::vector<Slide>& shown,
+                   const SlideTiming& timing, const SlideshowOptions& options, const ShowBeats& beats, DocumentPlan plan,
+                   const std::function<void(const std::string&)>& note);
 
 } // namespace varcanza::render

@@ -1,5 +1,6 @@
 #include "show_timing.h"
 
+#include "music_timing.h"
 #include "render_error.h"
 #include "video_module.h"
 
@@ -73,7 +74,7 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
 {
     const double transition = options.reveals.seconds;
     const FrameRate& fps = options.output.fps;
-    const bool synced = options.sync != BeatSync::None;
+    const bool synced = options.sync != BeatSync::None || options.fitToMusic;
     std::vector<SlideHold> holds;
     std::vector<double> seconds; // a hold in beats counts as --hold when there is no beat to count
     for (const Slide& slide : slides) {
@@ -107,9 +108,16 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         MusicBeats beats;
         if (options.beats) {
             beats.times = *options.beats;
+            for (const double time : options.downbeats.value_or(std::vector<double>{}))
+                beats.downbeats.push_back({time, 1});
+            for (const double time : options.phrases.value_or(std::vector<double>{}))
+                beats.phrases.push_back({time, 1});
             beats.steady = true;
+            if (options.fitToMusic)
+                beats.end = AudioLength(options.sound);
         } else {
-            beats = FindMusicBeats(options.sound, MusicNeeded(seconds, transition, options.fitToAudio), options.bpm);
+            beats = MusicBeatsOnce(options.sound, MusicNeeded(seconds, transition, options.fitToAudio || options.fitToMusic),
+                                   options.bpm);
             if (options.fitToAudio)
                 music = beats.seconds;
         }
@@ -118,16 +126,29 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
         if (music)
             music = UpToFrame(*music, fps);
         if (beats.steady) {
-            const int unit = options.sync == BeatSync::Bars ? 4 : 1;
-            const std::optional<BeatTimes> times = SlideTiming::OnBeats(holds, transition, beats.times, unit, music);
+            const std::optional<BeatTimes> times = CutOnMusic(holds, transition, beats, options, music, note);
             if (!times)
                 throw tooShort(*music);
             if (used != nullptr)
-                *used = {BeatsCutOn(beats.times, times->end), times->reveals, beats.times};
+                *used = {BeatsCutOn(beats.times, times->end), times->reveals, beats.times, MarksUpTo(DownbeatTimes(beats), times->end),
+                         MarksUpTo(PhraseTimes(beats), times->end), {}, PhraseTimes(beats)};
+            if (used != nullptr) {
+                for (const MarkedTime& downbeat : beats.downbeats)
+                    used->foundDownbeats.push_back(downbeat.time);
+            }
             return SlideTiming(*times, transition, fps.num, fps.den);
         }
         note("no steady beat found in the music (speech, silence or noise?): the pictures change as timed, not on "
              "the beat");
+        if (options.fitToMusic && beats.end > 0)
+            music = beats.end;
+    }
+    if (options.fitToMusic && !options.fitToAudio) {
+        if (!music)
+            music = AudioLength(options.sound);
+        seconds = SlideTiming::FittedHolds(seconds, transition, *music, clips);
+        if (seconds.empty())
+            throw tooShort(*music);
     }
     if (options.fitToAudio) {
         if (!music)

@@ -31,6 +31,13 @@ struct ShowBeats {
     // The beats as found in the music (or read from --beats): given as
     // --beats, they time the show again without a search.
     std::vector<double> found;
+    // The first beat of each bar and the downbeats phrases start on, found
+    // in the music, up to the show's end.
+    std::vector<double> downbeats;
+    std::vector<double> phrases;
+    // The downbeats and phrases as found in the music (or read with the
+    // beats), whole: given with --beats, they time the show again without a search.
+    std::vector<double> foundDownbeats, foundPhrases;
 };
 
 // The timing of `slides` (read, in order) as `options` ask. With --sync, the

@@ -20,6 +20,7 @@
 #include "show_parts.h"
 #include "slideshow_document.h"
 #include "slide_focus.h"
+#include "music_timing.h"
 #include "show_timing.h"
 #include "slide_timing.h"
 #include "slide_voices.h"
@@ -437,29 +438,31 @@ void RunShow(const DocumentShow& show, RenderJob& job)
 {
     const OutputOptions& output = show.options.output;
     BackgroundOf(output, "slideshow");
-    const Resolved resolved = Resolve(show, job);
-    Words words = LayOutWords(show, QSize(output.width, output.height), resolved.timing.Frames(), job);
-    const Sound sound = SoundOf(show, resolved.timing);
+    // The document keeps the slides as given; with --loop-pictures the show plays them again in turn.
     const ShowDocument document = DocumentOf(show.options, show.slides);
+    const DocumentShow played{show.options, LoopedToMusic(show.slides, show.options)};
+    const Resolved resolved = Resolve(played, job);
+    Words words = LayOutWords(played, QSize(output.width, output.height), resolved.timing.Frames(), job);
+    const Sound sound = SoundOf(played, resolved.timing);
     if (show.options.editor && !show.options.plan) {
         // A project for a video editor instead of frames: the voices placed as a video's would be.
         OutputOptions asVideo = output;
         asVideo.kind = OutputKind::Mp4;
-        const SoundSettings voiced = WithSlideVoices(show.options.sound, show.slides, resolved.timing, asVideo);
-        WriteEditorProject(show.slides, show.options, resolved.timing, resolved.reveals, voiced, words.subtitles.track,
+        const SoundSettings voiced = WithSlideVoices(show.options.sound, played.slides, resolved.timing, asVideo);
+        WriteEditorProject(played.slides, show.options, resolved.timing, resolved.reveals, voiced, words.subtitles.track,
                            BackgroundOf(output, "slideshow"), [&](const std::string& note) { job.Note(note); });
-        job.Summary(output.out + ": " + CountText(show.slides) + ", " + std::to_string(resolved.timing.Frames())
+        job.Summary(output.out + ": " + CountText(played.slides) + ", " + std::to_string(resolved.timing.Frames())
                     + " frames, " + std::to_string(output.width) + " x " + std::to_string(output.height) + ", for "
                     + (*show.options.editor == EditorFlavour::Kdenlive ? "Kdenlive" : "Shotcut"));
         return;
     }
     if (show.options.plan) {
-        PrintShowPlan(document, show.slides, show.options, resolved.beats,
+        PrintShowPlan(document, show.slides, played.slides, resolved.timing, show.options, resolved.beats,
                       PlanOf(resolved.timing, resolved.beats, output.fps, sound.music),
                       [&](const std::string& note) { job.Note(note); });
         return;
     }
-    Play(show, document, resolved, std::move(words), sound, job);
+    Play(played, document, resolved, std::move(words), sound, job);
 }
 
 } // namespace
@@ -481,6 +484,7 @@ int RunSlideshow(const SlideshowOptions& options)
             show.slides[i].sound = slides[i].sound;
         }
         show.options.plan = options.plan;
+        show.options.sheet = options.sheet;
         show.options.editor = options.editor;
         RunShow(show, job);
     });

@@ -57,7 +57,10 @@ CaptionLook CaptionLookOf(const TextLook& look, const std::string& path)
 
 std::string SyncName(BeatSync sync)
 {
-    return sync == BeatSync::Beats ? "beats" : sync == BeatSync::Bars ? "bars" : "none";
+    return sync == BeatSync::Beats     ? "beats"
+        : sync == BeatSync::Bars    ? "bars"
+        : sync == BeatSync::Phrases ? "phrases"
+                                    : "none";
 }
 
 } // namespace
@@ -132,13 +135,18 @@ ShowDocument DocumentOf(const SlideshowOptions& options, const std::vector<Slide
         sound.voices.push_back({voice.path, voice.start});
     sound.duck = options.sound.duckDb;
     sound.clips = options.clipAudio;
+    sound.loudness = options.sound.loudness;
 
     ShowDocument::Timing& timing = document.timing;
     timing.hold = options.hold;
     timing.sync = SyncName(options.sync);
     timing.beats = options.beats;
+    timing.downbeats = options.downbeats;
+    timing.phrases = options.phrases;
     timing.bpm = options.bpm;
     timing.fitToAudio = options.fitToAudio;
+    timing.fitToMusic = options.fitToMusic;
+    timing.loopPictures = options.loopPictures;
     return document;
 }
 
@@ -247,13 +255,21 @@ DocumentShow ShowOf(const ShowDocument& document, const QString& folder, const O
         options.sound.voices.push_back({LocalPath(file(voice.file)), voice.start});
     options.sound.duckDb = sound.duck;
     options.clipAudio = sound.clips;
+    options.sound.loudness = sound.loudness;
 
     const ShowDocument::Timing& timing = document.timing;
     options.hold = timing.hold;
-    options.sync = timing.sync == "beats" ? BeatSync::Beats : timing.sync == "bars" ? BeatSync::Bars : BeatSync::None;
+    options.sync = timing.sync == "beats"   ? BeatSync::Beats
+                 : timing.sync == "bars"    ? BeatSync::Bars
+                 : timing.sync == "phrases" ? BeatSync::Phrases
+                                            : BeatSync::None;
     options.beats = timing.beats;
+    options.downbeats = timing.downbeats;
+    options.phrases = timing.phrases;
     options.bpm = timing.bpm;
     options.fitToAudio = timing.fitToAudio;
+    options.fitToMusic = timing.fitToMusic;
+    options.loopPictures = timing.loopPictures;
     return show;
 }
 

@@ -37,11 +37,12 @@ struct SlideReveals {
     std::optional<std::int32_t> effectSeed;
 };
 
-// Whether the reveals start on the music's beats, or on the first of each bar of four.
-enum class BeatSync { None, Beats, Bars };
+// Whether the reveals start on the music's beats, on the first of each bar,
+// or on bars with a new picture on each phrase.
+enum class BeatSync { None, Beats, Bars, Phrases };
 
-// How --plan prints the show: JSON, or a table to read.
-enum class PlanFormat { Json, Text };
+// How --plan prints the show: JSON, a table to read, or a storyboard picture.
+enum class PlanFormat { Json, Text, Sheet };
 
 struct SlideshowOptions {
     OutputOptions output; // its size always given (1920 x 1080 by default); fit: Auto by default
@@ -63,6 +64,10 @@ struct SlideshowOptions {
     SoundSettings sound; // the video's music, or none
     BeatSync sync = BeatSync::None;
     bool fitToAudio = false;
+    // The show ends with the music's last sound, the last reveal on its last phrase (--fit-to-music).
+    bool fitToMusic = false;
+    // The pictures again, as often as the music has room for (--loop-pictures).
+    bool loopPictures = false;
     bool skipBad = false;
     // What a folder given as a picture brings in, and in what order.
     FolderOrder folderOrder = FolderOrder::Taken;
@@ -76,10 +81,14 @@ struct SlideshowOptions {
     // The beats to cut on, read from --beats FILE instead of found in the
     // music: seconds from the show's start, rising, at least two.
     std::optional<std::vector<double>> beats;
+    // With `beats`, the bars' and phrases' first beats found with them (a
+    // planned document's): none, every fourth beat a bar and no phrase.
+    std::optional<std::vector<double>> downbeats, phrases;
     // The show's plan printed instead of the show (--plan).
     std::optional<PlanFormat> plan;
     // A project for this video editor written instead of the show (--to).
     std::optional<EditorFlavour> editor;
+    std::string sheet; // with PlanFormat::Sheet, the PNG the storyboard is written to
 };
 
 // Which of a document's output settings the command line gives instead.

@@ -81,6 +81,9 @@ public:
         c_.fade_in = sound.fadeIn;
         c_.fade_out = sound.fadeOut;
         c_.crossfade = sound.crossfade;
+        c_.normalise = sound.loudness ? 1 : 0;
+        c_.loudness = sound.loudness.value_or(DefaultLoudness);
+        c_.true_peak = TruePeakCeiling;
     }
     const VarcanzaSound* Get() const { return &c_; }
 
@@ -246,12 +249,19 @@ MusicBeats FindMusicBeats(const SoundSettings& sound, double until, double bpm)
     MusicBeats beats;
     try {
         beats.times.assign(found.times, found.times + found.count);
+        for (std::int64_t i = 0; i < found.downbeat_count; ++i)
+            beats.downbeats.push_back({found.downbeats[i], found.downbeat_strengths[i]});
+        for (std::int64_t i = 0; i < found.phrase_count; ++i)
+            beats.phrases.push_back({found.phrases[i], found.phrase_strengths[i]});
+        beats.levels.assign(found.levels, found.levels + found.level_count);
+        beats.levelStep = found.level_step;
     } catch (...) {
         module.beatsFree(&found);
         throw;
     }
     beats.bpm = found.bpm;
     beats.seconds = found.seconds;
+    beats.end = found.end;
     beats.steady = found.steady != 0;
     module.beatsFree(&found);
     return beats;

@@ -5,6 +5,9 @@
 #include <aubio/aubio.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -27,6 +30,17 @@ constexpr int OnsetHop = 128;
 // vocoder works out too, would cost as much again).
 constexpr int FluxWindow = 1024;
 constexpr int FluxHop = 256;
+// The low band, where a kick drum marks the bars: the flux of the bins up to 170 Hz.
+constexpr int LowBins = 4;
+// The harmony, from a window long enough to tell semitones apart above
+// 200 Hz, every 46 ms; pitches from 65 Hz to 4 kHz are counted.
+constexpr int ChromaWindow = 4096;
+constexpr int ChromaHop = 2048;
+constexpr double LowestPitch = 65;
+constexpr double HighestPitch = 4000;
+// The music has ended where its level stays below -60 dB of its loudest block's, and -70 dB of full scale.
+constexpr float DecayedShare = 0.001f;
+constexpr float SilentLevel = 0.000316f;
 
 struct AubioFree {
     void operator()(aubio_tempo_t* tempo) const { del_aubio_tempo(tempo); }
@@ -73,6 +87,19 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
     const Aubio<fvec_t> beatOut = Made(new_fvec(2));
     const Aubio<fvec_t> onsetOut = Made(new_fvec(1));
     const Aubio<fvec_t> fluxOut = Made(new_fvec(1));
+    const Aubio<aubio_fft_t> chromaFft = Made(new_aubio_fft(ChromaWindow));
+    const Aubio<fvec_t> chromaWindow = Made(new_aubio_window(hann, ChromaWindow));
+    const Aubio<fvec_t> chromaRecent = Made(new_fvec(ChromaWindow));
+    const Aubio<fvec_t> chromaWindowed = Made(new_fvec(ChromaWindow));
+    const Aubio<cvec_t> chromaSpectrum = Made(new_cvec(ChromaWindow));
+    // The pitch class of each bin of the harmony's spectrum, -1 outside the pitches counted.
+    std::vector<int> pitchClass(ChromaWindow / 2 + 1, -1);
+    for (std::size_t bin = 1; bin < pitchClass.size(); ++bin) {
+        const double hz = static_cast<double>(bin) * Rate / ChromaWindow;
+        if (hz >= LowestPitch && hz <= HighestPitch)
+            pitchClass[bin] = static_cast<int>(((std::lround(12 * std::log2(hz / 440.0)) + 9) % 12 + 12) % 12);
+    }
+    std::array<float, LowBins> lastLow{};
 
     BeatEvidence evidence;
     evidence.hop = static_cast<double>(FluxHop) / Rate;
@@ -80,6 +107,13 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
     // before: an onset shows most as it reaches the window's middle.
     evidence.start = static_cast<double>(FluxHop - FluxWindow / 2) / Rate;
     evidence.bpmHint = bpmHint;
+    FormEvidence form;
+    form.hop = evidence.hop;
+    form.start = evidence.start;
+    form.chromaHop = static_cast<double>(ChromaHop) / Rate;
+    form.chromaStart = static_cast<double>(ChromaHop - ChromaWindow / 2) / Rate;
+    std::int64_t sinceChroma = 0;
+    std::vector<float> levels; // the level (RMS) of each block read
     // The tracker marks a beat by moving its last beat (its output value is
     // the beat's place within the hop, which may be 0).
     uint_t lastBeat = aubio_tempo_get_last(tempo.get());
@@ -91,6 +125,10 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
             break;
         std::fill(block->data + got, block->data + TempoHop, 0.0f);
         samples += got;
+        double energy = 0;
+        for (int i = 0; i < got; ++i)
+            energy += static_cast<double>(block->data[i]) * block->data[i];
+        levels.push_back(static_cast<float>(std::sqrt(energy / got)));
         aubio_tempo_do(tempo.get(), block.get(), beatOut.get());
         if (const uint_t last = aubio_tempo_get_last(tempo.get()); last != lastBeat) {
             lastBeat = last;
@@ -111,6 +149,28 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
             aubio_fft_get_norm(complexSpectrum.get(), grain.get());
             aubio_specdesc_do(flux.get(), grain.get(), fluxOut.get());
             evidence.strength.push_back(std::max(0.0f, fluxOut->data[0]));
+            float lowFlux = 0;
+            for (int bin = 0; bin < LowBins; ++bin) {
+                const float magnitude = grain->norm[bin + 1];
+                lowFlux += std::max(0.0f, magnitude - lastLow[static_cast<std::size_t>(bin)]);
+                lastLow[static_cast<std::size_t>(bin)] = magnitude;
+            }
+            form.low.push_back(lowFlux);
+        }
+        std::copy(chromaRecent->data + got, chromaRecent->data + ChromaWindow, chromaRecent->data);
+        std::copy_n(block->data, got, chromaRecent->data + ChromaWindow - got);
+        sinceChroma += got;
+        if (sinceChroma >= ChromaHop) {
+            sinceChroma -= ChromaHop;
+            std::copy_n(chromaRecent->data, ChromaWindow, chromaWindowed->data);
+            fvec_weight(chromaWindowed.get(), chromaWindow.get());
+            aubio_fft_do(chromaFft.get(), chromaWindowed.get(), chromaSpectrum.get());
+            std::array<float, 12> classes{};
+            for (std::size_t bin = 1; bin < pitchClass.size(); ++bin) {
+                if (pitchClass[bin] >= 0)
+                    classes[static_cast<std::size_t>(pitchClass[bin])] += chromaSpectrum->norm[bin] * chromaSpectrum->norm[bin];
+            }
+            form.chroma.push_back(classes);
         }
         if (got < TempoHop)
             break;
@@ -118,6 +178,13 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
 
     BeatAnalysis analysis;
     analysis.seconds = static_cast<double>(samples) / Rate;
+    if (!levels.empty()) {
+        const float heard = std::max(*std::max_element(levels.begin(), levels.end()) * DecayedShare, SilentLevel);
+        const auto last = std::find_if(levels.rbegin(), levels.rend(), [heard](float level) { return level > heard; });
+        analysis.end = std::min(analysis.seconds, static_cast<double>(levels.rend() - last) * TempoHop / Rate);
+    }
+    analysis.levelStep = static_cast<double>(TempoHop) / Rate;
+    analysis.levels = std::move(levels);
     std::sort(evidence.trackerBeats.begin(), evidence.trackerBeats.end());
     std::sort(evidence.onsets.begin(), evidence.onsets.end());
     const FittedBeats fitted = FitBeatGrid(evidence);
@@ -128,6 +195,10 @@ BeatAnalysis FindBeats(const SoundPlan& plan, double until, double bpmHint)
     }
     analysis.bpm = fitted.bpm;
     analysis.steady = fitted.steady;
+    if (fitted.steady) {
+        form.strength = std::move(evidence.strength);
+        analysis.form = FindMusicForm(form, analysis.times);
+    }
     return analysis;
 }
 

@@ -4,9 +4,9 @@
 #include "module_entry.h"
 #include "output_file.h"
 #include "render_error.h"
+#include "loudness.h"
 #include "show_sound.h"
 #include "subtitle_track.h"
-#include "voice_mix.h"
 #include "video_writer.h"
 
 extern "C" {
@@ -155,11 +155,14 @@ private:
         const std::int64_t rate = VideoWriter::AudioRate;
         const std::int64_t scaled = total_ * settings_.fps_den * rate;
         samples_ = (2 * scaled + settings_.fps_num) / (2 * std::int64_t{settings_.fps_num});
+        // The music and the voices over it, brought to the show's loudness over
+        // the whole show, as the show made whole is.
+        std::optional<SoundPlan> plan;
         if (settings_.sound != nullptr)
-            sound_ = std::make_unique<ShowSound>(PlanOf(settings_.sound), VideoWriter::AudioRate, 2, samples_);
-        if (settings_.voice_count > 0 && settings_.voices != nullptr)
-            voices_ = std::make_unique<VoiceMix>(settings_.voices, settings_.voice_count, settings_.duck_db,
-                                                 VideoWriter::AudioRate, 2, samples_);
+            plan = PlanOf(settings_.sound);
+        const bool voiced = settings_.voice_count > 0 && settings_.voices != nullptr;
+        sound_ = ShowMix::Made(plan ? &*plan : nullptr, voiced ? settings_.voices : nullptr,
+                               voiced ? settings_.voice_count : 0, settings_.duck_db, VideoWriter::AudioRate, samples_);
         audioCodec_.reset(avcodec_alloc_context3(encoder));
         block_.reset(av_frame_alloc());
         if (audioCodec_ == nullptr || block_ == nullptr)
@@ -261,8 +264,6 @@ private:
                 for (float* plane : planes)
                     std::fill(plane, plane + count, 0.0f);
             }
-            if (voices_)
-                voices_->MixInto(planes.data(), written_, count);
             if (!planar) {
                 float* samples = reinterpret_cast<float*>(block_->extended_data[0]);
                 for (int i = 0; i < count; ++i) {
@@ -317,8 +318,7 @@ private:
     AvPointer<AVFormatContext> format_;
     AVStream* video_ = nullptr; // the muxer's
     AvPointer<AVPacket> packet_;
-    std::unique_ptr<ShowSound> sound_;
-    std::unique_ptr<VoiceMix> voices_;
+    std::unique_ptr<ShowMix> sound_;
     AvPointer<AVCodecContext> audioCodec_;
     AVStream* audio_ = nullptr; // the muxer's
     std::unique_ptr<SubtitleTrack> subtitles_;

@@ -82,6 +82,12 @@ int ShowSound::Decode(std::vector<std::vector<float>>& into, int count)
     const int got = Named([&] { return source_->Read(planes.data(), count); });
     for (std::vector<float>& channel : into)
         channel.resize(channel.size() - static_cast<std::size_t>(count - got));
+    if (track_ < plan_.gains.size() && plan_.gains[track_] != 1.0f) {
+        for (std::vector<float>& channel : into) {
+            for (auto sample = channel.end() - got; sample != channel.end(); ++sample)
+                *sample *= plan_.gains[track_];
+        }
+    }
     cycleSamples_ += got;
     return got;
 }

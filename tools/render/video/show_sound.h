@@ -20,6 +20,12 @@ struct SoundPlan {
     double fadeOut = 1;              // seconds, at the show's end, and at the music's own end when it ends first
     double crossfade = 0.5;          // seconds between two tracks, and at a loop's seam
     bool loop = false;               // after the last track, the first again (from `start`)
+    std::vector<float> gains{};      // each track's (linear) as it is decoded; empty: 1 for all
+    // The show's sound brought to `loudness` LUFS, its true peak at most
+    // `truePeak` dBTP (MatchLoudness sets the gains), or played as it is.
+    bool normalise = false;
+    double loudness = -14;
+    double truePeak = -1;
 };
 
 // The plan's tracks decoded and mixed a little at a time. Track after

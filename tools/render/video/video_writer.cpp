@@ -2,6 +2,7 @@
 
 #include "av_error.h"
 #include "beat_tracker.h"
+#include "loudness.h"
 #include "module_entry.h"
 
 #include "render_error.h"
@@ -72,6 +73,14 @@ SoundPlan PlanOf(const VarcanzaSound* sound)
     plan.fadeIn = sound->fade_in;
     plan.fadeOut = sound->fade_out;
     plan.crossfade = sound->crossfade;
+    plan.normalise = sound->normalise != 0;
+    if (plan.normalise) {
+        if (!std::isfinite(sound->loudness) || sound->loudness > 0 || !std::isfinite(sound->true_peak)
+            || sound->true_peak > 0)
+            throw std::invalid_argument("the video module was given sound settings it does not take");
+        plan.loudness = sound->loudness;
+        plan.truePeak = sound->true_peak;
+    }
     return plan;
 }
 
@@ -123,11 +132,14 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         // The sound lasts as long as the pictures: frames / fps seconds, to a sample.
         const std::int64_t scaled = settings.frames * fpsDen_ * AudioRate;
         audioSamples_ = (2 * scaled + fpsNum_) / (2 * std::int64_t{fpsNum_});
-        if (settings.sound != nullptr)
-            audio_ = std::make_unique<ShowSound>(PlanOf(settings.sound), AudioRate, 2, audioSamples_);
-        if (voices)
-            voices_ = std::make_unique<VoiceMix>(settings.voices, settings.voice_count, settings.duck_db, AudioRate, 2,
-                                                 audioSamples_);
+        // The music and the voices, brought to the show's loudness if it asks (each song and voice
+        // matched, and the whole mix measured once).
+        if (settings.sound != nullptr || voices) {
+            const std::optional<SoundPlan> plan
+                = settings.sound != nullptr ? std::optional<SoundPlan>(PlanOf(settings.sound)) : std::nullopt;
+            mix_ = ShowMix::Made(plan ? &*plan : nullptr, voices ? settings.voices : nullptr,
+                                 voices ? settings.voice_count : 0, settings.duck_db, AudioRate, audioSamples_);
+        }
     }
     // "file:" keeps a ':' in the name from naming a protocol.
     const std::string url = file_ ? "file:" + file_->TemporaryPath() : "pipe:1";
@@ -136,7 +148,7 @@ VideoWriter::VideoWriter(const VarcanzaVideoSettings& settings)
         Fail("cannot start the muxer", error);
     format_.reset(format);
     OpenVideo(settings);
-    if (audio_ || clipSounds_ || voices_)
+    if (mix_ || clipSounds_)
         OpenAudio(mp4);
     if (settings.subtitle_count > 0 && settings.subtitles != nullptr)
         subtitles_ = std::make_unique<SubtitleTrack>(format_.get(), mp4, settings.subtitles, settings.subtitle_count, what_);
@@ -352,14 +364,12 @@ void VideoWriter::AddAudioUntil(std::int64_t until)
                 planes.push_back(channel.data());
             }
         }
-        if (audio_) {
-            audio_->Read(planes.data(), count);
+        if (mix_) {
+            mix_->Read(planes.data(), count);
         } else {
             for (float* plane : planes)
                 std::fill(plane, plane + count, 0.0f);
         }
-        if (voices_)
-            voices_->MixInto(planes.data(), audioWritten_, count);
         if (!planar) {
             float* samples = reinterpret_cast<float*>(sound_->extended_data[0]);
             for (int i = 0; i < count; ++i) {
@@ -520,15 +530,41 @@ Q_DECL_EXPORT int varcanza_audio_beats(const VarcanzaSound* sound, double until,
             throw varcanza::render::AudioError("--audio '" + std::string(sound->paths[0])
                                                + "': it holds no sound that could be decoded");
         VarcanzaBeats result{};
-        if (!found.times.empty()) {
-            result.times = static_cast<double*>(std::malloc(found.times.size() * sizeof(double)));
-            if (result.times == nullptr)
+        // Each array given to the caller as soon as it is made, so that a failure frees them all.
+        const auto copied = [&](const auto& values, auto value, double*& into) {
+            if (values.empty())
+                return;
+            into = static_cast<double*>(std::malloc(values.size() * sizeof(double)));
+            if (into == nullptr) {
+                varcanza_beats_free(&result);
                 throw std::bad_alloc();
-            std::copy(found.times.begin(), found.times.end(), result.times);
+            }
+            std::transform(values.begin(), values.end(), into, value);
+        };
+        const auto same = [](double time) { return time; };
+        const auto time = [](const varcanza::MarkedBeat& mark) { return mark.time; };
+        const auto strength = [](const varcanza::MarkedBeat& mark) { return mark.strength; };
+        copied(found.times, same, result.times);
+        copied(found.form.downbeats, time, result.downbeats);
+        copied(found.form.downbeats, strength, result.downbeat_strengths);
+        copied(found.form.phrases, time, result.phrases);
+        copied(found.form.phrases, strength, result.phrase_strengths);
+        if (!found.levels.empty()) {
+            result.levels = static_cast<float*>(std::malloc(found.levels.size() * sizeof(float)));
+            if (result.levels == nullptr) {
+                varcanza_beats_free(&result);
+                throw std::bad_alloc();
+            }
+            std::copy(found.levels.begin(), found.levels.end(), result.levels);
         }
+        result.level_count = static_cast<std::int64_t>(found.levels.size());
+        result.level_step = found.levelStep;
         result.count = static_cast<std::int64_t>(found.times.size());
+        result.downbeat_count = static_cast<std::int64_t>(found.form.downbeats.size());
+        result.phrase_count = static_cast<std::int64_t>(found.form.phrases.size());
         result.bpm = found.bpm;
         result.seconds = found.seconds;
+        result.end = found.end;
         result.steady = found.steady ? 1 : 0;
         *beats = result;
     });
@@ -539,6 +575,11 @@ Q_DECL_EXPORT void varcanza_beats_free(VarcanzaBeats* beats)
     if (beats == nullptr)
         return;
     std::free(beats->times);
+    std::free(beats->downbeats);
+    std::free(beats->downbeat_strengths);
+    std::free(beats->phrases);
+    std::free(beats->phrase_strengths);
+    std::free(beats->levels);
     *beats = VarcanzaBeats{};
 }
 

@@ -6,6 +6,7 @@
 #include "audio_source.h"
 #include "clip_sound_mix.h"
 #include "clip_source.h"
+#include "loudness.h"
 #include "show_sound.h"
 #include "subtitle_track.h"
 #include "voice_mix.h"
@@ -119,9 +120,8 @@ private:
     std::int64_t frames_ = 0;
     std::vector<std::uint8_t> clipRgb_; // a clip's frame on its way through RGB
 
-    std::unique_ptr<ShowSound> audio_; // the music, if any
+    std::unique_ptr<ShowMix> mix_; // the music and the voices, if any
     std::unique_ptr<ClipSoundMix> clipSounds_;
-    std::unique_ptr<VoiceMix> voices_;
     std::unique_ptr<SubtitleTrack> subtitles_;
     AvPointer<AVCodecContext> audioCodec_;
     AVStream* audioStream_ = nullptr; // the muxer's

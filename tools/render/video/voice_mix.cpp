@@ -32,8 +32,10 @@ int DecimalsApart(double end, double showEnd)
 
 } // namespace
 
-VoiceMix::VoiceMix(const VarcanzaVoice* voices, int count, double duckDb, int rate, int channels, std::int64_t length)
-    : ducker_(rate, duckDb), rate_(rate), channels_(channels), spoken_(static_cast<std::size_t>(channels))
+VoiceMix::VoiceMix(const VarcanzaVoice* voices, int count, double duckDb, int rate, int channels, std::int64_t length,
+                   std::vector<float> gains, bool clamped)
+    : gains_(std::move(gains)), clamped_(clamped), ducker_(rate, duckDb), rate_(rate), channels_(channels),
+      spoken_(static_cast<std::size_t>(channels))
 {
     for (int i = 0; i < count; ++i) {
         Voice voice;
@@ -78,7 +80,9 @@ void VoiceMix::MixInto(float* const* planes, std::int64_t at, int count)
 {
     for (std::vector<float>& channel : spoken_)
         channel.assign(static_cast<std::size_t>(count), 0.0f);
-    for (Voice& voice : voices_) {
+    for (std::size_t v = 0; v < voices_.size(); ++v) {
+        Voice& voice = voices_[v];
+        const float gain = v < gains_.size() ? gains_[v] : 1.0f;
         const std::int64_t from = std::max(at, voice.first), to = std::min(at + count, voice.end);
         if (from >= to)
             continue;
@@ -97,7 +101,7 @@ void VoiceMix::MixInto(float* const* planes, std::int64_t at, int count)
         for (int s = 0; s < got; ++s) {
             for (int c = 0; c < channels_; ++c)
                 spoken_[static_cast<std::size_t>(c)][offset + static_cast<std::size_t>(s)]
-                    += read_[static_cast<std::size_t>(s * channels_ + c)];
+                    += gain * read_[static_cast<std::size_t>(s * channels_ + c)];
         }
         if (to == voice.end)
             voice.source.reset();
@@ -109,7 +113,9 @@ void VoiceMix::MixInto(float* const* planes, std::int64_t at, int count)
         const float gain = ducker_.Next(level);
         for (int c = 0; c < channels_; ++c) {
             float& sample = planes[c][i];
-            sample = std::clamp(sample * gain + spoken_[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)], -1.0f, 1.0f);
+            sample = sample * gain + spoken_[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
+            if (clamped_)
+                sample = std::clamp(sample, -1.0f, 1.0f);
         }
     }
 }

@@ -24,7 +24,10 @@ public:
     // samples at `rate`, of `channels` planar float channels. Reads each
     // voice through once to measure it; throws AudioError "--voice 'FILE':
     // CAUSE" for one that cannot be read or runs past the show's end.
-    VoiceMix(const VarcanzaVoice* voices, int count, double duckDb, int rate, int channels, std::int64_t length);
+    // `gains`: each voice's (linear; empty: 1 for all). `clamped`: the
+    // result kept within full scale (not so for measuring it).
+    VoiceMix(const VarcanzaVoice* voices, int count, double duckDb, int rate, int channels, std::int64_t length,
+             std::vector<float> gains = {}, bool clamped = true);
 
     // The show's samples from `at` to `at + count` in `planes` (the music,
     // or silence): the music lowered under the voices, and the voices
@@ -40,6 +43,8 @@ private:
     std::unique_ptr<AudioSource> Open(const std::string& path) const;
 
     std::vector<Voice> voices_;
+    std::vector<float> gains_;
+    bool clamped_;
     Ducker ducker_;
     int rate_;
     int channels_;

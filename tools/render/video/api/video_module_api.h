@@ -17,7 +17,7 @@ extern "C" {
 #endif
 
 /* Changes whenever a declaration below changes. */
-#define VARCANZA_VIDEO_INTERFACE 7
+#define VARCANZA_VIDEO_INTERFACE 8
 
 enum VarcanzaVideoStatus {
     VARCANZA_VIDEO_OK = 0,
@@ -55,17 +55,42 @@ struct VarcanzaSound {
     double fade_out;  /* seconds over which it falls to silence at the video's end, and at the music's own
                          end when the music ends first */
     double crossfade; /* seconds over which one file gives way to the next (and a loop to its start) */
+    /* 1: the whole sound (with the voices over it) brought to `loudness`
+     * LUFS (EBU R128), its true peak at most `true_peak` dBTP, each file and
+     * each voice first measured alone and matched to the others; 0: played
+     * as the files are. */
+    int32_t normalise;
+    double loudness;
+    double true_peak;
 };
 
 /* The beats of a sound, as its beat tracker (aubio) finds them, fitted to
- * one steady grid and placed on its onsets; varcanza_beats_free lets go of
- * `times`. */
+ * one steady grid and placed on its onsets, with its bars and phrases;
+ * varcanza_beats_free lets go of the arrays. */
 struct VarcanzaBeats {
     double* times;   /* seconds from the sound's start, rising; none when the beat is not steady */
     int64_t count;
     double bpm;      /* the tempo: beats a minute from the first beat to the last; 0 when the beat is not steady */
     double seconds;  /* the sound's length (what varcanza_audio_length says), or `until` when that is shorter */
     int32_t steady;  /* 1 when the beat is steady enough to cut pictures on */
+    /* The first beat of each bar of four, and the downbeats where a phrase
+     * starts (where the music changes), rising, each with how clearly it
+     * does (0 to 1) at the same index of the strengths; none when the beat
+     * is not steady. */
+    double* downbeats;
+    double* downbeat_strengths;
+    int64_t downbeat_count;
+    double* phrases;
+    double* phrase_strengths;
+    int64_t phrase_count;
+    /* Seconds from the sound's start to where its last sound has died away
+     * (silence at the end of the file left out); at most `seconds`. */
+    double end;
+    /* The sound's level (root mean square, 0 to 1) every `level_step`
+     * seconds from its start, as much of it as was read: its waveform. */
+    float* levels;
+    int64_t level_count;
+    double level_step;
 };
 
 /* A clip's sound, mixed into the video's sound while the clip shows. */
