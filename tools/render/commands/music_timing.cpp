@@ -241,23 +241,26 @@ std::optional<BeatTimes> CutOnMusic(std::span<const SlideHold> given, double tra
     return times;
 }
 
+MusicBeats GivenMusicBeats(const SlideshowOptions& options)
+{
+    MusicBeats beats;
+    beats.times = options.beats.value_or(std::vector<double>{});
+    for (const double time : options.downbeats.value_or(std::vector<double>{}))
+        beats.downbeats.push_back({time, 1});
+    for (const double time : options.phrases.value_or(std::vector<double>{}))
+        beats.phrases.push_back({time, 1});
+    beats.steady = true;
+    if (options.fitToMusic)
+        beats.end = AudioLength(options.sound);
+    return beats;
+}
+
 std::vector<Slide> LoopedToMusic(std::vector<Slide> slides, const SlideshowOptions& options)
 {
     if (!options.fitToMusic || !options.loopPictures || slides.empty())
         return slides;
-    MusicBeats beats;
-    if (options.beats) {
-        // Given (a planned document's), as the show is then timed on them.
-        beats.times = *options.beats;
-        for (const double time : options.downbeats.value_or(std::vector<double>{}))
-            beats.downbeats.push_back({time, 1});
-        for (const double time : options.phrases.value_or(std::vector<double>{}))
-            beats.phrases.push_back({time, 1});
-        beats.steady = true;
-        beats.end = AudioLength(options.sound);
-    } else {
-        beats = MusicBeatsOnce(options.sound, 0, options.bpm);
-    }
+    // Given (a planned document's) as the show is then timed on them, else found.
+    const MusicBeats beats = options.beats ? GivenMusicBeats(options) : MusicBeatsOnce(options.sound, 0, options.bpm);
     if (!beats.steady)
         return slides;
     std::vector<SlideHold> holds;

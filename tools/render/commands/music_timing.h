@@ -21,6 +21,11 @@ namespace varcanza::render {
 // (the plan, the pictures --loop-pictures adds and the timing ask alike).
 MusicBeats MusicBeatsOnce(const SoundSettings& sound, double until, double bpm);
 
+// The beats given instead of found (--beats FILE, or a planned document's
+// beats with its downbeats and phrases), steady; with --fit-to-music the
+// music ends where its file does.
+MusicBeats GivenMusicBeats(const SlideshowOptions& options);
+
 // The downbeats of `beats`: those found, or where there are none (beats
 // read from --beats FILE) every fourth beat from the first.
 std::vector<double> DownbeatTimes(const MusicBeats& beats);

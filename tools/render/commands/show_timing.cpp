@@ -107,14 +107,7 @@ SlideTiming TimeShow(const std::vector<Slide>& slides, const SlideshowOptions& o
     if (synced) {
         MusicBeats beats;
         if (options.beats) {
-            beats.times = *options.beats;
-            for (const double time : options.downbeats.value_or(std::vector<double>{}))
-                beats.downbeats.push_back({time, 1});
-            for (const double time : options.phrases.value_or(std::vector<double>{}))
-                beats.phrases.push_back({time, 1});
-            beats.steady = true;
-            if (options.fitToMusic)
-                beats.end = AudioLength(options.sound);
+            beats = GivenMusicBeats(options);
         } else {
             beats = MusicBeatsOnce(options.sound, MusicNeeded(seconds, transition, options.fitToAudio || options.fitToMusic),
                                    options.bpm);
