@@ -24,6 +24,13 @@ constexpr std::optional<Easing> FindEasing(std::string_view name)
     return std::nullopt;
 }
 
+// The easing at place `index` in EasingNames; linear for any other number.
+constexpr Easing EasingAt(int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < EasingNames.size() ? static_cast<Easing>(index)
+                                                                               : Easing::Linear;
+}
+
 // The share of the steps made at share `t` of the time (t from 0 to 1; outside, clamped).
 // Quadratic curves: slow start, slow end, or both.
 constexpr double Ease(Easing easing, double t)

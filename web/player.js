@@ -99,19 +99,9 @@ class VarcanzaPlayer {
         return {name, options: Object.fromEntries(info.options.map((option) => [option.name, option.default]))};
     }
 
-    /**
-     * The share of a run's steps made at share `t` (0 to 1) of its time.
-     * @param {string} easing one of catalogue.easings
-     * @param {number} t
-     * @returns {number}
-     */
-    // The steps of a run of `steps` made at share `t` of its time along `easing`.
+    /** The steps of a run of `steps` made at share `t` (0 to 1) of its time along `easing`. */
     stepsMade(easing, t, steps) {
         return this.module._vz_steps_made(this.catalogue.easings.indexOf(easing), t, steps);
-    }
-
-    ease(easing, t) {
-        return this.module._vz_ease(this.catalogue.easings.indexOf(easing), t);
     }
 
     // --- The panes -------------------------------------------------------

@@ -262,8 +262,7 @@ EMSCRIPTEN_KEEPALIVE int vz_show_new(int width, int height, int fpsNum, int fpsD
     show.frame = {width, height};
     show.fps = FrameRate(fpsNum, fpsDen);
     show.look = {std::clamp(softness, 0.0, 1.0), false};
-    show.easing = easing >= 0 && static_cast<std::size_t>(easing) < EasingNames.size() ? static_cast<Easing>(easing)
-                                                                                       : Easing::Linear;
+    show.easing = EasingAt(easing);
     show.background = background | 0xFF000000u;
     return 1;
 }

@@ -300,23 +300,13 @@ EMSCRIPTEN_KEEPALIVE const char* vz_catalogue_json()
     return Hand(out + "]}");
 }
 
-// The share of a run's steps made at share `t` of its time, along the easing
-// at `easing` in the catalogue's list of easings (linear for any other).
-EMSCRIPTEN_KEEPALIVE double vz_ease(int easing, double t)
-{
-    if (easing < 0 || static_cast<std::size_t>(easing) >= EasingNames.size())
-        return Ease(Easing::Linear, t);
-    return Ease(static_cast<Easing>(easing), t);
-}
-
 // The steps of a run of `steps` made at share `t` of its time along the
-// easing at `easing` (as vz_ease numbers it): the rule the export, the
-// slideshow and the editors' transitions follow, for the gallery's clock.
+// easing at `easing` in the catalogue's list of easings (linear for any
+// other): the rule the export, the slideshow and the editors' transitions
+// follow, for the gallery's clock.
 EMSCRIPTEN_KEEPALIVE double vz_steps_made(int easing, double t, double steps)
 {
-    const Easing shaped = easing < 0 || static_cast<std::size_t>(easing) >= EasingNames.size() ? Easing::Linear
-                                                                                               : static_cast<Easing>(easing);
-    return static_cast<double>(StepsMade(shaped, t, static_cast<std::int64_t>(steps)));
+    return static_cast<double>(StepsMade(EasingAt(easing), t, static_cast<std::int64_t>(steps)));
 }
 
 // Reads an effect as "NAME,OPTION[=VALUE],...": its name and the value of
@@ -528,11 +518,8 @@ EMSCRIPTEN_KEEPALIVE int vz_frames_soft(double softness)
 // steps, as doubles; valid until the next call.
 EMSCRIPTEN_KEEPALIVE const double* vz_download_steps(double steps, double seconds, int fpsNum, int fpsDen, int easing)
 {
-    const Easing along = easing >= 0 && static_cast<std::size_t>(easing) < EasingNames.size()
-        ? static_cast<Easing>(easing)
-        : Easing::Linear;
     const FrameTiming timing(static_cast<std::int64_t>(steps), FrameRate(std::max(fpsNum, 1), std::max(fpsDen, 1)),
-                             seconds, along);
+                             seconds, EasingAt(easing));
     static std::vector<double> out;
     out.assign(1, static_cast<double>(timing.Frames()));
     for (std::int64_t k = 0; k < timing.Frames(); ++k)
