@@ -571,6 +571,9 @@ class ShowMaker(Session):
         # Reloaded: the show maker opens with the work as it was.
         self.open(self.js("return location.href"))
         self.wait_for(lambda: self.names() == ["b.jpg", "c.jpg"], 30, "the work was not kept")
+        # A kept song is read again (and checked) after the pictures come back.
+        self.wait_for(lambda: self.js("return document.querySelectorAll('#show-songs li').length") > 0, 30,
+                      "the song was not kept")
         kept = self.js("""
             return {open: document.getElementById('show').open,
                     caption: document.querySelector('#show-list input[type=text]').value,
